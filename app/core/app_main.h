@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoroTask>
+
+namespace veln {
+
+class Engine;
+
+// The client's entry routine: from nothing to a running interface (analytics, environment
+// asset, localisation, the service registry, the provider tree, the application frame).
+// A failure of any step propagates: the interface is not started and nothing is retried.
+QCoro::Task<void> main(Engine &engine);
+
+// Starts main() for the host and logs its failure, if any; the window then stays empty.
+void runClient(Engine &engine);
+
+} // namespace veln

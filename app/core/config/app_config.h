@@ -1,0 +1,75 @@
+#pragma once
+
+#include "utils/errors.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace veln {
+
+class ConfigError : public VelnError
+{
+public:
+    using VelnError::VelnError;
+};
+
+// The values each deployment supplies. One JSON document: compiled-in defaults, overridden
+// key by key by a file (VELN_CONFIG, else config.json in the user's config folder).
+// Nothing secret is compiled in that a deployment could not replace.
+struct AppConfig
+{
+    QUrl backendOrigin;                 // "backendUrl": https origin; the client appends "/backend"
+    QUrl ipInfoUrl;                     // "ipInfoUrl": origin of the IP-information service
+    QUrl siteUrl;                       // "siteUrl": product web site, base of the invite link
+    QString supportEmail;               // "supportEmail"
+    QString keychainService;            // "keychainService": service name of secure-store entries
+    QStringList extraCaCertificates;    // "extraCaCertificates": PEM files trusted besides the system's
+    QString viciSocket;                 // "vpn.viciSocket": charon's VICI socket
+    QString vpnCaCertificate;           // "vpn.caCertificate": PEM file the VPN server chains to (else system CAs)
+    int vpnInitiateTimeoutMs = 0;       // "vpn.initiateTimeoutMs": 0 = charon decides (retransmits)
+    QUrl versionSourceUrl;              // "versionSourceUrl": empty = no update information
+    QString dataDirectory;              // "dataDirectory": empty = the platform's app data folder
+
+    struct Google
+    {
+        QString clientId;
+        QString clientSecret;           // installed-app clients have one; it is not a secret there
+        QUrl authorizationEndpoint;
+        QUrl tokenEndpoint;
+        int signInTimeoutSeconds = 300;
+    } google;
+
+    struct Analytics
+    {
+        QString apiKey;                 // the analytics application's options, per build
+        QString appId;
+        QString messagingSenderId;
+        QString projectId;
+        QString storageBucket;
+        QString iosClientId;
+        QString iosBundleId;
+        QUrl measurementUrl;            // GA4 Measurement Protocol collector; empty = log only
+        QString measurementId;
+        QString apiSecret;
+        QUrl crashEnvelopeUrl;          // Sentry envelope endpoint; empty = log only
+        QString crashPublicKey;
+    } analytics;
+
+    static QJsonObject defaults();
+    // Throws ConfigError naming the offending field.
+    static AppConfig fromJson(const QJsonObject &json);
+    // Defaults merged with the override file; throws ConfigError for an unreadable file or a bad field.
+    static AppConfig load();
+    static QString overrideFilePath();
+
+    // The configuration in force for this process (set by the host, or by tests).
+    static const AppConfig &current();
+    static void setCurrent(const AppConfig &config);
+};
+
+// Merges `overrides` into `base`, recursing into nested objects.
+QJsonObject mergeJson(QJsonObject base, const QJsonObject &overrides);
+
+} // namespace veln

@@ -1,0 +1,63 @@
+#include "engine/engine.h"
+
+#include "utils/errors.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace veln {
+
+namespace {
+Engine *g_current = nullptr;
+}
+
+Engine::Engine(QObject *parent)
+    : QObject(parent)
+    , m_qmlEngine(std::make_unique<QQmlEngine>())
+{
+    // Qt 6.4 does not search the resource tree for compiled-in modules by default.
+    m_qmlEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    g_current = this;
+}
+
+Engine::~Engine()
+{
+    delete m_root;
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Engine *Engine::current()
+{
+    return g_current;
+}
+
+void Engine::setWindow(QQuickWindow *window)
+{
+    m_window = window;
+    if (m_root && m_window)
+        m_root->setParentItem(m_window->contentItem());
+}
+
+QQuickItem *Engine::setRoot(const QUrl &url)
+{
+    QQmlComponent component(m_qmlEngine.get(), url, QQmlComponent::PreferSynchronous);
+    QObject *object = component.create();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        throw VelnError(QStringLiteral("Cannot build %1: %2").arg(url.toString(), component.errorString()));
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    delete m_root;
+    m_root = item;
+    if (m_window) {
+        item->setParentItem(m_window->contentItem());
+    }
+    Q_EMIT rootChanged();
+    return item;
+}
+
+} // namespace veln

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+class QQmlEngine;
+
+namespace veln {
+
+// The interface engine the host starts on the client: the QML engine, the platform plug-ins
+// and the messenger that carries method channels. One per process; the host never reaches
+// into the client's objects, only into these three.
+class Engine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Engine(QObject *parent = nullptr);
+    ~Engine() override;
+
+    static Engine *current();
+
+    QQmlEngine *qmlEngine() const { return m_qmlEngine.get(); }
+    PluginRegistry &plugins() { return m_plugins; }
+    BinaryMessenger *messenger() { return &m_messenger; }
+
+    // Where the client's interface is drawn. Without a window (tests) the root item just lives
+    // off screen.
+    void setWindow(QQuickWindow *window);
+    QQuickWindow *window() const { return m_window; }
+
+    // Builds the root item from a QML component and puts it in the window (replacing any).
+    // Throws VelnError with the component's errors when it cannot be built.
+    QQuickItem *setRoot(const QUrl &url);
+    QQuickItem *root() const { return m_root; }
+
+Q_SIGNALS:
+    void rootChanged();
+
+private:
+    std::unique_ptr<QQmlEngine> m_qmlEngine;
+    PluginRegistry m_plugins;
+    BinaryMessenger m_messenger;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_root;
+};
+
+} // namespace veln

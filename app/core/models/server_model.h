@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCborMap>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace veln {
+
+// One VPN server of the catalogue. `password` is the EAP secret for the tunnel: it travels
+// from the backend to the VPN facility and to the secure store, never to a log or a plain file.
+struct ServerModel
+{
+    qint64 id = 0;
+    QString name;
+    QString flag;
+    QString country;
+    QString serverAddress;
+    QString username;
+    QString password;
+    bool status = false;
+    std::optional<QString> ipAddress;
+
+    // Throws TypeError for a missing/mistyped required key, FormatError for a bad "status".
+    static ServerModel fromJson(const QJsonObject &json);
+    // Keys in the order id, name, flag, country, server_address, username, password, status, ipAddress.
+    QCborMap toJson() const;
+
+    bool operator==(const ServerModel &) const = default;
+};
+
+} // namespace veln

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+namespace veln {
+
+// Parameters of an analytics event, in their fixed order; values are text or 64-bit integers.
+using EventParameters = QList<QPair<QString, QVariant>>;
+
+// The outside analytics and crash-reporting services, as the platform plug-ins reach them.
+class AnalyticsBackend
+{
+public:
+    virtual ~AnalyticsBackend() = default;
+    // Initialises the shared analytics application with the deployment's options; throws when
+    // the options are unusable.
+    virtual QCoro::Task<void> initialise() = 0;
+    // Completes when handed over; throws when the name or a parameter is not accepted.
+    virtual QCoro::Task<void> logEvent(QString name, EventParameters parameters) = 0;
+    // Completes when handed over.
+    virtual QCoro::Task<void> recordError(QString errorText, QString stackTrace, QString reason, bool fatal) = 0;
+};
+
+} // namespace veln

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace veln {
+
+// The platform's key-value preferences store: typed values, all loaded when opened, reads
+// answered from memory, writes applied in memory at once and persisted later without waiting.
+class KeyValueStore
+{
+public:
+    using Value = std::variant<bool, qint64, QString>;
+
+    virtual ~KeyValueStore() = default;
+
+    virtual QCoro::Task<void> open() = 0;
+
+    virtual std::optional<Value> value(const QString &key) const = 0;
+    virtual void setValue(const QString &key, const Value &value) = 0;
+    virtual void remove(const QString &key) = 0;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> intValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+};
+
+} // namespace veln

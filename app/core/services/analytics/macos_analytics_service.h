@@ -1,0 +1,24 @@
+#pragma once
+
+#include "services/analytics/analytics_service.h"
+#include "utils/logger.h"
+
+namespace veln {
+
+class AnalyticsBackend;
+
+// The desktop analytics service: logs each report, then hands it to the analytics plug-in.
+class MacOSAnalyticsService : public AnalyticsService, private Logger
+{
+public:
+    explicit MacOSAnalyticsService(AnalyticsBackend &backend);
+
+    QCoro::Task<void> init() override;
+    QCoro::Task<void> logEvent(const Event &event) override;
+    QCoro::Task<void> logError(QString message, QString errorText, QString stackTrace) override;
+
+private:
+    AnalyticsBackend &m_backend;
+};
+
+} // namespace veln

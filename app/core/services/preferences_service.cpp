@@ -1,0 +1,212 @@
+#include "services/preferences_service.h"
+
+#include "platform/key_value_store.h"
+#include "platform/secure_store.h"
+#include "utils/errors.h"
+#include "utils/logger.h"
+#include "utils/ordered_json.h"
+
+#include <QCborArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace veln {
+
+namespace {
+
+QJsonDocument parse(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatError(QStringLiteral("FormatError: ") + error.errorString());
+    return document;
+}
+
+QCborMap withoutPassword(const ServerModel &server)
+{
+    QCborMap json = server.toJson();
+    json.remove(QStringLiteral("password"));
+    return json;
+}
+
+} // namespace
+
+PreferencesService::PreferencesService(KeyValueStore &store, SecureStore &secureStore)
+    : m_store(store)
+    , m_secureStore(secureStore)
+{
+}
+
+QCoro::Task<void> PreferencesService::init()
+{
+    co_await m_store.open();
+    const std::optional<QString> secrets = co_await m_secureStore.read(kServerSecrets);
+    if (secrets) {
+        const QJsonObject map = QJsonDocument::fromJson(secrets->toUtf8()).object();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            m_secrets.insert(it.key().toLongLong(), it.value().toString());
+    }
+    _shared = &m_store;
+}
+
+ServerModel PreferencesService::withSecret(const QJsonObject &stored) const
+{
+    QJsonObject json = stored;
+    // A record without its secret fails to build exactly as a malformed stored value does.
+    const QJsonValue id = json.value(QStringLiteral("id"));
+    if (!json.contains(QStringLiteral("password")) && m_secrets.contains(id.toInteger()))
+        json.insert(QStringLiteral("password"), m_secrets.value(id.toInteger()));
+    return ServerModel::fromJson(json);
+}
+
+void PreferencesService::rememberSecrets()
+{
+    // The keychain entry holds the secrets of the chosen server and of the cached catalogue,
+    // nothing else, so a server dropped from both is forgotten.
+    QHash<qint64, QString> wanted;
+    const auto collect = [&](const QJsonObject &json) {
+        const qint64 id = json.value(QStringLiteral("id")).toInteger();
+        if (m_secrets.contains(id))
+            wanted.insert(id, m_secrets.value(id));
+    };
+    if (const auto server = _shared->stringValue(kServer))
+        collect(QJsonDocument::fromJson(server->toUtf8()).object());
+    if (const auto cache = _shared->stringValue(kServerCache)) {
+        for (const QJsonValue &value : QJsonDocument::fromJson(cache->toUtf8()).array())
+            collect(value.toObject());
+    }
+    m_secrets = wanted;
+    QJsonObject json;
+    for (auto it = m_secrets.constBegin(); it != m_secrets.constEnd(); ++it)
+        json.insert(QString::number(it.key()), it.value());
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    // Fire and forget like every other preference write; a keychain failure is logged only.
+    [](SecureStore &store, QString value) -> QCoro::Task<void> {
+        try {
+            co_await store.write(kServerSecrets, value);
+        } catch (const std::exception &error) {
+            Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Failed to store server secrets: ") + errorText(error));
+        }
+    }(m_secureStore, text);
+}
+
+std::optional<ServerModel> PreferencesService::getServer() const
+{
+    const auto text = _shared->stringValue(kServer);
+    if (!text)
+        return std::nullopt;
+    return withSecret(parse(*text).object());
+}
+
+void PreferencesService::setServer(const std::optional<ServerModel> &server)
+{
+    if (!server) {
+        _shared->remove(kServer);
+    } else {
+        m_secrets.insert(server->id, server->password);
+        _shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
+    }
+    rememberSecrets();
+}
+
+QList<ServerModel> PreferencesService::loadServers() const
+{
+    const auto text = _shared->stringValue(kServerCache);
+    if (!text)
+        return {};
+    const QJsonDocument document = parse(*text);
+    if (!document.isArray())
+        throw TypeError(QStringLiteral("type 'Map' is not a subtype of type 'List<dynamic>'"));
+    QList<ServerModel> servers;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isObject())
+            throw TypeError(QStringLiteral("type is not a subtype of type 'Map<String, dynamic>'"));
+        servers << withSecret(value.toObject());
+    }
+    return servers;
+}
+
+void PreferencesService::saveServers(const QList<ServerModel> &servers)
+{
+    QCborArray array;
+    for (const ServerModel &server : servers) {
+        m_secrets.insert(server.id, server.password);
+        array.append(withoutPassword(server));
+    }
+    _shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
+    rememberSecrets();
+}
+
+std::optional<UserModel> PreferencesService::getUser() const
+{
+    const auto text = _shared->stringValue(kUser);
+    if (!text)
+        return std::nullopt;
+    try {
+        const QJsonDocument document = parse(*text);
+        if (!document.isObject())
+            return std::nullopt;
+        return UserModel::fromJson(document.object());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void PreferencesService::setUser(const UserModel &user)
+{
+    _shared->setValue(kUser, QString::fromUtf8(json::compact(user.toJson())));
+}
+
+bool PreferencesService::getIsPrivacyNoticeAccepted() const
+{
+    return _shared->boolValue(kPrivacyNoticeAccepted).value_or(false);
+}
+
+void PreferencesService::setPrivacyNoticeAccepted()
+{
+    _shared->setValue(kPrivacyNoticeAccepted, true);
+}
+
+bool PreferencesService::getIsWarningShowed() const
+{
+    return _shared->boolValue(kWarningShowed).value_or(false);
+}
+
+void PreferencesService::setWarningShowed()
+{
+    _shared->setValue(kWarningShowed, true);
+}
+
+void PreferencesService::setPushRequested()
+{
+    _shared->setValue(kPushRequested, true);
+}
+
+std::optional<qint64> PreferencesService::getVPNStartTime() const
+{
+    return _shared->intValue(kVpnStartTime);
+}
+
+void PreferencesService::setVPNStartTime(const QDateTime &time)
+{
+    _shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
+}
+
+void PreferencesService::setVPNStartTime(std::chrono::system_clock::time_point time)
+{
+    _shared->setValue(kVpnStartTime, epochMilliseconds(time));
+}
+
+void PreferencesService::resetVPNStartTime()
+{
+    _shared->remove(kVpnStartTime);
+}
+
+qint64 PreferencesService::epochMilliseconds(std::chrono::system_clock::time_point time)
+{
+    // floor, not duration_cast: one microsecond before 1970 is millisecond -1, not 0.
+    return std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+} // namespace veln

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace veln {
+
+class Engine;
+
+// The single main window: hosts the client's interface at the design frame's size and
+// registers the platform plug-ins before the client starts.
+class MainHostWindow : public QQuickWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize kContentSize{390, 844};
+    static constexpr QSize kMinimumSize{360, 700};
+    static constexpr QSize kMaximumSize{430, 932};
+
+    MainHostWindow();
+    ~MainHostWindow() override;
+
+    // Registers the plug-ins, sizes and centres the window, shows it and runs the client.
+    void start();
+
+    Engine &engine() { return *m_engine; }
+
+private:
+    void registerPlugins();
+
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace veln

@@ -1,0 +1,150 @@
+#include "plugins/json_file_key_value_store.h"
+
+#include "utils/errors.h"
+#include "utils/logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace veln {
+
+namespace {
+
+// Integers are tagged so that a stored 64-bit value never passes through a double.
+constexpr auto kIntTag = "$int";
+
+QJsonValue encode(const KeyValueStore::Value &value)
+{
+    if (std::holds_alternative<bool>(value))
+        return std::get<bool>(value);
+    if (std::holds_alternative<qint64>(value))
+        return QJsonObject{{QLatin1String(kIntTag), QString::number(std::get<qint64>(value))}};
+    return std::get<QString>(value);
+}
+
+std::optional<KeyValueStore::Value> decode(const QJsonValue &json)
+{
+    if (json.isBool())
+        return KeyValueStore::Value(json.toBool());
+    if (json.isString())
+        return KeyValueStore::Value(json.toString());
+    if (json.isObject()) {
+        bool ok = false;
+        const qint64 number = json.toObject().value(QLatin1String(kIntTag)).toString().toLongLong(&ok);
+        if (ok)
+            return KeyValueStore::Value(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+JsonFileKeyValueStore::JsonFileKeyValueStore(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(0);
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flush(); });
+}
+
+JsonFileKeyValueStore::~JsonFileKeyValueStore()
+{
+    if (m_dirty)
+        flush();
+}
+
+QString JsonFileKeyValueStore::defaultFilePath(const QString &dataDirectory)
+{
+    const QString folder = dataDirectory.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : dataDirectory;
+    return folder + QStringLiteral("/preferences.json");
+}
+
+QCoro::Task<void> JsonFileKeyValueStore::open()
+{
+    // Both the translator (for "locale") and the preferences service open the store; the
+    // file is read once.
+    if (m_opened)
+        co_return;
+    QFile file(m_filePath);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw VelnError(QStringLiteral("Cannot open preferences %1: %2").arg(m_filePath, file.errorString()));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            const QJsonObject object = document.object();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (auto value = decode(it.value()))
+                    m_values.insert(it.key(), *value);
+            }
+        } else {
+            // Writes are atomic, so this is a file someone else damaged. Keep it aside rather
+            // than refusing to start forever, and begin again with defaults.
+            const QString aside = m_filePath + QStringLiteral(".corrupt");
+            QFile::remove(aside);
+            QFile::rename(m_filePath, aside);
+            Logger(QStringLiteral("JsonFileKeyValueStore"))
+                .log(QStringLiteral("Unreadable preferences moved to ") + aside);
+        }
+    }
+    m_opened = true;
+}
+
+std::optional<KeyValueStore::Value> JsonFileKeyValueStore::value(const QString &key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+void JsonFileKeyValueStore::setValue(const QString &key, const Value &value)
+{
+    m_values.insert(key, value);
+    scheduleWrite();
+}
+
+void JsonFileKeyValueStore::remove(const QString &key)
+{
+    if (m_values.remove(key))
+        scheduleWrite();
+}
+
+void JsonFileKeyValueStore::scheduleWrite()
+{
+    m_dirty = true;
+    if (!m_writeTimer.isActive())
+        m_writeTimer.start();
+}
+
+bool JsonFileKeyValueStore::flush()
+{
+    m_writeTimer.stop();
+    m_dirty = false;
+    QJsonObject object;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        object.insert(it.key(), encode(it.value()));
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+        ok = file.commit();
+    }
+    if (!ok) {
+        Logger(QStringLiteral("JsonFileKeyValueStore"))
+            .log(QStringLiteral("Failed to write preferences: ") + file.errorString());
+    }
+    Q_EMIT flushed(ok);
+    return ok;
+}
+
+} // namespace veln

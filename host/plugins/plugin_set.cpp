@@ -1,0 +1,28 @@
+#include "plugins/plugin_set.h"
+
+#include "config/app_config.h"
+#include "engine/plugin_registry.h"
+#include "plugins/https_analytics_backend.h"
+#include "plugins/json_file_key_value_store.h"
+#include "plugins/keychain_secure_store.h"
+
+namespace veln {
+
+void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
+{
+    // 1-3. Analytics, its shared configuration and crash reporting: one backend serves all three.
+    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<HttpsAnalyticsBackend>(config.analytics));
+    // 4. Secure store
+    plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
+    // 5. VPN facility
+    // 6. Google Sign-In
+    // 7. Application version
+    // 8. Share sheet
+    // 9. Key-value preferences store
+    plugins.registerPlugin<KeyValueStore>(
+        QStringLiteral("preferences"),
+        std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory)));
+    // 12. URL opener
+}
+
+} // namespace veln
