@@ -41,15 +41,16 @@ void MainHostWindow::start()
         setPosition(available.center() - QPoint(kContentSize.width() / 2, kContentSize.height() / 2));
     }
 
+    // A configuration that cannot be used stops start-up here: the window opens empty and the
+    // reason is on the console.
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
+        registerPlugins();
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
     }
-    if (configured)
-        registerPlugins();
     show();
     if (configured)
         runClient(*m_engine);
