@@ -5,6 +5,7 @@
 #include "platform/analytics_backend.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
+#include "utils/first_frame_probe.h"
 #include "utils/logger.h"
 #include "utils/set_up_di.h"
 
@@ -25,6 +26,8 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 void buildInterface(Engine &engine)
 {
     engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
+    if (engine.window())
+        armFirstFrameProbe(engine.window(), true);
 }
 
 } // namespace
