@@ -47,9 +47,9 @@ QString isoNow()
 
 } // namespace
 
-HttpsAnalyticsBackend::HttpsAnalyticsBackend(AppConfig::Analytics options, QSslConfiguration tls)
+HttpsAnalyticsBackend::HttpsAnalyticsBackend(AppConfig::Analytics options, std::function<QSslConfiguration()> tls)
     : m_options(std::move(options))
-    , m_tls(std::move(tls))
+    , m_makeTls(std::move(tls))
     , m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
@@ -134,7 +134,9 @@ QCoro::Task<void> HttpsAnalyticsBackend::recordError(QString errorText, QString 
 
 QCoro::Task<void> HttpsAnalyticsBackend::post(QNetworkRequest request, QByteArray body, QString what)
 {
-    request.setSslConfiguration(m_tls);
+    if (!m_tls)
+        m_tls = m_makeTls();
+    request.setSslConfiguration(*m_tls);
     request.setTransferTimeout(30000);
     std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
     co_await reply.get();

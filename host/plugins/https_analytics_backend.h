@@ -6,6 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 
+#include <functional>
+#include <optional>
+
 namespace veln {
 
 // Usage events to a GA4 Measurement Protocol collector and errors to a Sentry envelope
@@ -14,7 +17,9 @@ namespace veln {
 class HttpsAnalyticsBackend : public AnalyticsBackend
 {
 public:
-    HttpsAnalyticsBackend(AppConfig::Analytics options, QSslConfiguration tls);
+    // `tls` is built on the first send: loading the system's CA store costs start-up time that
+    // an app which may never report an error should not pay.
+    HttpsAnalyticsBackend(AppConfig::Analytics options, std::function<QSslConfiguration()> tls);
 
     // Checks the options as the analytics application would; throws VelnError when unusable.
     QCoro::Task<void> initialise() override;
@@ -33,7 +38,8 @@ private:
     QCoro::Task<void> post(QNetworkRequest request, QByteArray body, QString what);
 
     AppConfig::Analytics m_options;
-    QSslConfiguration m_tls;
+    std::function<QSslConfiguration()> m_makeTls;
+    std::optional<QSslConfiguration> m_tls;
     QNetworkAccessManager m_network;
     QString m_clientId;
 };

@@ -114,7 +114,7 @@ private Q_SLOTS:
         test::TestHttpsServer server;
         QVERIFY(server.isListening());
         server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{204, {}}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), tlsConfiguration({server.caPath()}));
+        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
         backend.setClientId(QStringLiteral("install-1"));
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), ConnectToVpnEvent(germany()).toMap()));
@@ -140,7 +140,7 @@ private Q_SLOTS:
     {
         test::TestHttpsServer server;
         server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{200, "{}"}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), tlsConfiguration({server.caPath()}));
+        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
         await(backend.recordError(QStringLiteral("Failed to refresh token"), QString(), QStringLiteral("Failed to refresh session"), false));
 
         QCOMPARE(server.requests().size(), 1);
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void unconfiguredServicesSendNothing()
     {
-        HttpsAnalyticsBackend backend(AppConfig::Analytics{}, tlsConfiguration({}));
+        HttpsAnalyticsBackend backend(AppConfig::Analytics{}, [] { return tlsConfiguration({}); });
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), {}));
         await(backend.recordError(QStringLiteral("e"), QString(), QStringLiteral("r"), false));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         test::TestHttpsServer server;
         server.setHandler([status](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{status, {}}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), tlsConfiguration({server.caPath()}));
+        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
         test::LogCapture logs;
         QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(name, {})));
         for (const QString &line : logs.lines())
@@ -195,7 +195,7 @@ private Q_SLOTS:
         // The collector's CA is not configured: TLS verification must fail the send.
         test::TestHttpsServer server;
         server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{204, {}}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), tlsConfiguration({}));
+        HttpsAnalyticsBackend backend(collectorOptions(server), [] { return tlsConfiguration({}); });
         QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(QStringLiteral("connect_to_vpn"), {})));
         QVERIFY(server.requests().isEmpty());
     }
