@@ -4,6 +4,7 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "plugins/plugin_set.h"
+#include "tray_icon_method_channel_handler.h"
 #include "utils/errors.h"
 #include "utils/logger.h"
 
@@ -14,7 +15,8 @@
 namespace veln {
 
 MainHostWindow::MainHostWindow()
-    : m_engine(std::make_unique<Engine>())
+    : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
+    , m_engine(std::make_unique<Engine>())
 {
     setTitle(QStringLiteral("Veln VPN"));
     setColor(QColor(0xFF111111));
@@ -50,6 +52,8 @@ void MainHostWindow::start()
     }
     if (configured)
         registerPlugins();
+    // From here on the client can call the tray channel.
+    m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
     show();
     if (configured)
         runClient(*m_engine);

@@ -7,6 +7,7 @@
 namespace veln {
 
 class Engine;
+class TrayIconMethodChannelHandler;
 
 // The single main window: hosts the client's interface at the design frame's size and
 // registers the platform plug-ins before the client starts.
@@ -25,10 +26,13 @@ public:
     void start();
 
     Engine &engine() { return *m_engine; }
+    TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }
 
 private:
     void registerPlugins();
 
+    // Created first and released with the window: the only strong reference to the handler.
+    std::unique_ptr<TrayIconMethodChannelHandler> m_trayIconMethodChannelHandler;
     std::unique_ptr<Engine> m_engine;
 };
 
