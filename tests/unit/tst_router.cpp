@@ -123,7 +123,7 @@ void RouterTest::navigation()
     QFETCH(bool, canPop);
 
     bool session = false;
-    Router router;
+    Router router{RouteTable::application()};
     router.setSessionCheck([&session] { return session; });
     for (const QString &step : steps)
         run(router, session, step);
@@ -148,7 +148,7 @@ void RouterTest::sessionAskedOncePerNavigation()
     QFETCH(int, asked);
     int count = 0;
     bool session = true;
-    Router router;
+    Router router{RouteTable::application()};
     router.setSessionCheck([&] {
         ++count;
         return session;
@@ -186,7 +186,7 @@ void RouterTest::screenArguments()
     QFETCH(QVariantMap, arguments);
     QFETCH(QString, titleKey);
 
-    Router router;
+    Router router{RouteTable::application()};
     router.go(location);
     const Page &page = router.stack().constLast();
     QCOMPARE(page.screen, screen);
@@ -197,7 +197,7 @@ void RouterTest::screenArguments()
 
 void RouterTest::pushCompletesWithPopResult()
 {
-    Router router;
+    Router router{RouteTable::application()};
     router.setSessionCheck([] { return true; });
     router.go(QStringLiteral("/main"));
     QCoro::Task<QVariant> pushed = router.push(QStringLiteral("/main/servers"));
@@ -212,7 +212,7 @@ void RouterTest::pushCompletesWithPopResult()
 
 void RouterTest::pushRemovedWithoutPopCompletesWithNone()
 {
-    Router router;
+    Router router{RouteTable::application()};
     QCoro::Task<QVariant> pushed = router.push(QStringLiteral("/privacy_policy"));
     QCoro::Task<QVariant> replaced = router.push(QStringLiteral("/terms_of_use"));
     router.pushReplacement(QStringLiteral("/login"));
@@ -226,7 +226,7 @@ void RouterTest::pushRemovedWithoutPopCompletesWithNone()
 
 void RouterTest::dialogs()
 {
-    Router router;
+    Router router{RouteTable::application()};
     router.go(QStringLiteral("/login"));
     QVERIFY(!router.canPop());
 
@@ -265,7 +265,7 @@ void RouterTest::pushNamedEncodesQuery()
     QFETCH(QVariantMap, query);
     QFETCH(QString, location);
     QFETCH(QString, email);
-    Router router;
+    Router router{RouteTable::application()};
     router.go(QStringLiteral("/login"));
     router.pushNamed(QStringLiteral("verify-code"), query);
     QCOMPARE(router.location(), location);
@@ -277,7 +277,7 @@ void RouterTest::pushNamedEncodesQuery()
 
 void RouterTest::pushNamedUnknownShowsErrorPage()
 {
-    Router router;
+    Router router{RouteTable::application()};
     router.pushNamed(QStringLiteral("login"));   // only "verify-code" has a name
     QCOMPARE(router.stack().constLast().screen, Page::errorScreen);
     QVERIFY(router.canPop());
@@ -285,7 +285,7 @@ void RouterTest::pushNamedUnknownShowsErrorPage()
 
 void RouterTest::modelFollowsStack()
 {
-    Router router;
+    Router router{RouteTable::application()};
     router.setSessionCheck([] { return true; });
     QSignalSpy locations(&router, &Router::locationChanged);
     PageStackModel *model = router.pages();

@@ -41,7 +41,9 @@ class Router : public QObject, private Logger
 public:
     static inline const QString initialLocation = QStringLiteral("/");
 
-    explicit Router(RouteTable routes = RouteTable::application(), QObject *parent = nullptr);
+    // Not default-constructible on purpose: Qt 6.4 would build the QML singleton with a default
+    // constructor instead of calling create().
+    explicit Router(RouteTable routes, QObject *parent = nullptr);
     ~Router() override;
 
     // The registered router, owned by the service registry.

@@ -22,7 +22,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
     PluginRegistry &plugins = engine.plugins();
 
     // 1. path router (singleton). Its session check is wired once AuthService exists (step 6).
-    registry.registerSingleton<Router>(std::make_unique<Router>());
+    registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
     // 2. HTTP client (factory)
 
     // 3-4. Preferences and analytics, opened side by side.
