@@ -32,6 +32,13 @@ void MainHostWindow::registerPlugins()
     registerPlatformPlugins(m_engine->plugins(), AppConfig::current());
 }
 
+QPoint MainHostWindow::centredPosition(QSize size, QRect available)
+{
+    const int x = available.x() + (available.width() - size.width()) / 2;
+    const int y = available.y() + (available.height() - size.height()) / 2;
+    return QPoint(x, std::max(y, available.y()));
+}
+
 void MainHostWindow::start()
 {
     m_engine->setWindow(this);
@@ -39,8 +46,9 @@ void MainHostWindow::start()
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSize);
     if (QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        setPosition(available.center() - QPoint(kContentSize.width() / 2, kContentSize.height() / 2));
+        // The whole window, frame included, is centred; the frame is known once the window exists.
+        create();
+        setFramePosition(centredPosition(kContentSize.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
     bool configured = true;

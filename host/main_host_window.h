@@ -25,6 +25,10 @@ public:
     // Registers the plug-ins, sizes and centres the window, shows it and runs the client.
     void start();
 
+    // Top-left corner that centres `size` in `available`; on a screen too short for the window
+    // its top edge stays on the screen, so the title bar can still be reached.
+    static QPoint centredPosition(QSize size, QRect available);
+
     Engine &engine() { return *m_engine; }
     TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }
 
