@@ -51,15 +51,16 @@ void MainHostWindow::start()
         setFramePosition(centredPosition(kContentSize.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
+    // A configuration that cannot be used stops start-up here: the window opens empty and the
+    // reason is on the console.
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
+        registerPlugins();
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
     }
-    if (configured)
-        registerPlugins();
     // From here on the client can call the tray channel.
     m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
     show();

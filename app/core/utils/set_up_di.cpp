@@ -16,6 +16,11 @@
 
 namespace veln {
 
+QStringList startupSecureStoreKeys()
+{
+    return {PreferencesService::kServerSecrets};
+}
+
 QCoro::Task<void> setUpDI(Engine &engine)
 {
     ServiceRegistry &registry = ServiceRegistry::instance();
