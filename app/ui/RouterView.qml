@@ -24,6 +24,8 @@ Item {
     // The screen name of the topmost routed page, and the item drawing it.
     readonly property string currentScreen: pages.currentItem ? pages.currentItem.routerScreen : ""
     readonly property Item currentItem: pages.currentItem
+    // Routed pages held by the StackView (dialogs not counted).
+    readonly property int depth: pages.depth
     property int dialogCount: 0
 
     property var _shownKeys: []
@@ -57,7 +59,7 @@ Item {
         let common = 0
         while (common < shown.length && common < routed.length && shown[common] === routed[common].key)
             ++common
-        if (common === shown.length && routed.length === shown.length)
+        if (routed.length === 0 || (common === shown.length && routed.length === shown.length))
             return
         if (shown.length === 0) {
             pages.push([].concat(...routed.map(_entry)), StackView.Immediate)

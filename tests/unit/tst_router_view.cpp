@@ -39,6 +39,7 @@ private Q_SLOTS:
     void unknownLocationShowsTheErrorPage();
     void unbuiltScreenShowsAPlaceholderAndPopReturns();
     void dialogsAboveThePage();
+    void followsEveryKindOfStackChange();
     void qmlAwaitsPopResults();
 
 private:
@@ -127,6 +128,31 @@ void RouterViewTest::dialogsAboveThePage()
     QCOMPARE(m_view->property("currentScreen").toString(), QStringLiteral("AnimatedSplashScreen"));
     m_router->pop();
     QTRY_COMPARE(m_view->property("dialogCount").toInt(), 0);
+}
+
+void RouterViewTest::followsEveryKindOfStackChange()
+{
+    m_router->setSessionCheck([] { return true; });
+    struct Step
+    {
+        std::function<void()> change;
+        QString screen;
+        int depth;
+    };
+    const QList<Step> steps{
+        {[&] { m_router->go(QStringLiteral("/main/servers")); }, QStringLiteral("ServerListScreen"), 2},   // 1 -> 2 pages
+        {[&] { m_router->pop(); }, QStringLiteral("MainScreen"), 1},
+        {[&] { m_router->push(QStringLiteral("/terms_of_use")); }, QStringLiteral("HtmlScreen"), 2},
+        {[&] { m_router->pushReplacement(QStringLiteral("/privacy_policy")); }, QStringLiteral("HtmlScreen"), 2},
+        {[&] { m_router->push(QStringLiteral("/main/choose_language")); }, QStringLiteral("ChooseLanguageScreen"), 3},
+        {[&] { m_router->go(QStringLiteral("/login")); }, QStringLiteral("LoginScreen"), 1},                // 3 -> 1
+        {[&] { m_router->go(QStringLiteral("/main/choose_language")); }, QStringLiteral("ChooseLanguageScreen"), 2},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QTRY_COMPARE(m_view->property("currentScreen").toString(), step.screen);
+        QTRY_COMPARE(m_view->property("depth").toInt(), step.depth);
+    }
 }
 
 void RouterViewTest::qmlAwaitsPopResults()
