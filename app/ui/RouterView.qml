@@ -96,10 +96,15 @@ Item {
                 continue
             const component = _component(dialog.screen)
             const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key})
-            if (component)
-                component.createObject(frame.content, dialog.arguments)
-            else
-                placeholder.createObject(frame.content, {"routeName": dialog.screen})
+            const item = component ? component.createObject(frame, dialog.arguments)
+                                   : dialogPlaceholder.createObject(frame, {"routeName": dialog.screen})
+            if (!item) {
+                console.warn("RouterView: cannot build " + dialog.screen)
+                continue
+            }
+            if (!item.anchors.fill && !item.anchors.centerIn)
+                item.anchors.centerIn = frame
+            frame.dialog = item
         }
     }
 
@@ -148,6 +153,11 @@ Item {
         RouterPlaceholderPage { anchors.fill: parent }
     }
 
+    Component {
+        id: dialogPlaceholder
+        RouterPlaceholderPage { width: 300; height: 200 }
+    }
+
     Item {
         id: dialogLayer
         anchors.fill: parent
@@ -164,22 +174,22 @@ Item {
         }
     }
 
+    // One per dialog: the dialog is centred unless it places itself (anchors), and taps on it
+    // never reach the scrim beneath.
     Component {
         id: dialogFrame
         Item {
+            id: frame
             property var pageKey
             property bool closing: false
-            property alias content: content
+            property Item dialog: null
             anchors.fill: parent
-            // Taps inside the dialog never reach the scrim.
             MouseArea {
-                anchors.fill: content
-            }
-            Item {
-                id: content
-                anchors.centerIn: parent
-                width: childrenRect.width
-                height: childrenRect.height
+                visible: frame.dialog !== null
+                x: frame.dialog ? frame.dialog.x : 0
+                y: frame.dialog ? frame.dialog.y : 0
+                width: frame.dialog ? frame.dialog.width : 0
+                height: frame.dialog ? frame.dialog.height : 0
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -127,6 +128,19 @@ void RouterViewTest::dialogsAboveThePage()
     QTRY_COMPARE(m_view->property("dialogCount").toInt(), 1);
     QCOMPARE(m_view->property("currentScreen").toString(), QStringLiteral("AnimatedSplashScreen"));
     m_router->pop();
+    QTRY_COMPARE(m_view->property("dialogCount").toInt(), 0);
+
+    // A tap on the dialog keeps it; a tap outside closes it without an answer.
+    QCoro::Task<QVariant> answer = m_router->showDialog(QStringLiteral("DeleteAccountDialog"));
+    QTRY_COMPARE(m_view->property("dialogCount").toInt(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(195, 422));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_router->depth(), 2);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(20, 100));
+    QCOMPARE(m_router->depth(), 1);
+    QTRY_VERIFY(answer.isReady());
+    QVERIFY(!QCoro::waitFor(answer).isValid());
     QTRY_COMPARE(m_view->property("dialogCount").toInt(), 0);
 }
 
