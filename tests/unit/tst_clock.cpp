@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // "name:single:interval" — a timer started at time 0.
-struct TimerSpec
+struct TimerPlan
 {
     QString name;
     bool singleShot;
@@ -24,7 +24,7 @@ struct TimerSpec
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<TimerSpec>)
+Q_DECLARE_METATYPE(QList<TimerPlan>)
 
 class ClockTest : public QObject
 {
@@ -42,29 +42,29 @@ private Q_SLOTS:
 
 void ClockTest::fakeTimersFireInDueOrder_data()
 {
-    QTest::addColumn<QList<TimerSpec>>("timers");
+    QTest::addColumn<QList<TimerPlan>>("timers");
     QTest::addColumn<QList<int>>("advances");
     QTest::addColumn<QStringList>("fired");   // "name@ms since start", in firing order
 
     QTest::newRow("splash: 2 s single shot, not before")
-        << QList<TimerSpec>{{"splash", true, 2000}} << QList<int>{1999} << QStringList{};
+        << QList<TimerPlan>{{"splash", true, 2000}} << QList<int>{1999} << QStringList{};
     QTest::newRow("splash: fires once at 2 s")
-        << QList<TimerSpec>{{"splash", true, 2000}} << QList<int>{1999, 1, 5000} << QStringList{"splash@2000"};
+        << QList<TimerPlan>{{"splash", true, 2000}} << QList<int>{1999, 1, 5000} << QStringList{"splash@2000"};
     QTest::newRow("tick: 1 s periodic over 3.5 s")
-        << QList<TimerSpec>{{"tick", false, 1000}} << QList<int>{3500} << QStringList{"tick@1000", "tick@2000", "tick@3000"};
+        << QList<TimerPlan>{{"tick", false, 1000}} << QList<int>{3500} << QStringList{"tick@1000", "tick@2000", "tick@3000"};
     QTest::newRow("refresh check 60 s and connecting 10 s interleave")
-        << QList<TimerSpec>{{"refresh", false, 60000}, {"connecting", true, 10000}} << QList<int>{120000}
+        << QList<TimerPlan>{{"refresh", false, 60000}, {"connecting", true, 10000}} << QList<int>{120000}
         << QStringList{"connecting@10000", "refresh@60000", "refresh@120000"};
     QTest::newRow("same due time: start order")
-        << QList<TimerSpec>{{"a", true, 500}, {"b", true, 500}} << QList<int>{500} << QStringList{"a@500", "b@500"};
+        << QList<TimerPlan>{{"a", true, 500}, {"b", true, 500}} << QList<int>{500} << QStringList{"a@500", "b@500"};
     // Due at once, again and again: fired once per advance, at the earliest instant (no endless loop).
     QTest::newRow("zero interval periodic: once per advance")
-        << QList<TimerSpec>{{"zero", false, 0}} << QList<int>{0, 10} << QStringList{"zero@0", "zero@0"};
+        << QList<TimerPlan>{{"zero", false, 0}} << QList<int>{0, 10} << QStringList{"zero@0", "zero@0"};
 }
 
 void ClockTest::fakeTimersFireInDueOrder()
 {
-    QFETCH(QList<TimerSpec>, timers);
+    QFETCH(QList<TimerPlan>, timers);
     QFETCH(QList<int>, advances);
     QFETCH(QStringList, fired);
 
@@ -72,15 +72,15 @@ void ClockTest::fakeTimersFireInDueOrder()
     const QDateTime start = clock.now();
     QStringList log;
     std::vector<std::unique_ptr<Timer>> owned;
-    for (const TimerSpec &spec : timers) {
+    for (const TimerPlan &plan : timers) {
         owned.push_back(clock.createTimer());
         Timer *timer = owned.back().get();
-        timer->setSingleShot(spec.singleShot);
-        const QString name = spec.name;
+        timer->setSingleShot(plan.singleShot);
+        const QString name = plan.name;
         connect(timer, &Timer::timeout, this, [&log, &clock, start, name] {
             log.append(name + QLatin1Char('@') + QString::number(start.msecsTo(clock.now())));
         });
-        timer->start(std::chrono::milliseconds(spec.intervalMs));
+        timer->start(std::chrono::milliseconds(plan.intervalMs));
     }
     int total = 0;
     for (int step : advances) {
