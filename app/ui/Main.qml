@@ -24,7 +24,8 @@ Item {
             color: "white"
         }
 
-        SplashPlaceholder {
+        RouterView {
+            objectName: "routerView"
             anchors.fill: parent
         }
     }
