@@ -1,4 +1,6 @@
 #include "engine/engine.h"
+#include "router/router.h"
+#include "utils/service_registry.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void frameStaysCentredWithRoundedCorners()
     {
         QFETCH(QSize, windowSize);
+        ServiceRegistry::instance().resetForTesting();
+        ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
         QQuickWindow window;
         window.resize(windowSize);
         Engine engine;
