@@ -1,14 +1,35 @@
 import QtQuick
+import Veln
 
 // The application frame: a dark backdrop filling the window and, centred on it, the fixed
 // 390 × 844 design frame with rounded corners in which the whole interface is drawn.
+// Sizes inside scale with the window's view size (ScreenScale); right-to-left languages
+// mirror the layout. A translation table that cannot be loaded replaces everything with a
+// plain error view.
 Item {
     id: root
     anchors.fill: parent
 
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // The scaling factors follow the window's view, recomputed on every resize.
+    Binding {
+        target: ScreenScale
+        property: "viewWidth"
+        value: root.width
+        when: root.width > 0
+    }
+    Binding {
+        target: ScreenScale
+        property: "viewHeight"
+        value: root.height
+        when: root.height > 0
+    }
+
     Rectangle {
         anchors.fill: parent
-        color: "#111111"
+        color: AppColors.backdrop
     }
 
     Item {
@@ -21,11 +42,16 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            color: "white"
+            color: AppTheme.pageBackground
         }
 
         SplashPlaceholder {
             anchors.fill: parent
+        }
+
+        SnackBarHost {
+            objectName: "snackBarHost"
+            rootMessenger: true
         }
     }
 
@@ -39,7 +65,14 @@ Item {
         radius: 16 + cover
         color: "transparent"
         border.width: cover
-        border.color: "#111111"
+        border.color: AppColors.backdrop
         antialiasing: true
+    }
+
+    TranslationErrorView {
+        objectName: "translationError"
+        anchors.fill: parent
+        visible: Translator.loadError.length > 0
+        message: Translator.loadError
     }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace veln {
+
+// The filled button's kinds; each carries its background colour.
+// In QML: RoundButtonVariant.primary.
+namespace RoundButtonVariant {
+Q_NAMESPACE
+QML_ELEMENT
+
+enum Value { primary, secondary };
+Q_ENUM_NS(Value)
+
+QColor color(Value variant);
+// "RoundButtonVariant.primary"
+QString textForm(Value variant);
+
+} // namespace RoundButtonVariant
+} // namespace veln
