@@ -88,6 +88,7 @@ private Q_SLOTS:
     void unreadableTableShowsError();
     void qmlTextsFollowTheLanguage();
     void qtContextsFallThroughQuietly();
+    void qmlSingletonIsTheApplicationsLookup();
     void supportedLocales();
     void languageMembers();
     void rightToLeft_data();
@@ -214,6 +215,11 @@ void TranslatorTest::formatFromQmlValues()
              QStringLiteral("Welcome to Veln VPN"));
     QCOMPARE(translator.format(QStringLiteral("New code in {}"), positional.toVariant()),
              QStringLiteral("New code in 00:59"));
+    // As QML hands them over: the JS values themselves.
+    QCOMPARE(translator.format(QStringLiteral("Welcome to {app_name}"), QVariant::fromValue(named)),
+             QStringLiteral("Welcome to Veln VPN"));
+    QCOMPARE(translator.format(QStringLiteral("New code in {}"), QVariant::fromValue(positional)),
+             QStringLiteral("New code in 00:59"));
 }
 
 void TranslatorTest::changeLanguage()
@@ -321,6 +327,17 @@ void TranslatorTest::qtContextsFallThroughQuietly()
     QCOMPARE(bridge.translate("Main", "absent"), QStringLiteral("absent"));
     LogConsole::instance().flush();
     QCOMPARE(capture.lines.size(), 1);
+}
+
+void TranslatorTest::qmlSingletonIsTheApplicationsLookup()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Veln\nQtObject { property QtObject lookup: Translator }", QUrl());
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QCOMPARE(probe->property("lookup").value<QObject *>(), &Translator::instance());
 }
 
 void TranslatorTest::supportedLocales()

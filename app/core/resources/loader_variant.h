@@ -7,12 +7,13 @@
 namespace veln {
 
 // The spinner's sizes; each carries its stroke width and box side in design units
-// (radius-scaled where drawn). In QML: LoaderVariant.medium.
+// (radius-scaled where drawn). In QML: LoaderVariant.Medium.
 namespace LoaderVariant {
 Q_NAMESPACE
 QML_ELEMENT
 
-enum Value { medium };
+// QML reads enumeration values only when they begin with a capital: Medium.
+enum Value { medium, Medium = medium };
 Q_ENUM_NS(Value)
 
 qreal strokeWidth(Value variant);

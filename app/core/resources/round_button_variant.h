@@ -8,12 +8,13 @@
 namespace veln {
 
 // The filled button's kinds; each carries its background colour.
-// In QML: RoundButtonVariant.primary.
+// In QML: RoundButtonVariant.Primary.
 namespace RoundButtonVariant {
 Q_NAMESPACE
 QML_ELEMENT
 
-enum Value { primary, secondary };
+// QML reads enumeration values only when they begin with a capital: Primary, Secondary.
+enum Value { primary, secondary, Primary = primary, Secondary = secondary };
 Q_ENUM_NS(Value)
 
 QColor color(Value variant);

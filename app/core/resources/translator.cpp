@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJSValue>
 #include <QQmlEngine>
 #include <QRegularExpression>
 
@@ -22,7 +23,7 @@ Translator::~Translator() = default;
 Translator &Translator::instance()
 {
     // Lives until the process ends: QML bindings and services may translate during teardown.
-    static Translator *translator = new Translator;
+    static Translator *translator = new Translator(kTableFolder);
     return *translator;
 }
 
@@ -145,12 +146,20 @@ QString Translator::translate(const QString &key, const QStringList &positionalA
 
 QString Translator::format(const QString &text, const QVariant &arguments) const
 {
-    if (arguments.canConvert<QVariantMap>() && arguments.typeId() != QMetaType::QStringList
-        && arguments.typeId() != QMetaType::QVariantList)
-        return replaceNamed(text, arguments.toMap());
-    if (arguments.canConvert<QStringList>())
-        return replacePositional(text, arguments.toStringList());
-    return text;
+    // QML hands a JS array or object over as a QJSValue inside the variant.
+    const QVariant value = arguments.metaType() == QMetaType::fromType<QJSValue>()
+                               ? arguments.value<QJSValue>().toVariant()
+                               : arguments;
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return replacePositional(text, value.toStringList());
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        return replaceNamed(text, value.toMap());
+    default:
+        return text;
+    }
 }
 
 QString Translator::replaceNamed(const QString &text, const QVariantMap &arguments)

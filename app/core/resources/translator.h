@@ -43,7 +43,9 @@ public:
     static inline const QString kLocaleKey = QStringLiteral("locale");
     static inline const QString kTableFolder = QStringLiteral(":/assets/languages");
 
-    explicit Translator(QString tableFolder = kTableFolder, QObject *parent = nullptr);
+    // Deliberately not default-constructible: Qt 6.4 would then build its own QML singleton
+    // instead of asking create() for the application's one.
+    explicit Translator(QString tableFolder, QObject *parent = nullptr);
     ~Translator() override;
 
     // The application's lookup, used by start-up, QML and services.
@@ -92,6 +94,8 @@ public:
     QVariantList languages() const;
 
     QString tablePath(Language language) const;
+    // Where the tables are read from (tools and tests point it at their own tables).
+    void setTableFolder(const QString &folder) { m_tableFolder = folder; }
 
 Q_SIGNALS:
     void languageChanged();

@@ -1,6 +1,7 @@
 #include "services/notice_messenger.h"
 
 #include "services/messenger_key.h"
+#include "services/snack_bar_type.h"
 
 namespace veln {
 
@@ -59,6 +60,12 @@ void NoticeMessenger::show(const Notice &notice)
     Q_EMIT queuedChanged();
     if (m_state == State::idle)
         showNext();
+}
+
+void NoticeMessenger::showNotice(const QString &text, int type)
+{
+    const auto kind = SnackBarType::Value(type);
+    show(Notice{text, SnackBarType::color(kind), SnackBarType::icon(kind)});
 }
 
 void NoticeMessenger::expire()

@@ -41,6 +41,8 @@ public:
     ~NoticeMessenger() override;
 
     void show(const Notice &notice);
+    // For QML: a notice of a SnackBarType member.
+    Q_INVOKABLE void showNotice(const QString &text, int type);
 
     State state() const { return m_state; }
     bool showing() const { return m_state == State::showing; }

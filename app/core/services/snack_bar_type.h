@@ -9,12 +9,13 @@
 namespace veln {
 
 // The kinds of notice; each carries its strip colour and its icon (a single-colour SVG,
-// tinted white where shown). In QML: SnackBarType.error.
+// tinted white where shown). In QML: SnackBarType.Error.
 namespace SnackBarType {
 Q_NAMESPACE
 QML_ELEMENT
 
-enum Value { error };
+// QML reads enumeration values only when they begin with a capital: Error.
+enum Value { error, Error = error };
 Q_ENUM_NS(Value)
 
 QColor color(Value type);

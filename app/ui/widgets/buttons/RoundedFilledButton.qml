@@ -10,7 +10,7 @@ Button {
 
     property string label
     property var pressAction: null
-    property int variant: RoundButtonVariant.primary
+    property int variant: RoundButtonVariant.Primary
 
     enabled: typeof pressAction === "function"
     horizontalPadding: ScreenScale.r(22)

@@ -17,6 +17,6 @@ Rectangle {
 
     LoaderIndicator {
         anchors.centerIn: parent
-        variant: LoaderVariant.medium
+        variant: LoaderVariant.Medium
     }
 }

@@ -8,7 +8,7 @@ import Veln
 Item {
     id: loader
 
-    property int variant: LoaderVariant.medium
+    property int variant: LoaderVariant.Medium
     readonly property bool running: loader.visible && loader.width > 0
 
     readonly property real strokeWidth: ScreenScale.r(WidgetKit.loaderStrokeWidth(variant))
@@ -19,7 +19,6 @@ Item {
     Shape {
         id: ring
         anchors.fill: parent
-        preferredRendererType: Shape.GeometryRenderer
 
         property real sweep: 30
 

@@ -10,17 +10,20 @@ Item {
     id: wrapper
 
     default property alias content: holder.data
-    readonly property bool running: wrapper.visible && wrapper.width > 0 && wrapper.height > 0
+    readonly property bool running: wrapper.visible && wrapper.effects && wrapper.width > 0 && wrapper.height > 0
     property int period: 1500
 
     implicitWidth: holder.children.length > 0 ? holder.children[0].implicitWidth : 0
     implicitHeight: holder.childrenRect.height
 
+    // The software renderer has no shader effects: the skeleton then shows without the sweep.
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
+
     Item {
         id: holder
         width: wrapper.width
         height: wrapper.height
-        visible: false
+        visible: !wrapper.effects
     }
 
     Item {
@@ -59,6 +62,7 @@ Item {
     }
 
     OpacityMask {
+        visible: wrapper.effects
         anchors.fill: parent
         source: paint
         maskSource: holder
