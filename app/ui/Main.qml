@@ -27,46 +27,53 @@ Item {
         when: root.height > 0
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: AppColors.backdrop
-    }
-
     Item {
-        id: frame
-        objectName: "designFrame"
-        width: 390
-        height: 844
-        anchors.centerIn: parent
-        clip: true
+        id: interfaceLayer
+        objectName: "interface"
+        anchors.fill: parent
+        visible: Translator.loadError.length === 0
 
         Rectangle {
             anchors.fill: parent
-            color: AppTheme.pageBackground
+            color: AppColors.backdrop
         }
 
-        SplashPlaceholder {
-            anchors.fill: parent
+        Item {
+            id: frame
+            objectName: "designFrame"
+            width: 390
+            height: 844
+            anchors.centerIn: parent
+            clip: true
+
+            Rectangle {
+                anchors.fill: parent
+                color: AppTheme.pageBackground
+            }
+
+            SplashPlaceholder {
+                anchors.fill: parent
+            }
+
+            SnackBarHost {
+                objectName: "snackBarHost"
+                rootMessenger: true
+            }
         }
 
-        SnackBarHost {
-            objectName: "snackBarHost"
-            rootMessenger: true
+        // Rounded corners without an offscreen layer: a border in the backdrop colour whose inner
+        // edge has radius 16 covers the frame's corners (the backdrop is a flat colour).
+        Rectangle {
+            readonly property int cover: 24
+            anchors.centerIn: frame
+            width: frame.width + 2 * cover
+            height: frame.height + 2 * cover
+            radius: 16 + cover
+            color: "transparent"
+            border.width: cover
+            border.color: AppColors.backdrop
+            antialiasing: true
         }
-    }
-
-    // Rounded corners without an offscreen layer: a border in the backdrop colour whose inner
-    // edge has radius 16 covers the frame's corners (the backdrop is a flat colour).
-    Rectangle {
-        readonly property int cover: 24
-        anchors.centerIn: frame
-        width: frame.width + 2 * cover
-        height: frame.height + 2 * cover
-        radius: 16 + cover
-        color: "transparent"
-        border.width: cover
-        border.color: AppColors.backdrop
-        antialiasing: true
     }
 
     TranslationErrorView {

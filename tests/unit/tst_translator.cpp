@@ -89,6 +89,7 @@ private Q_SLOTS:
     void qmlTextsFollowTheLanguage();
     void qtContextsFallThroughQuietly();
     void qmlSingletonIsTheApplicationsLookup();
+    void failureViewReplacesTheInterface();
     void supportedLocales();
     void languageMembers();
     void rightToLeft_data();
@@ -338,6 +339,31 @@ void TranslatorTest::qmlSingletonIsTheApplicationsLookup()
     std::unique_ptr<QObject> probe(component.create());
     QVERIFY2(probe, qPrintable(component.errorString()));
     QCOMPARE(probe->property("lookup").value<QObject *>(), &Translator::instance());
+}
+
+void TranslatorTest::failureViewReplacesTheInterface()
+{
+    Translator &lookup = Translator::instance();
+    lookup.setTableFolder(fixtures());
+    MemoryKeyValueStore store;
+    runSync(lookup.init(store, QLocale(QStringLiteral("es_ES"))));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
+    std::unique_ptr<QObject> main(component.create());
+    QVERIFY2(main, qPrintable(component.errorString()));
+    auto *errorView = main->findChild<QQuickItem *>(QStringLiteral("translationError"));
+    auto *interface = main->findChild<QQuickItem *>(QStringLiteral("interface"));
+    QVERIFY(errorView && interface);
+    QVERIFY(errorView->isVisible());
+    QVERIFY(!interface->isVisible());
+    QVERIFY(errorView->property("message").toString().contains(QStringLiteral("es.json")));
+
+    runSync(lookup.changeLanguage(QLocale(QStringLiteral("en_US"))));
+    QVERIFY(!errorView->isVisible());
+    QVERIFY(interface->isVisible());
+    lookup.setTableFolder(Translator::kTableFolder);
 }
 
 void TranslatorTest::supportedLocales()
