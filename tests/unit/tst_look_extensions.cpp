@@ -1,10 +1,15 @@
 // Theme pieces: time spans as text, opacity on colours, named styles and their copies.
 #include "resources/app_colors.h"
+#include "resources/app_theme.h"
 #include "resources/text_style.h"
 #include "resources/velnvpn_styles.h"
 #include "utils/color_extension.h"
 #include "utils/duration_extension.h"
 
+#include <QDir>
+#include <QFontInfo>
+#include <QQuickStyle>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace veln;
@@ -25,6 +30,8 @@ private Q_SLOTS:
     void styleTable_data();
     void styleTable();
     void fontFromStyle();
+    void bundledFontsAreLoaded();
+    void themeSelectsBasicStyle();
 };
 
 void LookExtensionsTest::formatTime_data()
@@ -153,6 +160,36 @@ void LookExtensionsTest::fontFromStyle()
     QVERIFY(qAbs(font.letterSpacing() - 0.15) <= 1.0 / 64); // QFont keeps 1/64 pixel steps
     QCOMPARE(style.lineHeightPixels(1.0), 24.0);
     QCOMPARE(VelnVpnStyles::timerExtraLarge().lineHeightPixels(1.0), 0.0);
+}
+
+void LookExtensionsTest::bundledFontsAreLoaded()
+{
+    // Any font file under the folder counts, also in subfolders; anything else is skipped.
+    const QString inter = QStringLiteral("/usr/share/fonts/opentype/inter/Inter-Medium.otf");
+    if (!QFile::exists(inter))
+        QSKIP("fonts-inter is not installed (scripts/setup installs it)");
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("nested")));
+    QVERIFY(QFile::copy(inter, folder.filePath(QStringLiteral("nested/Inter-Medium.otf"))));
+    QFile notAFont(folder.filePath(QStringLiteral("Broken.ttf")));
+    QVERIFY(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("not a font");
+    notAFont.close();
+
+    const QStringList families = AppTheme::loadFonts(folder.path());
+    QVERIFY2(families.contains(QStringLiteral("Inter")), qPrintable(families.join(',')));
+    QFont medium(QStringLiteral("Inter"));
+    medium.setWeight(QFont::Medium);
+    QCOMPARE(QFontInfo(medium).family(), QStringLiteral("Inter"));
+}
+
+void LookExtensionsTest::themeSelectsBasicStyle()
+{
+    AppTheme::install();
+    QCOMPARE(QQuickStyle::name(), QStringLiteral("Basic"));
+    QCOMPARE(AppTheme::instance().appBarTitleStyle(), VelnVpnStyles::titleMedium().withColor(QColor::fromRgba(0xFF1F1F22)));
+    QCOMPARE(AppTheme::instance().pageBackground(), QColor(Qt::white));
+    QCOMPARE(AppTheme::instance().appBarBackground().alpha(), 0);
 }
 
 QTEST_MAIN(LookExtensionsTest)
