@@ -25,6 +25,7 @@ private Q_SLOTS:
     void formatTimeFromQml();
     void applyOpacity_data();
     void applyOpacity();
+    void colorFilterKeepsCoverage();
     void styleWithColourKeepsTheRest_data();
     void styleWithColourKeepsTheRest();
     void styleTable_data();
@@ -80,6 +81,20 @@ void LookExtensionsTest::applyOpacity()
     QFETCH(double, opacity);
     QFETCH(uint, expected);
     QCOMPARE(ColorExtension::applyOpacity(QColor::fromRgba(color), opacity).rgba(), QRgb(expected));
+}
+
+void LookExtensionsTest::colorFilterKeepsCoverage()
+{
+    QImage icon(3, 1, QImage::Format_ARGB32);
+    icon.setPixel(0, 0, qRgba(255, 0, 0, 255)); // fully drawn
+    icon.setPixel(1, 0, qRgba(0, 0, 255, 128)); // half covered (an antialiased edge)
+    icon.setPixel(2, 0, qRgba(0, 0, 0, 0));     // not drawn
+    const QImage tinted = ColorExtension::colorFilter(icon, Qt::white).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(tinted.pixel(0, 0), qRgba(255, 255, 255, 255));
+    QCOMPARE(qAlpha(tinted.pixel(1, 0)), 128);
+    QCOMPARE(qRed(tinted.pixel(1, 0)), 255);
+    QCOMPARE(qBlue(tinted.pixel(1, 0)), 255);
+    QCOMPARE(qAlpha(tinted.pixel(2, 0)), 0);
 }
 
 void LookExtensionsTest::styleWithColourKeepsTheRest_data()

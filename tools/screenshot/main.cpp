@@ -4,6 +4,10 @@
 //   veln-screenshot --scene scenes/Kit.qml --lang de --out kit-de.png [--tables DIR]
 //   veln-screenshot --type RoundedFilledButton --out button.png
 //
+// Under the offscreen platform Qt Quick draws with its software renderer, which has no shader
+// effects; run the tool under xvfb-run to see the shimmer and the card shadow (OpenGL), and
+// give the first frame time with --settle 1200.
+//
 // --tables points the translator at another folder of <code>.json tables (default: the
 // app's own). --settle N waits N milliseconds before grabbing so animations can move.
 #include "engine/engine.h"
@@ -107,6 +111,10 @@ int main(int argc, char *argv[])
     }
 
     window.show();
+    if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        std::fprintf(stderr, "veln-screenshot: software renderer: shader effects (shimmer, card shadow) are not "
+                             "drawn; run under xvfb-run for OpenGL\n");
+    }
     QTimer::singleShot(parser.value(QStringLiteral("settle")).toInt(), &app, [&] {
         const QImage image = window.grabWindow();
         const QString out = parser.value(QStringLiteral("out"));

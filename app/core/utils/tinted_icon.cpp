@@ -1,5 +1,7 @@
 #include "utils/tinted_icon.h"
 
+#include "utils/color_extension.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -63,7 +65,7 @@ void TintedIcon::paint(QPainter *painter)
     size.scale(width(), height(), Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
 
-    // The icon goes into a transparent layer first so that source-in keeps only its coverage.
+    // The icon goes into a transparent layer first so that the filter keeps only its coverage.
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     QImage layer(QSize(qCeil(width() * ratio), qCeil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
@@ -76,9 +78,8 @@ void TintedIcon::paint(QPainter *painter)
             icon.scale(-1, 1);
         }
         m_renderer.render(&icon, target);
-        icon.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        icon.fillRect(QRectF(0, 0, width(), height()), m_color);
     }
+    layer = ColorExtension::colorFilter(layer, m_color);
     painter->drawImage(QPointF(0, 0), layer);
 }
 
