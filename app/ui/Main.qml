@@ -51,7 +51,8 @@ Item {
                 color: AppTheme.pageBackground
             }
 
-            SplashPlaceholder {
+            RouterView {
+                objectName: "routerView"
                 anchors.fill: parent
             }
 

@@ -60,7 +60,7 @@ Item {
 
         function test_frame() {
             const dialog = createTemporaryObject(dialogComponent, root)
-            const surface = findChild(dialog, "dialogSurface")
+            const surface = dialog
             compare(surface.width, 390 - 32)
             compare(surface.radius, 28)
             compare(surface.color, Qt.color("white"))

@@ -1,15 +1,21 @@
 // The translation lookup: start language, key lookup, placeholders, language changes, the
 // QML side (qsTr answered from the tables, rebuilt on a change), and the language list.
+#include "support/await.h"
+#include "support/fake_key_value_store.h"
+#include "support/log_capture.h"
 #include "platform/key_value_store.h"
 #include "resources/language.h"
 #include "resources/table_translator.h"
 #include "resources/translator.h"
+#include "router/router.h"
 #include "utils/log_console.h"
+#include "utils/service_registry.h"
 
 #include <QCoroTask>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,53 +25,18 @@ using namespace veln;
 
 namespace {
 
-class MemoryKeyValueStore : public KeyValueStore
-{
-public:
-    QCoro::Task<void> open() override
-    {
-        ++opens;
-        co_return;
-    }
-    std::optional<Value> value(const QString &key) const override
-    {
-        if (!values.contains(key))
-            return std::nullopt;
-        return values.value(key);
-    }
-    void setValue(const QString &key, const Value &value) override { values.insert(key, value); }
-    void remove(const QString &key) override { values.remove(key); }
+using test::FakeKeyValueStore;
+using test::LogCapture;
 
-    QHash<QString, Value> values;
-    int opens = 0;
-};
-
-// Runs a task to its end; the lookup awaits nothing that needs more than the event loop.
 void runSync(QCoro::Task<void> task)
 {
-    bool done = false;
-    auto wrapper = [](QCoro::Task<void> task, bool &done) -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-    }(std::move(task), done);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    test::await(std::move(task));
 }
 
 QString fixtures()
 {
     return QFINDTESTDATA("fixtures/languages");
 }
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        id = LogConsole::instance().addObserver([this](const QString &line) { lines.append(line); });
-    }
-    ~LogCapture() { LogConsole::instance().removeObserver(id); }
-    int id;
-    QStringList lines;
-};
 
 } // namespace
 
@@ -119,14 +90,14 @@ void TranslatorTest::startLanguage()
     QFETCH(QString, system);
     QFETCH(QString, expected);
 
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     if (!stored.isEmpty())
         store.values.insert(Translator::kLocaleKey, stored);
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(system)));
 
     QCOMPARE(translator.localeName(), expected);
-    QCOMPARE(store.opens, 1);
+    QCOMPARE(store.openCount, 1);
     // Starting never writes the choice; only a pick by the user does.
     if (stored.isEmpty())
         QVERIFY(!store.values.contains(Translator::kLocaleKey));
@@ -153,7 +124,7 @@ void TranslatorTest::lookup()
     QFETCH(QString, key);
     QFETCH(QString, expected);
 
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     QCOMPARE(translator.translate(key), expected);
@@ -161,7 +132,7 @@ void TranslatorTest::lookup()
 
 void TranslatorTest::missingKeyIsShownAndWarned()
 {
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
 
@@ -169,9 +140,9 @@ void TranslatorTest::missingKeyIsShownAndWarned()
     QCOMPARE(translator.translate(QStringLiteral("hello")), QStringLiteral("Hello"));
     QCOMPARE(translator.translate(QStringLiteral("absent.key")), QStringLiteral("absent.key"));
     LogConsole::instance().flush();
-    QCOMPARE(capture.lines.size(), 1);
-    QVERIFY(capture.lines.first().startsWith(QStringLiteral("Translator: ")));
-    QVERIFY(capture.lines.first().contains(QStringLiteral("absent.key")));
+    QCOMPARE(capture.lines().size(), 1);
+    QVERIFY(capture.lines().first().startsWith(QStringLiteral("Translator: ")));
+    QVERIFY(capture.lines().first().contains(QStringLiteral("absent.key")));
 }
 
 void TranslatorTest::arguments_data()
@@ -199,7 +170,7 @@ void TranslatorTest::arguments()
     QFETCH(QStringList, positional);
     QFETCH(QString, expected);
 
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     const QString text = positional.isEmpty() ? translator.translate(key, named) : translator.translate(key, positional);
@@ -225,7 +196,7 @@ void TranslatorTest::formatFromQmlValues()
 
 void TranslatorTest::changeLanguage()
 {
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     QSignalSpy changed(&translator, &Translator::languageChanged);
@@ -247,7 +218,7 @@ void TranslatorTest::changeLanguage()
 
 void TranslatorTest::changeToCurrentLanguageDoesNothing()
 {
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("fr_CA"))));
     QSignalSpy changed(&translator, &Translator::languageChanged);
@@ -277,14 +248,14 @@ void TranslatorTest::unreadableTableShowsError()
 
     // At start: the error replaces the interface.
     {
-        MemoryKeyValueStore store;
+        FakeKeyValueStore store;
         Translator translator(fixtures());
         runSync(translator.init(store, QLocale(locale)));
         QVERIFY2(translator.loadError().contains(message), qPrintable(translator.loadError()));
     }
     // On a change: the error shows, the old language stays, nothing is remembered.
     {
-        MemoryKeyValueStore store;
+        FakeKeyValueStore store;
         Translator translator(fixtures());
         runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
         QVERIFY(translator.loadError().isEmpty());
@@ -299,7 +270,7 @@ void TranslatorTest::unreadableTableShowsError()
 
 void TranslatorTest::qmlTextsFollowTheLanguage()
 {
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     QQmlEngine engine;
@@ -317,7 +288,7 @@ void TranslatorTest::qmlTextsFollowTheLanguage()
 
 void TranslatorTest::qtContextsFallThroughQuietly()
 {
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     TableTranslator bridge(translator);
@@ -327,7 +298,7 @@ void TranslatorTest::qtContextsFallThroughQuietly()
     QCOMPARE(bridge.translate("Main", "hello"), QStringLiteral("Hello"));
     QCOMPARE(bridge.translate("Main", "absent"), QStringLiteral("absent"));
     LogConsole::instance().flush();
-    QCOMPARE(capture.lines.size(), 1);
+    QCOMPARE(capture.lines().size(), 1);
 }
 
 void TranslatorTest::qmlSingletonIsTheApplicationsLookup()
@@ -345,8 +316,13 @@ void TranslatorTest::failureViewReplacesTheInterface()
 {
     Translator &lookup = Translator::instance();
     lookup.setTableFolder(fixtures());
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     runSync(lookup.init(store, QLocale(QStringLiteral("es_ES"))));
+
+    // The frame draws the router's stack; an empty route table is enough here.
+    ServiceRegistry::instance().resetForTesting();
+    ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable(std::vector<Route>{})));
+    const auto unregister = qScopeGuard([] { ServiceRegistry::instance().resetForTesting(); });
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -411,7 +387,7 @@ void TranslatorTest::rightToLeft()
 {
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
-    MemoryKeyValueStore store;
+    FakeKeyValueStore store;
     Translator translator(fixtures());
     runSync(translator.init(store, QLocale(QStringLiteral("en_US"))));
     runSync(translator.changeLanguage(QLocale(locale)));

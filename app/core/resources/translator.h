@@ -24,10 +24,10 @@ class TableTranslator;
 
 // The translation lookup: the current language, its table, and the remembered choice.
 //
-// QML looks texts up with qsTr("key") (answered by a QTranslator installed on the
-// application) and fills placeholders with Translator.format(text, args); C++ calls
-// Translator::instance().translate(QStringLiteral("key")). A language change re-evaluates
-// every qsTr binding through QQmlEngine::retranslate().
+// QML looks texts up with qsTr and the key as its literal argument (answered by a QTranslator
+// installed on the application) and fills placeholders with Translator.format(text, args);
+// C++ calls translate on Translator::instance() with the key as a string literal. A language
+// change re-evaluates every qsTr binding through QQmlEngine::retranslate().
 class Translator : public QObject, private Logger
 {
     Q_OBJECT

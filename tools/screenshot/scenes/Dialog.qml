@@ -10,6 +10,7 @@ Item {
     Rectangle { anchors.fill: parent; color: "#8A000000" }
 
     BaseDialog {
+        anchors.centerIn: parent
         Column {
             width: parent.width
             spacing: ScreenScale.h(12)
