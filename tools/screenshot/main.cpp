@@ -3,6 +3,7 @@
 //
 //   veln-screenshot --scene scenes/Kit.qml --lang de --out kit-de.png [--tables DIR]
 //   veln-screenshot --type RoundedFilledButton --out button.png
+//   veln-screenshot --app /login --lang he --out login-he.png   (Main.qml with the router)
 //
 // Under the offscreen platform Qt Quick draws with its software renderer, which has no shader
 // effects; run the tool under xvfb-run to see the shimmer and the card shadow (OpenGL), and
@@ -14,6 +15,8 @@
 #include "platform/key_value_store.h"
 #include "resources/app_theme.h"
 #include "resources/translator.h"
+#include "router/router.h"
+#include "utils/service_registry.h"
 #include "utils/errors.h"
 
 #include <QCommandLineParser>
@@ -58,6 +61,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("scene"), QStringLiteral("QML file to render."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("type"), QStringLiteral("Type of module Veln to render."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("app"), QStringLiteral("Render the application frame (Main.qml) with the router at a location."),
+                      QStringLiteral("location")});
     parser.addOption({QStringLiteral("lang"), QStringLiteral("Language code or locale (en, de_DE)."), QStringLiteral("code"), QStringLiteral("en")});
     parser.addOption({QStringLiteral("tables"), QStringLiteral("Folder of translation tables."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"), QStringLiteral("screenshot.png")});
@@ -84,7 +89,13 @@ int main(int argc, char *argv[])
     engine.setWindow(&window);
 
     QUrl url;
-    if (parser.isSet(QStringLiteral("scene"))) {
+    if (parser.isSet(QStringLiteral("app"))) {
+        // The frame draws the router's stack: the application's routes, at the given location.
+        auto router = std::make_unique<Router>(RouteTable::application());
+        router->go(parser.value(QStringLiteral("app")));
+        ServiceRegistry::instance().registerSingleton<Router>(std::move(router));
+        url = QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
+    } else if (parser.isSet(QStringLiteral("scene"))) {
         url = QUrl::fromLocalFile(QFileInfo(parser.value(QStringLiteral("scene"))).absoluteFilePath());
     } else if (parser.isSet(QStringLiteral("type"))) {
         const QString path = QDir::temp().filePath(QStringLiteral("veln-screenshot-scene.qml"));
