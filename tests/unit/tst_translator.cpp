@@ -371,6 +371,16 @@ void TranslatorTest::languageMembers()
     QCOMPARE(languageInfo(Language::hebrew).displayName, QStringLiteral("עברית"));
     QCOMPARE(textForm(Language::english), QStringLiteral("Language.english"));
     QCOMPARE(textForm(Language::vietnamese), QStringLiteral("Language.vietnamese"));
+
+    // The list QML shows: every language with its flag among the resources.
+    const QVariantList list = Translator::instance().languages();
+    QCOMPARE(list.size(), 18);
+    for (int i = 0; i < 18; ++i) {
+        const QVariantMap entry = list[i].toMap();
+        QCOMPARE(entry.value(QStringLiteral("localeName")).toString(), locales[i]);
+        const QUrl flag(entry.value(QStringLiteral("flag")).toString());
+        QVERIFY2(QFile::exists(QLatin1Char(':') + flag.path()), qPrintable(flag.toString()));
+    }
 }
 
 void TranslatorTest::rightToLeft_data()
