@@ -3,7 +3,10 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
+#include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "resources/app_theme.h"
+#include "resources/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
@@ -20,8 +23,9 @@ namespace {
 QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
-    Q_UNUSED(engine);
-    co_return;
+    Translator &translator = Translator::instance();
+    co_await translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    translator.install(engine.qmlEngine());
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
@@ -48,6 +52,8 @@ QCoro::Task<void> buildInterface(Engine &engine)
 QCoro::Task<void> main(Engine &engine)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine.
+    //    The Controls style and the bundled fonts are set before any component is compiled.
+    AppTheme::install();
     startEarlyWork(engine);
     // 2. The analytics application, with this deployment's options.
     co_await engine.plugins().get<AnalyticsBackend>().initialise();

@@ -104,6 +104,9 @@ Item {
             }
             if (!item.anchors.fill && !item.anchors.centerIn)
                 item.anchors.centerIn = frame
+            // A dialog built on BaseDialog answers through closed(result).
+            if (item.closed !== undefined)
+                item.closed.connect(function(result) { Router.pop(result) })
             frame.dialog = item
         }
     }

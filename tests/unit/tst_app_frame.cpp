@@ -3,6 +3,7 @@
 #include "utils/service_registry.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -24,8 +25,10 @@ private Q_SLOTS:
     void frameStaysCentredWithRoundedCorners()
     {
         QFETCH(QSize, windowSize);
+        // The frame draws the router's stack; an empty route table is enough here.
         ServiceRegistry::instance().resetForTesting();
-        ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
+        ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable(std::vector<Route>{})));
+        const auto unregister = qScopeGuard([] { ServiceRegistry::instance().resetForTesting(); });
         QQuickWindow window;
         window.resize(windowSize);
         Engine engine;

@@ -8,8 +8,10 @@
 #include "router/router.h"
 #include "services/analytics/macos_analytics_service.h"
 #include "services/macos_referral_service.h"
+#include "services/messenger_key.h"
 #include "services/preferences_service.h"
 #include "services/push_notifications/macos_push_notifications_service.h"
+#include "services/snack_bar_service.h"
 #include "utils/service_registry.h"
 
 #include <QCoroTask>
@@ -50,7 +52,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
     registry.registerSingleton<PreferencesService>(std::move(preferences));
 
     // 8. VpnService
-    // 9. SnackBarService (lazy singleton)
+    // 9. SnackBarService (lazy singleton), built from the messenger key on first lookup.
+    registry.registerLazySingleton<SnackBarService>(
+        [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
     // 10. NetworkService (factory)
     // 11. Push notifications
     {
