@@ -1,10 +1,15 @@
 #include "utils/set_up_di.h"
 
+#include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
+#include "platform/google_sign_in.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "services/analytics/macos_analytics_service.h"
+#include "services/auth/auth_service.h"
+#include "services/network/http_client.h"
+#include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "utils/service_registry.h"
 
@@ -18,7 +23,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
     PluginRegistry &plugins = engine.plugins();
 
     // 1. path router (singleton)
-    // 2. HTTP client (factory)
+    // 2. HTTP client (factory): every lookup builds a new client from the shared options.
+    registry.registerFactory<HttpClient>(
+        [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); });
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(plugins.get<KeyValueStore>(), plugins.get<SecureStore>());
@@ -31,15 +38,25 @@ QCoro::Task<void> setUpDI(Engine &engine)
     }
 
     // 5. referral service
-    // 6. AuthService, reading the stored session
+    // 6. AuthService on its own client (no interceptor), reading the stored session.
+    auto authService = std::make_unique<AuthService>(
+        *analytics, registry.create<HttpClient>(), plugins.get<SecureStore>(),
+        plugins.has<GoogleSignIn>() ? &plugins.get<GoogleSignIn>() : nullptr);
+    co_await authService->init();
 
     // 7. Singletons, in this order.
     registry.registerSingleton<AnalyticsService>(std::move(analytics));
     registry.registerSingleton<PreferencesService>(std::move(preferences));
+    registry.registerSingleton<AuthService>(std::move(authService));
 
     // 8. VpnService
     // 9. SnackBarService (lazy singleton)
-    // 10. NetworkService (factory)
+    // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
+    registry.registerFactory<NetworkService>([] {
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
+                                                AppConfig::current().ipInfoUrl);
+    });
     // 11. Push notifications
     // 12. Tray status service, last
 }

@@ -1,0 +1,17 @@
+#include "support/net/recording_analytics_service.h"
+
+namespace veln::test {
+
+QCoro::Task<void> RecordingAnalyticsService::logEvent(const Event &event)
+{
+    events << event.name();
+    co_return;
+}
+
+QCoro::Task<void> RecordingAnalyticsService::logError(QString message, QString errorText, QString)
+{
+    errors.append({message, errorText});
+    co_return;
+}
+
+} // namespace veln::test
