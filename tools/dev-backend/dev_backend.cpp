@@ -324,18 +324,17 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
                 .arg(QString::fromLatin1(methodName(request.method())), path)
                 .arg(fault && fault->dropConnection ? QStringLiteral("dropped") : QString::number(reply.status))
                 .arg(fault ? QStringLiteral(" (injected)") : QString()));
-    deliver(socket, path, std::move(reply), fault.value_or(DevFault()));
+    deliver(socket, reply, fault.value_or(DevFault()));
     return true;
 }
 
-void DevBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+void DevBackend::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
-    deliver(socket, request.url().path(), DevReply::failure(404, {QStringLiteral("Not found")}), DevFault());
+    deliver(socket, DevReply::failure(404, {QStringLiteral("Not found")}), DevFault());
 }
 
-void DevBackend::deliver(QTcpSocket *socket, const QString &path, DevReply reply, const DevFault &fault)
+void DevBackend::deliver(QTcpSocket *socket, const DevReply &reply, const DevFault &fault)
 {
-    Q_UNUSED(path)
     QPointer<QTcpSocket> target(socket);
     const bool drop = fault.dropConnection;
     const QByteArray bytes = drop ? QByteArray() : reply.serialise();

@@ -114,7 +114,7 @@ private:
     DevReply ipInformation(const QHttpServerRequest &request) const;
     DevReply versionDocument() const;
     DevReply flag(const QString &fileName) const;
-    void deliver(QTcpSocket *socket, const QString &path, DevReply reply, const DevFault &fault);
+    void deliver(QTcpSocket *socket, const DevReply &reply, const DevFault &fault);
     std::optional<DevFault> takeFault(const QString &path);
     qint64 now() const { return m_clock(); }
     void loadState();
