@@ -30,6 +30,15 @@ LoopbackRedirectReceiver::LoopbackRedirectReceiver(QObject *parent)
     });
 }
 
+LoopbackRedirectReceiver::~LoopbackRedirectReceiver()
+{
+    // Open browser connections end with the receiver, without calling back into it.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
 bool LoopbackRedirectReceiver::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);

@@ -18,6 +18,7 @@ class LoopbackRedirectReceiver : public QObject
 
 public:
     explicit LoopbackRedirectReceiver(QObject *parent = nullptr);
+    ~LoopbackRedirectReceiver() override;
 
     // False when no loopback port could be opened.
     bool listen();

@@ -156,7 +156,8 @@ QCoro::Task<GoogleAccount> OAuthGoogleSignIn::authenticate()
     QJsonObject tokens;
     std::optional<QString> failure;
     try {
-        const HttpResponse reply = co_await client.post(m_options.tokenEndpoint.toString(), form.toString(QUrl::FullyEncoded).toUtf8());
+        auto sent = client.post(m_options.tokenEndpoint.toString(), form.toString(QUrl::FullyEncoded).toUtf8());
+        const HttpResponse reply = co_await sent;
         tokens = reply.data.toObject();
     } catch (const HttpError &httpError) {
         const QString reason = httpError.response() ? httpError.response()->data.toObject().value(QStringLiteral("error")).toString()

@@ -18,6 +18,7 @@ public:
     };
     QStringList events;
     QList<ErrorReport> errors;
+    bool failReports = false; // the crash reporter refuses every report
 
     QCoro::Task<void> init() override { co_return; }
     QCoro::Task<void> logEvent(const Event &event) override;

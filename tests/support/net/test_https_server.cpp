@@ -65,6 +65,13 @@ TestResponse TestResponse::redirect(const QUrl &location)
     return response;
 }
 
+TestResponse TestResponse::dropConnection()
+{
+    TestResponse response;
+    response.status = -1;
+    return response;
+}
+
 TestHttpsServer::TestHttpsServer(QObject *parent)
     : QObject(parent)
 {
@@ -82,7 +89,15 @@ TestHttpsServer::TestHttpsServer(QObject *parent)
         throw std::runtime_error("cannot listen on 127.0.0.1");
 }
 
-TestHttpsServer::~TestHttpsServer() = default;
+TestHttpsServer::~TestHttpsServer()
+{
+    // Sockets report their disconnection while being deleted; that must not reach members that
+    // are already gone, so they go first, unheard.
+    for (QSslSocket *socket : findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 QUrl TestHttpsServer::origin() const
 {
@@ -157,6 +172,10 @@ void TestHttpsServer::readRequests(QSslSocket *socket)
         Responder respond = [target_socket](TestResponse response) {
             if (!target_socket)
                 return;
+            if (response.status < 0) {
+                target_socket->abort();
+                return;
+            }
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

@@ -34,6 +34,8 @@ struct TestResponse
 
     static TestResponse json(const QJsonValue &value, int status = 200);
     static TestResponse redirect(const QUrl &location);
+    // Closes the connection without writing a byte of reply.
+    static TestResponse dropConnection();
 };
 
 // A small HTTP/1.1 server on real TLS (QSslServer) on 127.0.0.1, certified by the test CA.

@@ -38,8 +38,10 @@ QCoro::Task<std::optional<UserModel>> AuthService::googleLogin()
         const GoogleAccount account = co_await m_googleSignIn->authenticate();
         if (!account.idToken)
             throw VelnError(QStringLiteral("Google Id token is null"));
-        const AuthResponseModel reply = co_await m_authApi.googleLogin(*account.idToken);
-        co_await _setSession(reply.session);
+        auto signIn = m_authApi.googleLogin(*account.idToken);
+        const AuthResponseModel reply = co_await signIn;
+        auto stored = _setSession(reply.session);
+        co_await stored;
         co_return reply.user;
     } catch (const GoogleSignInError &error) {
         if (error.code() != GoogleSignInError::kCancelled)
@@ -57,7 +59,8 @@ QCoro::Task<void> AuthService::loginWithEmail(QString email)
 {
     std::exception_ptr failure;
     try {
-        co_await m_authApi.emailLogin(email);
+        auto requested = m_authApi.emailLogin(email);
+        co_await requested;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -71,8 +74,10 @@ QCoro::Task<UserModel> AuthService::verifyCode(QString code, QString email)
 {
     std::exception_ptr failure;
     try {
-        const AuthResponseModel reply = co_await m_authApi.emailVerifyCode(code, email);
-        co_await _setSession(reply.session);
+        auto verified = m_authApi.emailVerifyCode(code, email);
+        const AuthResponseModel reply = co_await verified;
+        auto stored = _setSession(reply.session);
+        co_await stored;
         co_return reply.user;
     } catch (...) {
         failure = std::current_exception();
@@ -116,11 +121,13 @@ QCoro::Task<void> AuthService::_refreshSession()
     std::exception_ptr failure;
     bool refused = false;
     try {
-        const SessionModel fresh = co_await m_authApi.refreshToken(refreshed.refreshToken);
+        auto refreshing = m_authApi.refreshToken(refreshed.refreshToken);
+        const SessionModel fresh = co_await refreshing;
         // A logout or a new sign-in while the call was out is newer than this answer.
         if (m_session != refreshed)
             co_return;
-        co_await _setSession(fresh);
+        auto stored = _setSession(fresh);
+        co_await stored;
         co_return;
     } catch (const HttpError &error) {
         refused = error.statusCode() == 401 || error.statusCode() == 403;
@@ -137,7 +144,8 @@ QCoro::Task<void> AuthService::_refreshSession()
     const QString text = errorText(failure);
     log(QStringLiteral("Failed to refresh session: ") + text);
     // No portable stack trace here; the crash reporter takes the current stack for an empty one.
-    co_await m_analytics.logError(QStringLiteral("Failed to refresh session"), text, QString());
+    auto reported = m_analytics.logError(QStringLiteral("Failed to refresh session"), text, QString());
+    co_await reported;
     throw FailedToRefreshTokenException();
 }
 
@@ -178,10 +186,8 @@ QCoro::Task<void> AuthService::persistCurrentSession()
     std::exception_ptr failure;
     try {
         const std::optional<SessionModel> current = m_session;
-        if (current)
-            co_await m_storage.saveSession(*current);
-        else
-            co_await m_storage.clearSession();
+        auto written = current ? m_storage.saveSession(*current) : m_storage.clearSession();
+        co_await written;
     } catch (...) {
         failure = std::current_exception();
     }

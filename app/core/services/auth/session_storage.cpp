@@ -8,41 +8,6 @@ namespace veln {
 
 namespace {
 
-// Waits for every task, so none is left running unobserved, then rethrows the first failure.
-template<typename T, std::size_t N>
-QCoro::Task<std::array<T, N>> all(std::array<QCoro::Task<T>, N> tasks)
-{
-    std::array<T, N> results;
-    std::exception_ptr failure;
-    for (std::size_t i = 0; i < N; ++i) {
-        try {
-            results[i] = co_await tasks[i];
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return results;
-}
-
-template<std::size_t N>
-QCoro::Task<void> all(std::array<QCoro::Task<void>, N> tasks)
-{
-    std::exception_ptr failure;
-    for (auto &task : tasks) {
-        try {
-            co_await task;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 std::optional<qint64> parseMilliseconds(const std::optional<QString> &text)
 {
     if (!text)
@@ -61,18 +26,44 @@ SessionStorage::SessionStorage(SecureStore &store)
 
 QCoro::Task<void> SessionStorage::saveSession(SessionModel session)
 {
+    // All four start before any is awaited; every one is awaited before the first failure is
+    // raised, so none is left running unobserved. (The tasks stay locals of this frame: GCC 12
+    // mishandles containers of tasks passed by value into another coroutine.)
     // QDateTime counts whole milliseconds, so the count is already rounded toward negative infinity.
-    co_await all<4>({m_store.write(kAccessToken, session.accessToken),
-                     m_store.write(kAccessExpiration, QString::number(session.expiresAt.toMSecsSinceEpoch())),
-                     m_store.write(kRefreshToken, session.refreshToken),
-                     m_store.write(kRefreshExpiration, QString::number(session.refreshExpiresAt.toMSecsSinceEpoch()))});
+    QCoro::Task<void> writes[] = {
+        m_store.write(kAccessToken, session.accessToken),
+        m_store.write(kAccessExpiration, QString::number(session.expiresAt.toMSecsSinceEpoch())),
+        m_store.write(kRefreshToken, session.refreshToken),
+        m_store.write(kRefreshExpiration, QString::number(session.refreshExpiresAt.toMSecsSinceEpoch()))};
+    std::exception_ptr failure;
+    for (auto &write : writes) {
+        try {
+            co_await write;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::optional<SessionModel>> SessionStorage::readSession()
 {
-    const auto entries = co_await all<std::optional<QString>, 4>(
-        {m_store.read(kAccessToken), m_store.read(kAccessExpiration), m_store.read(kRefreshToken),
-         m_store.read(kRefreshExpiration)});
+    QCoro::Task<std::optional<QString>> reads[] = {m_store.read(kAccessToken), m_store.read(kAccessExpiration),
+                                                   m_store.read(kRefreshToken), m_store.read(kRefreshExpiration)};
+    std::array<std::optional<QString>, 4> entries;
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        try {
+            entries[i] = co_await reads[i];
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     const auto expiresAt = parseMilliseconds(entries[1]);
     const auto refreshExpiresAt = parseMilliseconds(entries[3]);
     if (entries[0] && entries[2] && expiresAt && refreshExpiresAt) {
@@ -85,8 +76,19 @@ QCoro::Task<std::optional<SessionModel>> SessionStorage::readSession()
 
 QCoro::Task<void> SessionStorage::clearSession()
 {
-    co_await all<4>({m_store.remove(kAccessToken), m_store.remove(kAccessExpiration), m_store.remove(kRefreshToken),
-                     m_store.remove(kRefreshExpiration)});
+    QCoro::Task<void> removals[] = {m_store.remove(kAccessToken), m_store.remove(kAccessExpiration),
+                                    m_store.remove(kRefreshToken), m_store.remove(kRefreshExpiration)};
+    std::exception_ptr failure;
+    for (auto &removal : removals) {
+        try {
+            co_await removal;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace veln

@@ -31,15 +31,15 @@ AuthApi::AuthApi(HttpClient &client)
 
 QCoro::Task<AuthResponseModel> AuthApi::googleLogin(QString idToken)
 {
-    const HttpResponse reply =
-        co_await m_client.post(QStringLiteral("/auth/login/google"), json::compact(TokenRequest{idToken}.toJson()));
+    auto sent = m_client.post(QStringLiteral("/auth/login/google"), json::compact(TokenRequest{idToken}.toJson()));
+    const HttpResponse reply = co_await sent;
     co_return parseApiResponse<AuthResponseModel>(reply.data, readAuthResponse);
 }
 
 QCoro::Task<void> AuthApi::emailLogin(QString email)
 {
-    const HttpResponse reply =
-        co_await m_client.post(QStringLiteral("/auth/request-code"), json::compact(EmailRequest{email}.toJson()));
+    auto sent = m_client.post(QStringLiteral("/auth/request-code"), json::compact(EmailRequest{email}.toJson()));
+    const HttpResponse reply = co_await sent;
     const ApiResponse envelope = ApiResponse::fromBody(reply.data);
     if (!envelope.success)
         throw UserException(envelope.errors);
@@ -47,8 +47,8 @@ QCoro::Task<void> AuthApi::emailLogin(QString email)
 
 QCoro::Task<AuthResponseModel> AuthApi::emailVerifyCode(QString code, QString email)
 {
-    const HttpResponse reply = co_await m_client.post(QStringLiteral("/auth/verify-code"),
-                                                      json::compact(CodeVerificationRequest{code, email}.toJson()));
+    auto sent = m_client.post(QStringLiteral("/auth/verify-code"), json::compact(CodeVerificationRequest{code, email}.toJson()));
+    const HttpResponse reply = co_await sent;
     const ApiResponse envelope = ApiResponse::fromBody(reply.data);
     if (!envelope.success)
         throw UserException(envelope.errors);
@@ -57,8 +57,8 @@ QCoro::Task<AuthResponseModel> AuthApi::emailVerifyCode(QString code, QString em
 
 QCoro::Task<SessionModel> AuthApi::refreshToken(QString refreshToken)
 {
-    const HttpResponse reply =
-        co_await m_client.post(QStringLiteral("/auth/login/refresh"), json::compact(TokenRequest{refreshToken}.toJson()));
+    auto sent = m_client.post(QStringLiteral("/auth/login/refresh"), json::compact(TokenRequest{refreshToken}.toJson()));
+    const HttpResponse reply = co_await sent;
     co_return parseApiResponse<SessionModel>(reply.data, readSession);
 }
 

@@ -54,13 +54,17 @@ void HttpClient::addInterceptor(std::unique_ptr<Interceptor> interceptor)
     m_interceptors.push_back(std::move(interceptor));
 }
 
+// Coroutines that take class-type arguments are started in a statement of their own and awaited
+// afterwards, throughout this code: GCC 12 destroys the argument objects of a call written inside
+// a co_await expression twice (heap corruption with implicitly shared Qt types).
 QCoro::Task<HttpResponse> HttpClient::get(QString path, QVariantMap extra)
 {
     HttpRequest request;
     request.method = "GET";
     request.path = std::move(path);
     request.extra = std::move(extra);
-    co_return co_await send(std::move(request));
+    auto sent = send(std::move(request));
+    co_return co_await sent;
 }
 
 QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<QByteArray> body, QVariantMap extra, QUrlQuery query)
@@ -71,7 +75,8 @@ QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<QByteArra
     request.body = std::move(body);
     request.extra = std::move(extra);
     request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    auto sent = send(std::move(request));
+    co_return co_await sent;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -86,7 +91,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         std::optional<Interceptor::Decision> decision;
         std::exception_ptr failure;
         try {
-            decision = co_await interceptor->onRequest(prepared);
+            auto hook = interceptor->onRequest(prepared);
+            decision = co_await hook;
         } catch (const HttpError &error) {
             decision = error;
         } catch (...) {
@@ -102,13 +108,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     std::optional<HttpError> error;
     try {
-        co_return co_await transmit(prepared);
+        auto sent = transmit(prepared);
+        co_return co_await sent;
     } catch (const HttpError &failure) {
         error = failure;
     }
     for (const auto &interceptor : m_interceptors) {
         try {
-            co_await interceptor->onError(*error);
+            auto hook = interceptor->onError(*error);
+            co_await hook;
         } catch (...) {
             // A failing error hook cannot make the request succeed: its caller still gets the
             // request's own error below.

@@ -48,13 +48,15 @@ NetworkService::~NetworkService() = default;
 
 QCoro::Task<UserModel> NetworkService::fetchCurrentUser()
 {
-    const HttpResponse reply = co_await m_client->post(QStringLiteral("/users/current"), std::nullopt, authorised(true));
+    auto sent = m_client->post(QStringLiteral("/users/current"), std::nullopt, authorised(true));
+    const HttpResponse reply = co_await sent;
     co_return parseApiResponse<UserModel>(reply.data, readUser);
 }
 
 QCoro::Task<QList<ServerModel>> NetworkService::fetchServers()
 {
-    const HttpResponse reply = co_await m_client->get(QStringLiteral("/vpn-servers"), authorised(true));
+    auto sent = m_client->get(QStringLiteral("/vpn-servers"), authorised(true));
+    const HttpResponse reply = co_await sent;
     co_return parseApiResponse<QList<ServerModel>>(reply.data, readServers);
 }
 
@@ -64,17 +66,20 @@ QCoro::Task<void> NetworkService::reportConnectionIntent(QDateTime connectedAt, 
     // Epoch milliseconds are the same instant in every zone; integral already, so no rounding.
     query.addQueryItem(QStringLiteral("connectedAt"), QString::number(connectedAt.toMSecsSinceEpoch()));
     query.addQueryItem(QStringLiteral("serverId"), QString::number(serverId));
-    co_await m_client->post(QStringLiteral("/users/server/connected"), std::nullopt, authorised(true), query);
+    auto sent = m_client->post(QStringLiteral("/users/server/connected"), std::nullopt, authorised(true), query);
+    co_await sent;
 }
 
 QCoro::Task<void> NetworkService::deleteAccount()
 {
-    co_await m_client->post(QStringLiteral("/users/delete"), std::nullopt, authorised(false));
+    auto sent = m_client->post(QStringLiteral("/users/delete"), std::nullopt, authorised(false));
+    co_await sent;
 }
 
 QCoro::Task<void> NetworkService::logout()
 {
-    co_await m_client->post(QStringLiteral("/users/logout"), std::nullopt, authorised(false));
+    auto sent = m_client->post(QStringLiteral("/users/logout"), std::nullopt, authorised(false));
+    co_await sent;
 }
 
 QCoro::Task<IpInfoModel> NetworkService::getPublicIP()
@@ -84,7 +89,8 @@ QCoro::Task<IpInfoModel> NetworkService::getPublicIP()
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     url.setPath(path + QStringLiteral("/json"));
-    const HttpResponse reply = co_await m_client->get(url.toString());
+    auto sent = m_client->get(url.toString());
+    const HttpResponse reply = co_await sent;
     co_return IpInfoModel::fromJson(payloadObject(reply.data));
 }
 
