@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QUrlQuery>
 
 namespace veln::test {
 
@@ -17,8 +18,16 @@ bool TestBrowser::open(const QUrl &url)
     return true;
 }
 
-void TestBrowser::load(const QUrl &url, int hopsLeft)
+void TestBrowser::load(const QUrl &target, int hopsLeft)
 {
+    QUrl url = target;
+    if (m_tamperState && url.scheme() == QLatin1String("http")) {
+        QUrlQuery query(url);
+        const QString state = query.queryItemValue(QStringLiteral("state"));
+        query.removeAllQueryItems(QStringLiteral("state"));
+        query.addQueryItem(QStringLiteral("state"), state + QStringLiteral("forged"));
+        url.setQuery(query);
+    }
     m_visited << url;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

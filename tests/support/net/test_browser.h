@@ -18,6 +18,8 @@ public:
     explicit TestBrowser(QList<QSslCertificate> trusted, QObject *parent = nullptr);
 
     bool open(const QUrl &url);
+    // Alters the `state` of the redirect to the app, as a forged redirect would.
+    void setTamperState(bool tamper) { m_tamperState = tamper; }
     int lastStatus() const { return m_lastStatus; }
     QList<QUrl> visited() const { return m_visited; }
 
@@ -31,6 +33,7 @@ private:
     QList<QSslCertificate> m_trusted;
     QList<QUrl> m_visited;
     int m_lastStatus = 0;
+    bool m_tamperState = false;
 };
 
 } // namespace veln::test
