@@ -44,8 +44,9 @@ QCoro::Task<void> countOutcome(NetworkService *service, int *succeeded, int *fai
     try {
         co_await service->fetchCurrentUser();
         ++*succeeded;
-    } catch (...) {
+    } catch (const std::exception &error) {
         ++*failed;
+        qWarning("request failed: %s", error.what());
     }
     if (*succeeded + *failed == total)
         loop->quit();
@@ -296,9 +297,9 @@ private Q_SLOTS:
             QTimer::singleShot(60000, &loop, &QEventLoop::quit);
             loop.exec();
         }
+        QCOMPARE(m_backend->requestCount(kRefreshPath), 1);
         QCOMPARE(failed, 0);
         QCOMPARE(succeeded, kRequests);
-        QCOMPARE(m_backend->requestCount(kRefreshPath), 1);
         const QList<QByteArray> sent = m_backend->authorizations(kCurrentUserPath);
         QCOMPARE(sent.size(), kRequests);
         for (const QByteArray &authorization : sent)
