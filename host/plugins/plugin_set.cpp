@@ -6,6 +6,7 @@
 #include "plugins/https_analytics_backend.h"
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
+#include "plugins/oauth_google_sign_in.h"
 
 namespace veln {
 
@@ -18,6 +19,8 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
     // 5. VPN facility
     // 6. Google Sign-In
+    plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
+                                         std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));
     // 7. Application version
     // 8. Share sheet
     // 9. Key-value preferences store

@@ -3,15 +3,21 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
+#include "platform/google_sign_in.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "platform/vpn_facility.h"
 #include "router/router.h"
 #include "services/analytics/macos_analytics_service.h"
+#include "services/auth/auth_service.h"
 #include "services/macos_referral_service.h"
 #include "services/messenger_key.h"
+#include "services/network/http_client.h"
+#include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/push_notifications/macos_push_notifications_service.h"
 #include "services/snack_bar_service.h"
+#include "services/vpn_service.h"
 #include "utils/service_registry.h"
 
 #include <QCoroTask>
@@ -20,7 +26,8 @@ namespace veln {
 
 QStringList startupSecureStoreKeys()
 {
-    return {PreferencesService::kServerSecrets};
+    return {PreferencesService::kServerSecrets, SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
+            SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration};
 }
 
 QCoro::Task<void> setUpDI(Engine &engine)
@@ -30,7 +37,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
 
     // 1. path router (singleton). Its session check is wired once AuthService exists (step 6).
     registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
-    // 2. HTTP client (factory)
+    // 2. HTTP client (factory): every lookup builds a new client from the shared options.
+    registry.registerFactory<HttpClient>(
+        [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); });
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(plugins.get<KeyValueStore>(), plugins.get<SecureStore>());
@@ -44,18 +53,32 @@ QCoro::Task<void> setUpDI(Engine &engine)
 
     // 5. referral service
     auto referral = std::make_unique<MacOSReferralService>(AppConfig::current().siteUrl);
-    // 6. AuthService, reading the stored session
+    // 6. AuthService on its own client (no interceptor), reading the stored session.
+    auto authService = std::make_unique<AuthService>(
+        *analytics, registry.create<HttpClient>(), plugins.get<SecureStore>(),
+        plugins.has<GoogleSignIn>() ? &plugins.get<GoogleSignIn>() : nullptr);
+    co_await authService->init();
+    // The router asks once per navigation whether a session exists; it never watches it.
+    registry.get<Router>().setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
 
     // 7. Singletons, in this order.
     registry.registerSingleton<AnalyticsService>(std::move(analytics));
     registry.registerSingleton<ReferralService>(std::move(referral));
     registry.registerSingleton<PreferencesService>(std::move(preferences));
+    registry.registerSingleton<AuthService>(std::move(authService));
 
-    // 8. VpnService
+    // 8. VpnService (initialised later by the connection controller)
+    registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
+        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), plugins.get<VpnFacility>()));
     // 9. SnackBarService (lazy singleton), built from the messenger key on first lookup.
     registry.registerLazySingleton<SnackBarService>(
         [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
-    // 10. NetworkService (factory)
+    // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
+    registry.registerFactory<NetworkService>([] {
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
+                                                AppConfig::current().ipInfoUrl);
+    });
     // 11. Push notifications
     {
         auto push = std::make_unique<MacOSPushNotificationsService>();

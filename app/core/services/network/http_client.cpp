@@ -1,0 +1,221 @@
+#include "services/network/http_client.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace veln {
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+bool isJsonMediaType(const QString &contentType)
+{
+    const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return mime == QLatin1String("application/json") || mime == QLatin1String("text/json")
+           || (mime.startsWith(QLatin1String("application/")) && mime.endsWith(QLatin1String("+json")));
+}
+
+QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCas)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!extraCas.isEmpty()) {
+        // Setting any CA list turns off the on-demand loading of the system roots, so the
+        // system's list is spelled out first and the development CAs are added to it.
+        static const QList<QSslCertificate> systemCas = QSslConfiguration::systemCaCertificates();
+        tls.setCaCertificates(systemCas + extraCas);
+    }
+    // Verification stays on: the peer must chain to a trusted CA and match the host name.
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_tls(tlsConfiguration(m_options.extraCaCertificates))
+{
+    m_network.setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::unique_ptr<Interceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+// Coroutines that take class-type arguments are started in a statement of their own and awaited
+// afterwards, throughout this code: GCC 12 destroys the argument objects of a call written inside
+// a co_await expression twice (heap corruption with implicitly shared Qt types).
+QCoro::Task<HttpResponse> HttpClient::get(QString path, QVariantMap extra)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.path = std::move(path);
+    request.extra = std::move(extra);
+    auto sent = send(std::move(request));
+    co_return co_await sent;
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<QByteArray> body, QVariantMap extra, QUrlQuery query)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.extra = std::move(extra);
+    request.query = std::move(query);
+    auto sent = send(std::move(request));
+    co_return co_await sent;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    // The client's default headers first; the request's own values win.
+    HttpRequest prepared = request;
+    prepared.headers = m_options.headers;
+    for (const auto &header : request.headers)
+        prepared.setHeader(header.first, header.second);
+
+    for (const auto &interceptor : m_interceptors) {
+        std::optional<Interceptor::Decision> decision;
+        std::exception_ptr failure;
+        try {
+            auto hook = interceptor->onRequest(prepared);
+            decision = co_await hook;
+        } catch (const HttpError &error) {
+            decision = error;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A hook that fails instead of deciding still ends the request, as a failure for its caller.
+        if (failure)
+            throw HttpError(HttpErrorKind::unknown, errorText(failure), prepared, std::nullopt, failure);
+        if (auto *refusal = std::get_if<HttpError>(&*decision))
+            throw *refusal; // a refusal goes straight to the caller
+        prepared = std::get<HttpRequest>(std::move(*decision));
+    }
+
+    std::optional<HttpError> error;
+    try {
+        auto sent = transmit(prepared);
+        co_return co_await sent;
+    } catch (const HttpError &failure) {
+        error = failure;
+    }
+    for (const auto &interceptor : m_interceptors) {
+        try {
+            auto hook = interceptor->onError(*error);
+            co_await hook;
+        } catch (...) {
+            // A failing error hook cannot make the request succeed: its caller still gets the
+            // request's own error below.
+        }
+    }
+    throw *error;
+}
+
+QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
+{
+    const QUrl url = request.resolvedUrl(m_options.baseUrl);
+    QNetworkRequest networkRequest(url);
+    for (const auto &header : request.headers)
+        networkRequest.setRawHeader(header.first, header.second);
+    networkRequest.setTransferTimeout(0);
+    if (url.scheme() == QLatin1String("https"))
+        networkRequest.setSslConfiguration(m_tls);
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (request.method == "POST" && !request.body)
+        reply.reset(m_network.post(networkRequest, QByteArray()));
+    else
+        reply.reset(m_network.sendCustomRequest(networkRequest, request.method, request.body.value_or(QByteArray())));
+
+    // The connect time-out runs only while a connection is being established for this request:
+    // it is armed when a socket starts connecting and disarmed once the request is on the wire.
+    // A request that waits for a free connection, or a reply that is slow to come, is not bounded.
+    bool timedOut = false;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    connectTimer.setTimerType(Qt::PreciseTimer);
+    connectTimer.setInterval(m_options.connectTimeout);
+    QNetworkReply *rawReply = reply.get();
+    connect(&connectTimer, &QTimer::timeout, rawReply, [&timedOut, rawReply] {
+        timedOut = true;
+        rawReply->abort();
+    });
+    connect(rawReply, &QNetworkReply::socketStartedConnecting, &connectTimer, qOverload<>(&QTimer::start));
+    for (auto established : {&QNetworkReply::encrypted, &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
+        connect(rawReply, established, &connectTimer, &QTimer::stop);
+
+    if (!rawReply->isFinished())
+        co_await qCoro(rawReply, &QNetworkReply::finished);
+    connectTimer.stop();
+
+    if (timedOut) {
+        throw HttpError(HttpErrorKind::connectionTimeout,
+                        QStringLiteral("The connection to %1 was not established within %2 ms")
+                            .arg(url.host(QUrl::FullyEncoded))
+                            .arg(m_options.connectTimeout.count()),
+                        request);
+    }
+    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (rawReply->error() == QNetworkReply::OperationCanceledError)
+            throw HttpError(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), request);
+        throw HttpError(HttpErrorKind::connectionError, rawReply->errorString(), request);
+    }
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    const QList<QNetworkReply::RawHeaderPair> rawHeaders = rawReply->rawHeaderPairs();
+    for (const auto &header : rawHeaders)
+        response.headers.append({header.first, header.second});
+    const QByteArray body = rawReply->readAll();
+    const QString contentType = rawReply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const bool success = response.statusCode >= 200 && response.statusCode <= 299;
+
+    std::exception_ptr decodeFailure;
+    try {
+        response.data = decodeBody(body, contentType);
+    } catch (const FormatError &) {
+        decodeFailure = std::current_exception();
+        // A failure status keeps its (undecodable) body as text for whoever reads the error.
+        response.data = QString::fromUtf8(body);
+    }
+    if (!success) {
+        throw HttpError(HttpErrorKind::badResponse,
+                        QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode),
+                        request, response);
+    }
+    if (decodeFailure)
+        throw HttpError(HttpErrorKind::unknown, errorText(decodeFailure), request, response, decodeFailure);
+    co_return response;
+}
+
+QJsonValue HttpClient::decodeBody(const QByteArray &body, const QString &contentType)
+{
+    if (!isJsonMediaType(contentType))
+        return QJsonValue(QString::fromUtf8(body));
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    // QJsonDocument reads only objects and arrays at the top; a scalar body is read as the
+    // single item of an array.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        throw FormatError(QStringLiteral("The reply is not valid JSON: %1").arg(error.errorString()));
+    return document.array().first();
+}
+
+} // namespace veln

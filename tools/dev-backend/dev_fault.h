@@ -1,0 +1,24 @@
+#pragma once
+
+namespace veln::dev {
+
+// A failure injected into one path of the development backend. Anything but a pure delay replaces
+// the endpoint: it does not run, so no state changes behind the fault.
+struct DevFault
+{
+    enum class Body {
+        Normal,     // the endpoint's own reply, or a failure envelope when `status` is set
+        Malformed,  // a truncated JSON document with a JSON content type
+        Empty,      // a JSON content type and no body at all
+    };
+
+    int delayMs = 0;              // answer (or drop) this much later
+    int status = 0;               // non-zero: answer with this HTTP status instead of running the endpoint
+    Body body = Body::Normal;
+    bool dropConnection = false;  // close the connection without writing a byte of reply
+    int times = -1;               // requests it applies to; -1 = until cleared
+
+    bool replacesEndpoint() const { return status != 0 || body != Body::Normal || dropConnection; }
+};
+
+} // namespace veln::dev
