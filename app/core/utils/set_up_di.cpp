@@ -4,8 +4,10 @@
 #include "platform/analytics_backend.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "platform/vpn_facility.h"
 #include "services/analytics/macos_analytics_service.h"
 #include "services/preferences_service.h"
+#include "services/vpn_service.h"
 #include "utils/service_registry.h"
 
 #include <QCoroTask>
@@ -37,7 +39,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
     registry.registerSingleton<AnalyticsService>(std::move(analytics));
     registry.registerSingleton<PreferencesService>(std::move(preferences));
 
-    // 8. VpnService
+    // 8. VpnService (initialised later by the connection controller)
+    registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
+        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), plugins.get<VpnFacility>()));
     // 9. SnackBarService (lazy singleton)
     // 10. NetworkService (factory)
     // 11. Push notifications

@@ -1,0 +1,12 @@
+#include "services/vpn_status_broadcast.h"
+
+namespace veln {
+
+void VpnStatusBroadcast::add(VPNStatus status)
+{
+    Q_EMIT statusSet(status);
+    if (!m_closed)
+        Q_EMIT changed(status);
+}
+
+} // namespace veln
