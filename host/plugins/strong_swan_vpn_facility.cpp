@@ -12,8 +12,8 @@ namespace veln {
 namespace {
 
 const QByteArray kSecretId = QByteArrayLiteral("veln-vpn-eap");
-const QByteArrayList kEvents{"ike-updown", "child-updown", "ike-rekey", "child-rekey", "log"};
-constexpr int kRecentLogLines = 12;
+const char *const kEvents[] = {"ike-updown", "child-updown", "ike-rekey", "child-rekey", "log"};
+constexpr int kFailureLines = 4;
 // Bounded wait for a graceful DELETE; after it charon drops the SA without the peer's answer.
 constexpr int kTerminateTimeoutMs = 3000;
 
@@ -56,7 +56,7 @@ QCoro::Task<void> StrongSwanVpnFacility::ensureOpen()
             co_return;
         log(QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")),
                                                     m_commands->socketPath()));
-        for (const QByteArray &event : kEvents)
+        for (const char *event : kEvents)
             co_await m_events->registerEvent(event);
     } catch (const ViciConnectionError &error) {
         if (self) {
@@ -109,7 +109,7 @@ ViciMessage StrongSwanVpnFacility::connectionDefinition(const IkeEapConfig &conf
     ViciMessage &conn = message.section(connectionName);
     conn.set("version", "2");
     conn.setList("remote_addrs", {config.serverAddress.toUtf8()});
-    conn.setList("vips", {"0.0.0.0"});
+    conn.setList("vips", {"0.0.0.0", "::"});
     conn.set("keyingtries", "1");
     if (m_options.dpdDelaySeconds > 0)
         conn.set("dpd_delay", QByteArray::number(m_options.dpdDelaySeconds) + "s");
@@ -160,7 +160,8 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
         if (!self)
             co_return;
     }
-    const ViciMessage loaded = co_await m_commands->request("load-conn", connectionDefinition(config));
+    const ViciMessage definition = connectionDefinition(config);
+    const ViciMessage loaded = co_await m_commands->request("load-conn", definition);
     if (!self)
         co_return;
     if (!succeeded(loaded))
@@ -179,7 +180,7 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
 
     m_serverAddress = config.serverAddress;
     m_username = config.username;
-    m_recentLog.clear();
+    m_failureLog.clear();
     m_lastFailure.clear();
     m_ikeUniqueId.clear();
     m_cancelRequested = false;
@@ -209,9 +210,9 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
     }
     if (!self || attempt != m_attempt)
         co_return;
-    m_initiating = false;
 
     if (succeeded(answer)) {
+        m_initiating = false;
         if (m_state == FacilityState::connecting)
             moveTo(FacilityState::connected);
         else if (m_cancelRequested)
@@ -219,7 +220,10 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
         co_return;
     }
 
+    // Still initiating while the reason is read: the down events it may bring in must not
+    // settle the state before the error is reported.
     m_lastFailure = failureReason(answer.value("errmsg"));
+    m_initiating = false;
     log(QStringLiteral("connection attempt failed: ") + m_lastFailure);
     if (m_options.initiateTimeoutMs > 0 && m_commands->isOpen()) {
         // A finite initiate timeout does not stop charon's attempt; stop it here.
@@ -347,9 +351,9 @@ void StrongSwanVpnFacility::onEvent(const QByteArray &name, const ViciMessage &m
     if (name == "log") {
         if (message.value("ikesa-name") != connectionName)
             return;
-        m_recentLog.append(text(message.value("msg")));
-        if (m_recentLog.size() > kRecentLogLines)
-            m_recentLog.removeFirst();
+        const QString line = text(message.value("msg"));
+        if (tellsWhy(line) && m_failureLog.size() < kFailureLines)
+            m_failureLog.append(line);
         return;
     }
     const ViciMessage *sa = message.findSection(connectionName);
@@ -396,25 +400,28 @@ void StrongSwanVpnFacility::onConnectionLost(const QString &reason)
     }
 }
 
-QString StrongSwanVpnFacility::failureReason(const QByteArray &errmsg) const
+bool StrongSwanVpnFacility::tellsWhy(const QString &line)
 {
-    // charon's answer is the same for every failure; its log says which one it was.
     static const QStringList hints{QStringLiteral("failed"), QStringLiteral("giving up"),
                                    QStringLiteral("not responding"), QStringLiteral("AUTHENTICATION_FAILED"),
                                    QStringLiteral("constraint"), QStringLiteral("no trusted"),
-                                   QStringLiteral("not found")};
-    QStringList reasons;
-    for (const QString &line : m_recentLog) {
-        for (const QString &hint : hints) {
-            if (line.contains(hint, Qt::CaseInsensitive)) {
-                reasons.append(line);
-                break;
-            }
-        }
+                                   QStringLiteral("no issuer"), QStringLiteral("not found"),
+                                   QStringLiteral("does not match")};
+    for (const QString &hint : hints) {
+        if (line.contains(hint, Qt::CaseInsensitive))
+            return true;
     }
+    return false;
+}
+
+QString StrongSwanVpnFacility::failureReason(const QByteArray &errmsg)
+{
+    // charon's answer is the same for every failure; its log says which one it was. The log
+    // lines went out before the answer, but on another connection: read what has arrived.
+    m_events->drain();
     QString reason = text(errmsg);
-    if (!reasons.isEmpty())
-        reason += QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) + QStringLiteral(")");
+    if (!m_failureLog.isEmpty())
+        reason += QStringLiteral(" (") + m_failureLog.join(QStringLiteral("; ")) + QStringLiteral(")");
     return reason;
 }
 

@@ -56,7 +56,8 @@ private:
     FacilityState stateOf(const ViciMessage &sa) const;
     void onEvent(const QByteArray &name, const ViciMessage &message);
     void onConnectionLost(const QString &reason);
-    QString failureReason(const QByteArray &errmsg) const;
+    QString failureReason(const QByteArray &errmsg);
+    static bool tellsWhy(const QString &logLine);
     void moveTo(FacilityState state);
 
     Options m_options;
@@ -74,7 +75,7 @@ private:
     QByteArray m_ikeUniqueId;   // the SA we follow; changes on IKE rekey
     QString m_serverAddress;
     QString m_username;
-    QStringList m_recentLog;    // this IKE_SA's recent log lines, for failure reasons
+    QStringList m_failureLog;   // this attempt's log lines that tell why it failed
     QString m_lastFailure;
 };
 

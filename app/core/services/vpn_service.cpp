@@ -5,8 +5,7 @@
 #include "services/preferences_service.h"
 #include "utils/errors.h"
 
-#include <QCoroSignal>
-#include <QCoroTimer>
+#include <QTimer>
 
 namespace veln {
 
@@ -60,9 +59,14 @@ void VpnService::setStatus(VPNStatus status)
     if (status == m_status)
         return;
     m_status = status;
-    if (status == VPNStatus::disconnected)
-        m_disconnectedSeen = true;
     m_broadcast.add(status);
+    if (status == VPNStatus::disconnected) {
+        m_disconnectedSeen = true;
+        // Resumed on the next loop turn, so the report that brought this status finishes
+        // (and logs its line) before the waiting change of server moves on.
+        if (auto waiter = std::exchange(m_disconnectWaiter, nullptr))
+            QTimer::singleShot(0, &m_following, [waiter] { waiter.resume(); });
+    }
 }
 
 QCoro::Task<void> VpnService::connect()
@@ -73,9 +77,13 @@ QCoro::Task<void> VpnService::connect()
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
     log(QStringLiteral("connect..."));
+    // Named values, not temporaries, in co_await expressions: GCC 12 destroys a temporary of
+    // such an expression twice when the awaited task throws.
     try {
-        co_await m_facility.connect(IkeEapConfig{server.serverAddress, server.username, server.password});
-        co_await m_analytics.logEvent(ConnectToVpnEvent(server));
+        const IkeEapConfig config{server.serverAddress, server.username, server.password};
+        co_await m_facility.connect(config);
+        const ConnectToVpnEvent event(server);
+        co_await m_analytics.logEvent(event);
     } catch (const std::exception &error) {
         log(QStringLiteral("connect error - ") + errorText(error));
     }
@@ -88,7 +96,8 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
         co_await m_facility.disconnect();
         if (!m_server)
             throw VelnError(QStringLiteral("no server"));
-        co_await m_analytics.logEvent(DisconnectFromVpnEvent(*m_server, userRequested));
+        const DisconnectFromVpnEvent event(*m_server, userRequested);
+        co_await m_analytics.logEvent(event);
     } catch (const std::exception &error) {
         log(QStringLiteral("disconnect error - ") + errorText(error));
     }
@@ -106,12 +115,8 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
     // request itself is still running.
     m_disconnectedSeen = false;
     co_await disconnect(true);
-    if (!m_disconnectedSeen && m_status != VPNStatus::disconnected) {
-        while (!m_disconnectedSeen)
-            co_await qCoro(&m_broadcast, &VpnStatusBroadcast::statusSet);
-        // Resumed inside the facility's report; let that report finish before reconnecting.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    }
+    if (m_status != VPNStatus::disconnected)
+        co_await DisconnectedWait{this};
     setServer(server);
     if (onReconnect)
         onReconnect();

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,15 @@ public:
     void dispose();
 
 private:
+    // Suspends changeServer() until a disconnected status has been seen since its request.
+    struct DisconnectedWait
+    {
+        VpnService *service;
+        bool await_ready() const noexcept { return service->m_disconnectedSeen; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { service->m_disconnectWaiter = waiter; }
+        void await_resume() const noexcept { }
+    };
+
     void handleFacilityState(FacilityState state);
     void setStatus(VPNStatus status);
 
@@ -54,6 +64,7 @@ private:
     FacilityState m_lastFacilityState = FacilityState::disconnected;
     std::optional<ServerModel> m_server;
     bool m_disconnectedSeen = false;
+    std::coroutine_handle<> m_disconnectWaiter;
 };
 
 } // namespace veln

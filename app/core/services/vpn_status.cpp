@@ -2,7 +2,7 @@
 
 namespace veln {
 
-QString toString(VPNStatus status)
+QString textOf(VPNStatus status)
 {
     switch (status) {
     case VPNStatus::connected:

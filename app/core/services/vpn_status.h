@@ -9,7 +9,7 @@ namespace veln {
 enum class VPNStatus { connected, disconnected, connecting, disconnecting };
 
 // "VPNStatus.connected", ...
-QString toString(VPNStatus status);
+QString textOf(VPNStatus status);
 
 } // namespace veln
 

@@ -4,7 +4,6 @@ namespace veln {
 
 void VpnStatusBroadcast::add(VPNStatus status)
 {
-    Q_EMIT statusSet(status);
     if (!m_closed)
         Q_EMIT changed(status);
 }

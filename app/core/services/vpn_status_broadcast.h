@@ -23,9 +23,6 @@ public:
 
 Q_SIGNALS:
     void changed(veln::VPNStatus status);
-    // Every status the service takes, broadcast or not (also after close()); for the
-    // service's own waits, which must not depend on listeners.
-    void statusSet(veln::VPNStatus status);
 
 private:
     bool m_closed = false;

@@ -81,6 +81,15 @@ void ViciConnection::close()
     fail(QStringLiteral("VICI connection closed"));
 }
 
+void ViciConnection::drain()
+{
+    if (!isOpen())
+        return;
+    m_socket->waitForReadyRead(0); // a poll, never a wait: pulls what the kernel already holds
+    if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
 void ViciConnection::Answer::await_resume() const
 {
     if (!pending->failure.isEmpty())
@@ -118,24 +127,28 @@ void ViciConnection::complete(const std::shared_ptr<Pending> &pending)
         waiter.resume();
 }
 
-QCoro::Task<ViciMessage> ViciConnection::request(QByteArray command, ViciMessage arguments)
+QCoro::Task<ViciMessage> ViciConnection::request(const char *command, ViciMessage arguments)
 {
     auto pending = enqueue(ViciPacket{ViciPacket::commandRequest, command, std::move(arguments)});
-    co_await Answer{pending};
+    Answer answer{pending};
+    co_await answer;
     if (pending->answer.type == ViciPacket::commandUnknown)
         throw ViciConnectionError(QStringLiteral("charon does not know the VICI command ") + QString::fromUtf8(command));
     co_return pending->answer.message;
 }
 
-QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(QByteArray command, QByteArray event, ViciMessage arguments)
+QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(const char *command, const char *event, ViciMessage arguments)
 {
     // Queued back to back, so nothing else runs on this connection between the three.
     auto subscribe = enqueue(ViciPacket{ViciPacket::eventRegister, event, {}});
     auto run = enqueue(ViciPacket{ViciPacket::commandRequest, command, std::move(arguments)}, event);
     auto unsubscribe = enqueue(ViciPacket{ViciPacket::eventUnregister, event, {}});
-    co_await Answer{subscribe};
-    co_await Answer{run};
-    co_await Answer{unsubscribe};
+    Answer subscribed{subscribe};
+    co_await subscribed;
+    Answer ran{run};
+    co_await ran;
+    Answer unsubscribed{unsubscribe};
+    co_await unsubscribed;
     if (subscribe->answer.type != ViciPacket::eventConfirm)
         throw ViciConnectionError(QStringLiteral("charon does not offer the VICI event ") + QString::fromUtf8(event));
     if (run->answer.type == ViciPacket::commandUnknown)
@@ -143,10 +156,11 @@ QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(QByteArray comma
     co_return run->collected;
 }
 
-QCoro::Task<void> ViciConnection::registerEvent(QByteArray event)
+QCoro::Task<void> ViciConnection::registerEvent(const char *event)
 {
     auto pending = enqueue(ViciPacket{ViciPacket::eventRegister, event, {}});
-    co_await Answer{pending};
+    Answer answer{pending};
+    co_await answer;
     if (pending->answer.type != ViciPacket::eventConfirm)
         throw ViciConnectionError(QStringLiteral("charon does not offer the VICI event ") + QString::fromUtf8(event));
 }

@@ -40,14 +40,20 @@ public:
 
     // The command's answer; throws ViciConnectionError when charon does not know the command
     // or the connection drops. A `success: no` answer is returned, not thrown.
-    QCoro::Task<ViciMessage> request(QByteArray command, ViciMessage arguments = {});
+    //
+    // Commands and events are string literals, and arguments named values: GCC 12 destroys a
+    // temporary of a co_await expression twice when the awaited task throws.
+    QCoro::Task<ViciMessage> request(const char *command, ViciMessage arguments);
+    QCoro::Task<ViciMessage> request(const char *command) { return request(command, ViciMessage()); }
     // A streamed command (list-sas, list-conns, ...): every `event` that arrives while the
     // command runs, in order.
-    QCoro::Task<QList<ViciMessage>> streamedRequest(QByteArray command, QByteArray event, ViciMessage arguments = {});
+    QCoro::Task<QList<ViciMessage>> streamedRequest(const char *command, const char *event, ViciMessage arguments);
     // Throws ViciConnectionError when charon does not offer the event.
-    QCoro::Task<void> registerEvent(QByteArray event);
+    QCoro::Task<void> registerEvent(const char *event);
 
     void close();
+    // Handles, now, whatever charon has already sent (events another connection raced past).
+    void drain();
 
 Q_SIGNALS:
     void eventReceived(const QByteArray &name, const veln::ViciMessage &message);
