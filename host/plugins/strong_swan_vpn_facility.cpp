@@ -2,6 +2,7 @@
 
 #include "platform/vpn_facility_error.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QSslCertificate>
@@ -160,23 +161,34 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
         if (!self)
             co_return;
     }
+    // charon keeps what was loaded until it restarts (which closes our connections and clears
+    // these marks), so an unchanged definition or secret is not sent again.
     const ViciMessage definition = connectionDefinition(config);
-    const ViciMessage loaded = co_await m_commands->request("load-conn", definition);
-    if (!self)
-        co_return;
-    if (!succeeded(loaded))
-        throw VpnFacilityError(QStringLiteral("charon refused the VPN configuration: ") + text(loaded.value("errmsg")));
+    const QByteArray encodedDefinition = definition.encode();
+    if (encodedDefinition != m_loadedDefinition) {
+        const ViciMessage loaded = co_await m_commands->request("load-conn", definition);
+        if (!self)
+            co_return;
+        if (!succeeded(loaded))
+            throw VpnFacilityError(QStringLiteral("charon refused the VPN configuration: ") + text(loaded.value("errmsg")));
+        m_loadedDefinition = encodedDefinition;
+    }
 
-    ViciMessage secret; // the EAP secret exists only in this message and in charon's memory
-    secret.set("id", kSecretId);
-    secret.set("type", "EAP");
-    secret.set("data", config.password.toUtf8());
-    secret.setList("owners", {config.username.toUtf8()});
-    const ViciMessage shared = co_await m_commands->request("load-shared", secret);
-    if (!self)
-        co_return;
-    if (!succeeded(shared))
-        throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
+    const QByteArray secretMark = QCryptographicHash::hash(config.username.toUtf8() + '\0' + config.password.toUtf8(),
+                                                           QCryptographicHash::Sha256);
+    if (secretMark != m_loadedSecretMark) {
+        ViciMessage secret; // the EAP secret exists only in this message and in charon's memory
+        secret.set("id", kSecretId);
+        secret.set("type", "EAP");
+        secret.set("data", config.password.toUtf8());
+        secret.setList("owners", {config.username.toUtf8()});
+        const ViciMessage shared = co_await m_commands->request("load-shared", secret);
+        if (!self)
+            co_return;
+        if (!succeeded(shared))
+            throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
+        m_loadedSecretMark = secretMark;
+    }
 
     m_serverAddress = config.serverAddress;
     m_username = config.username;
@@ -388,6 +400,9 @@ void StrongSwanVpnFacility::onConnectionLost(const QString &reason)
     if (!m_open)
         return;
     m_open = false;
+    m_anchorsLoaded = false;
+    m_loadedDefinition.clear();
+    m_loadedSecretMark.clear();
     log(QStringLiteral("lost charon: ") + reason);
     for (ViciConnection *connection : {m_commands, m_initiator, m_events})
         connection->close();

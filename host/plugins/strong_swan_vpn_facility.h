@@ -67,6 +67,8 @@ private:
     bool m_open = false;
     bool m_anchorsLoaded = false;
     QByteArray m_caPem;
+    QByteArray m_loadedDefinition;  // what charon holds for our connection, as sent
+    QByteArray m_loadedSecretMark;  // SHA-256 of the user and secret charon holds (not the secret)
 
     FacilityState m_state = FacilityState::disconnected;
     bool m_initiating = false;
