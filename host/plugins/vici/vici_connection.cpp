@@ -55,10 +55,15 @@ QCoro::Task<void> ViciConnection::open(QString socketPath)
     m_failed = false;
     m_reader = {};
     QPointer<ViciConnection> self(this);
-    const bool connected = co_await qCoro(m_socket).connectToServer(socketPath, QIODevice::ReadWrite,
-                                                                    std::chrono::milliseconds(5000));
-    if (!self)
-        co_return;
+    // A missing or refused socket fails inside connectToServer(); only a busy listener leaves
+    // the socket connecting, and only then is there anything to wait for.
+    m_socket->connectToServer(socketPath, QIODevice::ReadWrite);
+    bool connected = m_socket->state() == QLocalSocket::ConnectedState;
+    if (m_socket->state() == QLocalSocket::ConnectingState) {
+        connected = co_await qCoro(m_socket).waitForConnected(std::chrono::milliseconds(5000));
+        if (!self)
+            co_return;
+    }
     if (!connected) {
         const auto error = m_socket->error();
         const QString detail = m_socket->errorString();
@@ -77,8 +82,8 @@ bool ViciConnection::isOpen() const
 
 void ViciConnection::close()
 {
-    m_socket->abort();
     fail(QStringLiteral("VICI connection closed"));
+    m_socket->abort();
 }
 
 void ViciConnection::drain()
@@ -171,8 +176,8 @@ void ViciConnection::onReadyRead()
     try {
         m_reader.feed(m_socket->readAll());
     } catch (const ViciProtocolError &error) {
+        fail(error.message()); // before abort(), whose disconnected() would name another cause
         m_socket->abort();
-        fail(error.message());
         return;
     }
     while (self && m_reader.hasPacket()) {
@@ -185,8 +190,8 @@ void ViciConnection::onReadyRead()
             continue;
         }
         if (!m_inFlight) {
-            m_socket->abort();
             fail(QStringLiteral("charon sent an answer nobody asked for on %1").arg(m_socketPath));
+            m_socket->abort();
             return;
         }
         auto pending = m_queue.front();
