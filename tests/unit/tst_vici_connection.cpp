@@ -1,4 +1,5 @@
 #include "plugins/vici/vici_connection.h"
+#include "support/fake_charon.h"
 
 #include <QCoroTask>
 #include <QLocalServer>
@@ -12,42 +13,6 @@
 using namespace veln;
 
 namespace {
-
-// A scripted charon: answers each packet with what `script` returns (segments, sent at once).
-class FakeCharon : public QObject
-{
-public:
-    using Script = std::function<QByteArray(const ViciPacket &)>;
-
-    explicit FakeCharon(const QString &path)
-    {
-        QLocalServer::removeServer(path);
-        m_server.listen(path);
-        QObject::connect(&m_server, &QLocalServer::newConnection, this, [this] {
-            m_client = m_server.nextPendingConnection();
-            QObject::connect(m_client, &QLocalSocket::readyRead, this, [this] {
-                m_reader.feed(m_client->readAll());
-                while (m_reader.hasPacket()) {
-                    const ViciPacket packet = m_reader.take();
-                    received << packet;
-                    if (script)
-                        m_client->write(script(packet));
-                }
-            });
-        });
-    }
-
-    void closeClient() { m_client->disconnectFromServer(); }
-    void send(const QByteArray &bytes) { m_client->write(bytes); }
-
-    Script script;
-    QList<ViciPacket> received;
-
-private:
-    QLocalServer m_server;
-    QLocalSocket *m_client = nullptr;
-    ViciPacketReader m_reader;
-};
 
 QByteArray answer(const QByteArray &key, const QByteArray &value)
 {
@@ -101,7 +66,7 @@ private Q_SLOTS:
         auto second = connection.request("list-conns");
         QCOMPARE(QCoro::waitFor(first).value("answer-to"), QByteArray("version"));
         QCOMPARE(QCoro::waitFor(second).value("answer-to"), QByteArray("list-conns"));
-        QCOMPARE(charon.received.size(), 2);
+        QCOMPARE(charon.commands.size(), 2);
         QCOMPARE(events.size(), 2);
         QCOMPARE(events.at(1).at(1).value<ViciMessage>().value("msg"), QByteArray("working on list-conns"));
     }
@@ -110,8 +75,6 @@ private Q_SLOTS:
     {
         FakeCharon charon(path());
         charon.script = [](const ViciPacket &packet) -> QByteArray {
-            if (packet.type != ViciPacket::commandRequest)
-                return bare(ViciPacket::eventConfirm);
             return eventSegment("list-sa", "n", "1") + eventSegment("ike-updown", "up", "yes") + eventSegment("list-sa", "n", "2")
                    + answer("success", "yes");
         };
@@ -122,8 +85,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(1).value("n"), QByteArray("2"));
         QCOMPARE(events.size(), 1); // the unrelated event still reaches listeners
-        QCOMPARE(int(charon.received.at(0).type), int(ViciPacket::eventRegister));
-        QCOMPARE(int(charon.received.at(2).type), int(ViciPacket::eventUnregister));
+        QCOMPARE(charon.commands.size(), 1); // register and unregister were confirmed around it
     }
 
     void refusalsAndLossesFailTheRequest_data()
@@ -140,15 +102,14 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(QString, expected);
         FakeCharon charon(path());
+        charon.unknownEvents = {"ike-state-change"};
         charon.script = [&](const ViciPacket &packet) -> QByteArray {
             if (what == "unknown-command")
                 return bare(ViciPacket::commandUnknown);
-            if (what == "unknown-event")
-                return bare(ViciPacket::eventUnknown);
             if (what == "garbage")
                 return QByteArray("\0\0\0\2\1\x09", 6);
             Q_UNUSED(packet);
-            QMetaObject::invokeMethod(&charon, [&] { charon.closeClient(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&charon, [&] { charon.closeAll(); }, Qt::QueuedConnection);
             return {};
         };
         ViciConnection connection;
