@@ -225,10 +225,17 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
 
     if (succeeded(answer)) {
         m_initiating = false;
-        if (m_state == FacilityState::connecting)
+        if (m_state == FacilityState::connecting) {
             moveTo(FacilityState::connected);
-        else if (m_cancelRequested)
-            co_await disconnect(); // terminate reached charon before the SA existed
+        } else if (m_state == FacilityState::disconnecting && m_cancelRequested) {
+            // The terminate overtook the initiate and found nothing; take the new SA down now.
+            try {
+                co_await terminateSa();
+            } catch (const VpnFacilityError &error) {
+                if (self)
+                    log(QStringLiteral("terminate after a cancelled attempt failed: ") + error.message());
+            }
+        }
         co_return;
     }
 
@@ -263,6 +270,12 @@ QCoro::Task<void> StrongSwanVpnFacility::disconnect()
         co_return;
     moveTo(FacilityState::disconnecting);
     m_cancelRequested = m_initiating;
+    co_await terminateSa();
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::terminateSa()
+{
+    QPointer<StrongSwanVpnFacility> self(this);
     ViciMessage terminate;
     terminate.set("ike", connectionName);
     terminate.set("force", "yes");
@@ -275,7 +288,8 @@ QCoro::Task<void> StrongSwanVpnFacility::disconnect()
     }
     if (!self)
         co_return;
-    // Settling (list-sas) is not part of taking the request; it runs on without the caller.
+    // Settling (list-sas) is not part of taking the request; it runs on without the caller,
+    // checking a QPointer after each suspension.
     settleAfterTerminate(answer);
 }
 

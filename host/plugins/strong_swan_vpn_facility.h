@@ -50,6 +50,7 @@ private:
     QCoro::Task<void> ensureOpen();
     QCoro::Task<void> loadTrustAnchors();
     QCoro::Task<void> runInitiate(quint64 attempt);
+    QCoro::Task<void> terminateSa();
     QCoro::Task<void> settleAfterTerminate(ViciMessage answer);
     QCoro::Task<std::optional<ViciMessage>> findSa();
     ViciMessage connectionDefinition(const IkeEapConfig &config) const;

@@ -207,6 +207,27 @@ private Q_SLOTS:
                                                     FacilityState::disconnecting, FacilityState::disconnected}));
     }
 
+    // The terminate can reach charon before the initiate has made an SA (two connections).
+    void aDisconnectThatOvertakesTheInitiateStillEndsTheTunnel()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->script = [](const ViciPacket &packet) -> QByteArray {
+            ViciMessage answer = success(packet.name != "terminate");
+            return FakeCharon::answer(answer);
+        };
+        QCoro::waitFor(m_facility->disconnect());
+        QCOMPARE(m_facility->state(), FacilityState::disconnecting);
+        m_charon->answerPending(success(true)); // the SA came up after all
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        int terminates = 0;
+        for (const ViciPacket &packet : m_charon->commands)
+            terminates += packet.name == "terminate";
+        QCOMPARE(terminates, 2);
+        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::connecting, FacilityState::disconnecting,
+                                                    FacilityState::disconnected}));
+    }
+
     void losingCharonEndsTheTunnelWithAnError()
     {
         QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
