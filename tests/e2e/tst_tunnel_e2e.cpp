@@ -189,6 +189,34 @@ private Q_SLOTS:
         QCOMPARE(m_preferences->getServer()->serverAddress, m_lab->value("SERVER2_ADDR"));
     }
 
+    // Server 2 rekeys its CHILD_SA every 5 s and its IKE_SA every 9 s (new IKE unique id).
+    void rekeysDoNotChangeTheStatus()
+    {
+        QCOMPARE(m_service->status(), VPNStatus::connected);
+        forget();
+        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QVERIFY(before);
+        const QByteArray ikeId = before->value("uniqueid");
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto now = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+            return now && now->value("uniqueid") != ikeId;
+        }, kSettleMs));
+        QVERIFY(m_lab->run(QStringLiteral("ping")));
+        QVERIFY(m_seen.isEmpty());
+        QCOMPARE(m_service->status(), VPNStatus::connected);
+    }
+
+    // A restart of the app while the tunnel stays up: a new service finds it connected.
+    void aRestartFindsTheTunnelUp()
+    {
+        StrongSwanVpnFacility facility(StrongSwanVpnFacility::Options{
+            m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
+        VpnService service(*m_preferences, *m_analytics, facility);
+        QCoro::waitFor(service.init());
+        QCOMPARE(service.status(), VPNStatus::connected);
+        QCOMPARE(service.server()->serverAddress, m_lab->value("SERVER2_ADDR"));
+    }
+
     void aKilledResponderIsNoticedByDeadPeerDetection()
     {
         QCOMPARE(m_service->status(), VPNStatus::connected);

@@ -100,12 +100,25 @@ write_responder_swanctl() {
 connections {
 $(for n in 1 2; do
   addr_var=SERVER${n}_ADDR
+  # Server 2 rekeys its SAs every few seconds, so tests see rekeys of both kinds. Lifetimes
+  # stay well above the rekey times: with a life barely above it (charon's default 110 %),
+  # a CHILD_SA hard-expires and is recreated (down + up events) instead of being rekeyed.
+  ike_rekey=""; child_rekey=""
+  if [ $n = 2 ]; then
+    ike_rekey="rekey_time = 9s
+        over_time = 60s
+        rand_time = 0s"
+    child_rekey="rekey_time = 5s
+                life_time = 60s
+                rand_time = 0s"
+  fi
   cat <<CONN
     server$n {
         version = 2
         local_addrs = ${!addr_var}
         pools = lab-pool
         send_certreq = no
+        $ike_rekey
         local {
             auth = pubkey
             certs = server$n.crt
@@ -119,6 +132,7 @@ $(for n in 1 2; do
             tunnel {
                 local_ts = 0.0.0.0/0,::/0
                 dpd_action = clear
+                $child_rekey
             }
         }
     }
