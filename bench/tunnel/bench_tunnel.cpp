@@ -81,8 +81,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "run through bench/tunnel/run.sh (needs the namespace lab)\n");
         return 2;
     }
-    // Console output of the service would cost more than what is measured; keep figures only.
-    qputenv("VELN_LOG_QUIET", "1");
 
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
