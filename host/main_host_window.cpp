@@ -4,6 +4,7 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "plugins/plugin_set.h"
+#include "tray_icon_method_channel_handler.h"
 #include "utils/errors.h"
 #include "utils/logger.h"
 
@@ -14,7 +15,8 @@
 namespace veln {
 
 MainHostWindow::MainHostWindow()
-    : m_engine(std::make_unique<Engine>())
+    : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
+    , m_engine(std::make_unique<Engine>())
 {
     setTitle(QStringLiteral("Veln VPN"));
     setColor(QColor(0xFF111111));
@@ -30,6 +32,13 @@ void MainHostWindow::registerPlugins()
     registerPlatformPlugins(m_engine->plugins(), AppConfig::current());
 }
 
+QPoint MainHostWindow::centredPosition(QSize size, QRect available)
+{
+    const int x = available.x() + (available.width() - size.width()) / 2;
+    const int y = available.y() + (available.height() - size.height()) / 2;
+    return QPoint(x, std::max(y, available.y()));
+}
+
 void MainHostWindow::start()
 {
     m_engine->setWindow(this);
@@ -37,19 +46,23 @@ void MainHostWindow::start()
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSize);
     if (QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        setPosition(available.center() - QPoint(kContentSize.width() / 2, kContentSize.height() / 2));
+        // The whole window, frame included, is centred; the frame is known once the window exists.
+        create();
+        setFramePosition(centredPosition(kContentSize.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
+    // A configuration that cannot be used stops start-up here: the window opens empty and the
+    // reason is on the console.
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
+        registerPlugins();
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
     }
-    if (configured)
-        registerPlugins();
+    // From here on the client can call the tray channel.
+    m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
     show();
     if (configured)
         runClient(*m_engine);

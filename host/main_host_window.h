@@ -7,6 +7,7 @@
 namespace veln {
 
 class Engine;
+class TrayIconMethodChannelHandler;
 
 // The single main window: hosts the client's interface at the design frame's size and
 // registers the platform plug-ins before the client starts.
@@ -24,11 +25,18 @@ public:
     // Registers the plug-ins, sizes and centres the window, shows it and runs the client.
     void start();
 
+    // Top-left corner that centres `size` in `available`; on a screen too short for the window
+    // its top edge stays on the screen, so the title bar can still be reached.
+    static QPoint centredPosition(QSize size, QRect available);
+
     Engine &engine() { return *m_engine; }
+    TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }
 
 private:
     void registerPlugins();
 
+    // Created first and released with the window: the only strong reference to the handler.
+    std::unique_ptr<TrayIconMethodChannelHandler> m_trayIconMethodChannelHandler;
     std::unique_ptr<Engine> m_engine;
 };
 

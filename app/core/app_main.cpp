@@ -3,8 +3,13 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
+#include "platform/key_value_store.h"
+#include "platform/secure_store.h"
+#include "resources/app_theme.h"
+#include "resources/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
+#include "utils/first_frame_probe.h"
 #include "utils/logger.h"
 #include "utils/set_up_di.h"
 
@@ -18,13 +23,28 @@ namespace {
 QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
-    Q_UNUSED(engine);
-    co_return;
+    Translator &translator = Translator::instance();
+    co_await translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    translator.install(engine.qmlEngine());
 }
 
-void buildInterface(Engine &engine)
+const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
+
+// Work whose result start-up needs later, begun now so that it overlaps the awaited steps:
+// the keychain entries that the preferences and the session are read from, and the
+// compilation of the interface. Nothing here is observable before its step.
+void startEarlyWork(Engine &engine)
 {
-    engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
+    if (engine.plugins().has<SecureStore>())
+        engine.plugins().get<SecureStore>().prefetch(startupSecureStoreKeys());
+    engine.prepareRoot(kRootComponent);
+}
+
+QCoro::Task<void> buildInterface(Engine &engine)
+{
+    co_await engine.showPreparedRoot();
+    if (engine.window())
+        armFirstFrameProbe(engine.window(), true);
 }
 
 } // namespace
@@ -32,6 +52,9 @@ void buildInterface(Engine &engine)
 QCoro::Task<void> main(Engine &engine)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine.
+    //    The Controls style and the bundled fonts are set before any component is compiled.
+    AppTheme::install();
+    startEarlyWork(engine);
     // 2. The analytics application, with this deployment's options.
     co_await engine.plugins().get<AnalyticsBackend>().initialise();
     // 3. The environment asset must exist and must not be empty.
@@ -41,7 +64,7 @@ QCoro::Task<void> main(Engine &engine)
     // 5. Every long-lived service, in a fixed order.
     co_await setUpDI(engine);
     // 6-7. The provider tree and the application frame with the routed application.
-    buildInterface(engine);
+    co_await buildInterface(engine);
 }
 
 void runClient(Engine &engine)

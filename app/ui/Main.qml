@@ -1,45 +1,86 @@
 import QtQuick
+import Veln
 
 // The application frame: a dark backdrop filling the window and, centred on it, the fixed
 // 390 × 844 design frame with rounded corners in which the whole interface is drawn.
+// Sizes inside scale with the window's view size (ScreenScale); right-to-left languages
+// mirror the layout. A translation table that cannot be loaded replaces everything with a
+// plain error view.
 Item {
     id: root
     anchors.fill: parent
 
-    Rectangle {
-        anchors.fill: parent
-        color: "#111111"
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // The scaling factors follow the window's view, recomputed on every resize.
+    Binding {
+        target: ScreenScale
+        property: "viewWidth"
+        value: root.width
+        when: root.width > 0
+    }
+    Binding {
+        target: ScreenScale
+        property: "viewHeight"
+        value: root.height
+        when: root.height > 0
     }
 
     Item {
-        id: frame
-        objectName: "designFrame"
-        width: 390
-        height: 844
-        anchors.centerIn: parent
-        clip: true
+        id: interfaceLayer
+        objectName: "interface"
+        anchors.fill: parent
+        visible: Translator.loadError.length === 0
 
         Rectangle {
             anchors.fill: parent
-            color: "white"
+            color: AppColors.backdrop
         }
 
-        SplashPlaceholder {
-            anchors.fill: parent
+        Item {
+            id: frame
+            objectName: "designFrame"
+            width: 390
+            height: 844
+            anchors.centerIn: parent
+            clip: true
+
+            Rectangle {
+                anchors.fill: parent
+                color: AppTheme.pageBackground
+            }
+
+            RouterView {
+                objectName: "routerView"
+                anchors.fill: parent
+            }
+
+            SnackBarHost {
+                objectName: "snackBarHost"
+                rootMessenger: true
+            }
+        }
+
+        // Rounded corners without an offscreen layer: a border in the backdrop colour whose inner
+        // edge has radius 16 covers the frame's corners (the backdrop is a flat colour).
+        Rectangle {
+            readonly property int cover: 24
+            anchors.centerIn: frame
+            width: frame.width + 2 * cover
+            height: frame.height + 2 * cover
+            radius: 16 + cover
+            color: "transparent"
+            border.width: cover
+            border.color: AppColors.backdrop
+            antialiasing: true
         }
     }
 
-    // Rounded corners without an offscreen layer: a border in the backdrop colour whose inner
-    // edge has radius 16 covers the frame's corners (the backdrop is a flat colour).
-    Rectangle {
-        readonly property int cover: 24
-        anchors.centerIn: frame
-        width: frame.width + 2 * cover
-        height: frame.height + 2 * cover
-        radius: 16 + cover
-        color: "transparent"
-        border.width: cover
-        border.color: "#111111"
-        antialiasing: true
+    TranslationErrorView {
+        objectName: "translationError"
+        anchors.fill: parent
+        visible: Translator.loadError.length > 0
+        message: Translator.loadError
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/secure_store_error.h"
 
 #include <QCoroSignal>
+#include <QObject>
 #include <qt6keychain/keychain.h>
 
 namespace veln {
@@ -20,12 +21,59 @@ QCoro::Task<QKeychain::Error> finish(QKeychain::Job *job)
 
 } // namespace
 
+// A read started ahead of time; whoever asks for the key later waits for this one.
+struct KeychainSecureStore::PendingRead : QObject
+{
+    Q_OBJECT
+public:
+    bool done = false;
+    std::optional<QString> value;
+    std::exception_ptr failure;
+    QCoro::Task<void> task;
+
+Q_SIGNALS:
+    void finished();
+};
+
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
 {
 }
 
+KeychainSecureStore::~KeychainSecureStore() = default;
+
+void KeychainSecureStore::prefetch(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (m_prefetched.contains(key))
+            continue;
+        auto pending = std::make_shared<PendingRead>();
+        m_prefetched.insert(key, pending);
+        pending->task = [](KeychainSecureStore *store, QString key, std::shared_ptr<PendingRead> pending) -> QCoro::Task<void> {
+            try {
+                pending->value = co_await store->readNow(key);
+            } catch (...) {
+                pending->failure = std::current_exception();
+            }
+            pending->done = true;
+            Q_EMIT pending->finished();
+        }(this, key, pending);
+    }
+}
+
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
+    const std::shared_ptr<PendingRead> pending = m_prefetched.take(key);
+    if (!pending)
+        co_return co_await readNow(key);
+    if (!pending->done)
+        co_await qCoro(pending.get(), &PendingRead::finished);
+    if (pending->failure)
+        std::rethrow_exception(pending->failure);
+    co_return pending->value;
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::readNow(QString key)
 {
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
     job->setKey(key);
@@ -39,6 +87,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
+    m_prefetched.remove(key);
     std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
     job->setKey(key);
     job->setTextData(value);
@@ -49,6 +98,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
+    m_prefetched.remove(key);
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
     job->setKey(key);
     const QKeychain::Error error = co_await finish(job.get());
@@ -57,3 +107,5 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
 }
 
 } // namespace veln
+
+#include "keychain_secure_store.moc"

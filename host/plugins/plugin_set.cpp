@@ -1,6 +1,7 @@
 #include "plugins/plugin_set.h"
 
 #include "config/app_config.h"
+#include "config/tls_configuration.h"
 #include "engine/plugin_registry.h"
 #include "plugins/https_analytics_backend.h"
 #include "plugins/json_file_key_value_store.h"
@@ -12,7 +13,8 @@ namespace veln {
 void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
 {
     // 1-3. Analytics, its shared configuration and crash reporting: one backend serves all three.
-    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<HttpsAnalyticsBackend>(config.analytics));
+    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<HttpsAnalyticsBackend>(
+        config.analytics, [files = config.extraCaCertificates] { return tlsConfiguration(files); }));
     // 4. Secure store
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
     // 5. VPN facility

@@ -2,22 +2,27 @@
 
 #include "utils/errors.h"
 
-namespace veln {
+namespace veln::test {
 
-QCoro::Task<void> FakeAnalyticsBackend::initialise() { co_return; }
+QCoro::Task<void> FakeAnalyticsBackend::initialise()
+{
+    if (failInitialise)
+        throw VelnError(QStringLiteral("Invalid analytics options"));
+    co_return;
+}
 
 QCoro::Task<void> FakeAnalyticsBackend::logEvent(QString name, EventParameters parameters)
 {
-    events.append({name, parameters});
-    if (failLogEvent)
-        throw VelnError(*failLogEvent);
+    if (failEvents)
+        throw VelnError(QStringLiteral("analytics rejected ") + name);
+    events.append(SentEvent{name, parameters});
     co_return;
 }
 
 QCoro::Task<void> FakeAnalyticsBackend::recordError(QString errorText, QString stackTrace, QString reason, bool fatal)
 {
-    errors.append({errorText, stackTrace, reason, fatal});
+    errors.append(RecordedError{errorText, stackTrace, reason, fatal});
     co_return;
 }
 
-} // namespace veln
+} // namespace veln::test

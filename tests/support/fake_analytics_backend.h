@@ -4,15 +4,13 @@
 
 #include <QList>
 
-#include <optional>
+namespace veln::test {
 
-namespace veln {
-
-// Records what would go to the analytics and crash-reporting services.
+// Records what the analytics service hands over; `failEvents` makes logEvent throw.
 class FakeAnalyticsBackend : public AnalyticsBackend
 {
 public:
-    struct LoggedEvent
+    struct SentEvent
     {
         QString name;
         EventParameters parameters;
@@ -29,9 +27,10 @@ public:
     QCoro::Task<void> logEvent(QString name, EventParameters parameters) override;
     QCoro::Task<void> recordError(QString errorText, QString stackTrace, QString reason, bool fatal) override;
 
-    QList<LoggedEvent> events;
+    QList<SentEvent> events;
     QList<RecordedError> errors;
-    std::optional<QString> failLogEvent; // logEvent() throws VelnError with this text (after recording)
+    bool failEvents = false;
+    bool failInitialise = false;
 };
 
-} // namespace veln
+} // namespace veln::test

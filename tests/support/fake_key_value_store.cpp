@@ -2,26 +2,30 @@
 
 #include "utils/errors.h"
 
-namespace veln {
+namespace veln::test {
 
 QCoro::Task<void> FakeKeyValueStore::open()
 {
+    ++openCount;
     if (failOpen)
-        throw VelnError(*failOpen);
-    opened = true;
+        throw VelnError(QStringLiteral("Cannot open preferences"));
     co_return;
 }
 
 std::optional<KeyValueStore::Value> FakeKeyValueStore::value(const QString &key) const
 {
-    auto it = values.find(key);
-    if (it == values.end())
-        return std::nullopt;
-    return *it;
+    const auto it = values.constFind(key);
+    return it == values.constEnd() ? std::nullopt : std::optional<Value>(it.value());
 }
 
-void FakeKeyValueStore::setValue(const QString &key, const Value &value) { values.insert(key, value); }
+void FakeKeyValueStore::setValue(const QString &key, const Value &value)
+{
+    values.insert(key, value);
+}
 
-void FakeKeyValueStore::remove(const QString &key) { values.remove(key); }
+void FakeKeyValueStore::remove(const QString &key)
+{
+    values.remove(key);
+}
 
-} // namespace veln
+} // namespace veln::test

@@ -2,11 +2,11 @@
 
 #include "platform/key_value_store.h"
 
-#include <QMap>
+#include <QHash>
 
-namespace veln {
+namespace veln::test {
 
-// An in-memory preferences store; `values` is what a restart would read back.
+// In-memory preferences store: what the real one keeps in memory, without a file.
 class FakeKeyValueStore : public KeyValueStore
 {
 public:
@@ -15,9 +15,9 @@ public:
     void setValue(const QString &key, const Value &value) override;
     void remove(const QString &key) override;
 
-    QMap<QString, Value> values;
-    bool opened = false;
-    std::optional<QString> failOpen; // open() throws VelnError with this text
+    QHash<QString, Value> values;
+    int openCount = 0;
+    bool failOpen = false;
 };
 
-} // namespace veln
+} // namespace veln::test

@@ -2,32 +2,33 @@
 
 #include "platform/secure_store_error.h"
 
-namespace veln {
+namespace veln::test {
 
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 {
-    if (failWith)
-        throw SecureStoreError(*failWith);
-    auto it = entries.find(key);
-    if (it == entries.end())
-        co_return std::nullopt;
-    co_return *it;
+    log << QStringLiteral("read ") + key;
+    if (failing)
+        throw SecureStoreError(QStringLiteral("keychain unavailable"));
+    const auto it = entries.constFind(key);
+    co_return it == entries.constEnd() ? std::nullopt : std::optional<QString>(it.value());
 }
 
 QCoro::Task<void> FakeSecureStore::write(QString key, QString value)
 {
-    if (failWith)
-        throw SecureStoreError(*failWith);
+    log << QStringLiteral("write ") + key;
+    if (failing)
+        throw SecureStoreError(QStringLiteral("keychain unavailable"));
     entries.insert(key, value);
     co_return;
 }
 
 QCoro::Task<void> FakeSecureStore::remove(QString key)
 {
-    if (failWith)
-        throw SecureStoreError(*failWith);
+    log << QStringLiteral("remove ") + key;
+    if (failing)
+        throw SecureStoreError(QStringLiteral("keychain unavailable"));
     entries.remove(key);
     co_return;
 }
 
-} // namespace veln
+} // namespace veln::test

@@ -2,11 +2,12 @@
 
 #include "platform/secure_store.h"
 
-#include <QMap>
+#include <QHash>
+#include <QStringList>
 
-namespace veln {
+namespace veln::test {
 
-// An in-memory keychain; `failWith` makes every call throw SecureStoreError.
+// In-memory keychain; `failing` makes every call throw SecureStoreError, `log` records calls.
 class FakeSecureStore : public SecureStore
 {
 public:
@@ -14,8 +15,9 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
-    QMap<QString, QString> entries;
-    std::optional<QString> failWith;
+    QHash<QString, QString> entries;
+    QStringList log;
+    bool failing = false;
 };
 
-} // namespace veln
+} // namespace veln::test

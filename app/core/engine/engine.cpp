@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoroSignal>
 
 namespace veln {
 
@@ -44,11 +45,32 @@ void Engine::setWindow(QQuickWindow *window)
 QQuickItem *Engine::setRoot(const QUrl &url)
 {
     QQmlComponent component(m_qmlEngine.get(), url, QQmlComponent::PreferSynchronous);
+    return install(component);
+}
+
+void Engine::prepareRoot(const QUrl &url)
+{
+    m_prepared = std::make_unique<QQmlComponent>(m_qmlEngine.get(), url, QQmlComponent::Asynchronous);
+}
+
+QCoro::Task<QQuickItem *> Engine::showPreparedRoot()
+{
+    QPointer<Engine> self(this);
+    while (m_prepared && m_prepared->isLoading())
+        co_await qCoro(m_prepared.get(), &QQmlComponent::statusChanged);
+    if (!self || !m_prepared)
+        co_return nullptr;
+    const std::unique_ptr<QQmlComponent> component = std::move(m_prepared);
+    co_return install(*component);
+}
+
+QQuickItem *Engine::install(QQmlComponent &component)
+{
     QObject *object = component.create();
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         delete object;
-        throw VelnError(QStringLiteral("Cannot build %1: %2").arg(url.toString(), component.errorString()));
+        throw VelnError(QStringLiteral("Cannot build %1: %2").arg(component.url().toString(), component.errorString()));
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     delete m_root;

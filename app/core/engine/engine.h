@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QCoroTask>
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include <QQuickWindow>
 
 class QQmlEngine;
+class QQmlComponent;
 
 namespace veln {
 
@@ -40,17 +42,25 @@ public:
     // Builds the root item from a QML component and puts it in the window (replacing any).
     // Throws VelnError with the component's errors when it cannot be built.
     QQuickItem *setRoot(const QUrl &url);
+
+    // Starts compiling a root component in the background (QML's loader thread) so that it is
+    // ready by the time start-up reaches the interface; showPreparedRoot() then builds it.
+    void prepareRoot(const QUrl &url);
+    QCoro::Task<QQuickItem *> showPreparedRoot();
     QQuickItem *root() const { return m_root; }
 
 Q_SIGNALS:
     void rootChanged();
 
 private:
+    QQuickItem *install(QQmlComponent &component);
+
     std::unique_ptr<QQmlEngine> m_qmlEngine;
     PluginRegistry m_plugins;
     BinaryMessenger m_messenger;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_root;
+    std::unique_ptr<QQmlComponent> m_prepared;
 };
 
 } // namespace veln

@@ -4,9 +4,9 @@
 
 #include <QCborArray>
 #include <QCborMap>
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
+#include "engine/pending_reply.h"
+
+#include <QCoroSignal>
 
 namespace veln {
 
@@ -123,15 +123,16 @@ QCoro::Task<MethodReply> MethodChannel::call(QString method, QCborValue argument
 {
     if (!m_messenger)
         co_return MethodReply::notImplemented();
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    QFuture<QByteArray> future = promise->future();
-    promise->start();
+    // The messenger always answers on a later turn of the loop, so the signal cannot fire
+    // before the coroutine is waiting for it.
+    PendingReply pending;
+    QPointer<PendingReply> guard(&pending);
     m_messenger->send(m_name, MethodCodec::encodeCall(MethodCall{method, arguments}),
-                      [promise](const QByteArray &reply) {
-                          promise->addResult(reply);
-                          promise->finish();
+                      [guard](const QByteArray &reply) {
+                          if (guard)
+                              guard->deliver(reply);
                       });
-    const QByteArray reply = co_await future;
+    const QByteArray reply = co_await qCoro(&pending, &PendingReply::replied);
     co_return MethodCodec::decodeReply(reply);
 }
 

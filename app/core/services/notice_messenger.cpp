@@ -1,0 +1,110 @@
+#include "services/notice_messenger.h"
+
+#include "services/messenger_key.h"
+#include "services/snack_bar_type.h"
+
+namespace veln {
+
+NoticeMessenger::NoticeMessenger(QObject *parent)
+    : QObject(parent)
+{
+    m_displayTimer.setSingleShot(true);
+    m_transitionTimer.setSingleShot(true);
+    connect(&m_displayTimer, &QTimer::timeout, this, &NoticeMessenger::expire);
+    connect(&m_transitionTimer, &QTimer::timeout, this, &NoticeMessenger::finishClosing);
+}
+
+NoticeMessenger::~NoticeMessenger()
+{
+    MessengerKey::instance().detach(this);
+}
+
+void NoticeMessenger::componentComplete()
+{
+    m_completed = true;
+    if (m_rootMessenger)
+        MessengerKey::instance().attach(this);
+}
+
+void NoticeMessenger::setRootMessenger(bool root)
+{
+    if (m_rootMessenger == root)
+        return;
+    m_rootMessenger = root;
+    if (!root)
+        MessengerKey::instance().detach(this);
+    else if (m_completed)
+        MessengerKey::instance().attach(this);
+    Q_EMIT rootMessengerChanged();
+}
+
+void NoticeMessenger::setDisplayTime(int milliseconds)
+{
+    if (m_displayTime == milliseconds)
+        return;
+    m_displayTime = milliseconds;
+    Q_EMIT timingChanged();
+}
+
+void NoticeMessenger::setTransitionDuration(int milliseconds)
+{
+    if (m_transitionDuration == milliseconds)
+        return;
+    m_transitionDuration = milliseconds;
+    Q_EMIT timingChanged();
+}
+
+void NoticeMessenger::show(const Notice &notice)
+{
+    m_queue.push_back(notice);
+    Q_EMIT queuedChanged();
+    if (m_state == State::idle)
+        showNext();
+}
+
+void NoticeMessenger::showNotice(const QString &text, int type)
+{
+    const auto kind = SnackBarType::Value(type);
+    show(Notice{text, SnackBarType::color(kind), SnackBarType::icon(kind)});
+}
+
+void NoticeMessenger::expire()
+{
+    if (m_state != State::showing)
+        return;
+    moveTo(State::closing);
+}
+
+void NoticeMessenger::finishClosing()
+{
+    if (m_state != State::closing)
+        return;
+    moveTo(State::idle);
+    showNext();
+}
+
+void NoticeMessenger::showNext()
+{
+    if (m_queue.empty())
+        return;
+    m_current = m_queue.front();
+    m_queue.pop_front();
+    Q_EMIT queuedChanged();
+    Q_EMIT currentChanged();
+    moveTo(State::showing);
+}
+
+// The one place the notice's state moves, with the timer that ends the new state.
+void NoticeMessenger::moveTo(State state)
+{
+    m_state = state;
+    m_displayTimer.stop();
+    m_transitionTimer.stop();
+    if (state == State::showing)
+        m_displayTimer.start(m_transitionDuration + m_displayTime);
+    else if (state == State::closing)
+        m_transitionTimer.start(m_transitionDuration);
+    Q_EMIT stateChanged();
+}
+
+} // namespace veln

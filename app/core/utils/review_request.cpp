@@ -1,0 +1,26 @@
+#include "utils/review_request.h"
+
+#include "engine/engine.h"
+#include "engine/method_channel.h"
+#include "utils/errors.h"
+#include "utils/logger.h"
+
+namespace veln {
+
+QCoro::Task<void> requestReview(BinaryMessenger *messenger)
+{
+    MethodChannel channel(QStringLiteral("com.quorvix.desktop/review"), messenger);
+    try {
+        co_await channel.invokeMethod(QStringLiteral("requestReview"));
+    } catch (const std::exception &error) {
+        printLine(QStringLiteral("Failed to request review: ") + errorText(error));
+    }
+}
+
+QCoro::Task<void> requestReview()
+{
+    Engine *engine = Engine::current();
+    co_await requestReview(engine ? engine->messenger() : nullptr);
+}
+
+} // namespace veln

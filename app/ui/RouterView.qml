@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls
+import Veln
+
+// Draws the router's stack: routed pages in a StackView (its default transitions), dialogs above
+// them on a dimmed layer. The router decides; this view only follows its stack.
+//
+// A page's screen is the QML component named by its route (Page.screen). The file is looked up
+// in `screenFiles` (path relative to this file), else at "screens/<Name>.qml". A screen that
+// does not exist yet is drawn as a placeholder page with its name. Each screen receives its
+// route's arguments as initial properties of the same names (declare them, e.g.
+// `property string email` on VerifyCodeScreen; `document` and `titleKey` on HtmlScreen).
+Item {
+    id: view
+
+    // Screens and dialogs that do not live at "screens/<Name>.qml".
+    readonly property var screenFiles: ({
+        "MainScreen": "screens/main_screen/MainScreen.qml",
+        "LogoutDialog": "widgets/dialogs/LogoutDialog.qml",
+        "DeleteAccountDialog": "widgets/dialogs/DeleteAccountDialog.qml",
+        "RouterErrorPage": "RouterErrorPage.qml"
+    })
+
+    // The screen name of the topmost routed page, and the item drawing it.
+    readonly property string currentScreen: pages.currentItem ? pages.currentItem.routerScreen : ""
+    readonly property Item currentItem: pages.currentItem
+    // Routed pages held by the StackView (dialogs not counted).
+    readonly property int depth: pages.depth
+    property int dialogCount: 0
+
+    property var _shownKeys: []
+    property var _components: ({})
+
+    function _component(screen) {
+        if (_components[screen] !== undefined)
+            return _components[screen]
+        const file = screenFiles[screen] !== undefined ? screenFiles[screen] : "screens/" + screen + ".qml"
+        let component = Qt.createComponent(Qt.resolvedUrl(file))
+        if (component.status === Component.Error) {
+            if (!component.errorString().includes("No such file"))
+                console.warn("RouterView: " + screen + ": " + component.errorString())
+            component = null
+        }
+        _components[screen] = component
+        return component
+    }
+
+    // [component, properties] for StackView; every item carries the screen name it draws.
+    function _entry(page) {
+        const component = _component(page.screen)
+        if (component)
+            return [wrapper, {"screen": page.screen, "component": component, "screenArguments": page.arguments}]
+        return [wrapper, {"screen": page.screen, "component": placeholder,
+                          "screenArguments": {"routeName": page.screen}}]
+    }
+
+    function _syncPages(routed) {
+        const shown = _shownKeys
+        let common = 0
+        while (common < shown.length && common < routed.length && shown[common] === routed[common].key)
+            ++common
+        if (routed.length === 0 || (common === shown.length && routed.length === shown.length))
+            return
+        if (shown.length === 0) {
+            pages.push([].concat(...routed.map(_entry)), StackView.Immediate)
+        } else if (common === shown.length && routed.length === shown.length + 1) {
+            const e = _entry(routed[common])
+            pages.push(e[0], e[1])
+        } else if (common === routed.length && shown.length === routed.length + 1) {
+            pages.pop()
+        } else if (common === shown.length - 1 && routed.length === shown.length) {
+            const e = _entry(routed[common])
+            pages.replace(e[0], e[1])
+        } else {
+            pages.replace(null, [].concat(...routed.map(_entry)))
+        }
+        _shownKeys = routed.map(p => p.key)
+    }
+
+    function _syncDialogs(dialogs) {
+        const shown = []
+        for (let i = 1; i < dialogLayer.children.length; ++i) {
+            if (!dialogLayer.children[i].closing)
+                shown.push(dialogLayer.children[i])
+        }
+        for (const item of shown) {
+            if (!dialogs.some(d => d.key === item.pageKey)) {
+                // destroy() is deferred: `closing` keeps the next sync from counting it.
+                item.closing = true
+                item.visible = false
+                item.destroy()
+            }
+        }
+        for (const dialog of dialogs) {
+            if (shown.some(item => item.pageKey === dialog.key))
+                continue
+            const component = _component(dialog.screen)
+            const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key})
+            const item = component ? component.createObject(frame, dialog.arguments)
+                                   : dialogPlaceholder.createObject(frame, {"routeName": dialog.screen})
+            if (!item) {
+                console.warn("RouterView: cannot build " + dialog.screen)
+                continue
+            }
+            if (!item.anchors.fill && !item.anchors.centerIn)
+                item.anchors.centerIn = frame
+            // A dialog built on BaseDialog answers through closed(result).
+            if (item.closed !== undefined)
+                item.closed.connect(function(result) { Router.pop(result) })
+            frame.dialog = item
+        }
+    }
+
+    function sync() {
+        const all = Router.pageList()
+        _syncPages(all.filter(p => !p.dialog))
+        const dialogs = all.filter(p => p.dialog)
+        _syncDialogs(dialogs)
+        dialogCount = dialogs.length
+    }
+
+    Component.onCompleted: sync()
+
+    Connections {
+        target: Router
+        function onStackChanged() { view.sync() }
+    }
+
+    StackView {
+        id: pages
+        anchors.fill: parent
+    }
+
+    // Holds one routed screen so that StackView sees a plain page whatever the screen is.
+    Component {
+        id: wrapper
+        Item {
+            id: holder
+            property string screen
+            property Component component
+            property var screenArguments: ({})
+            readonly property string routerScreen: screen
+            readonly property Item screenItem: children.length > 0 ? children[0] : null
+            Component.onCompleted: {
+                const item = component.createObject(holder, screenArguments)
+                if (item)
+                    item.anchors.fill = holder
+                else
+                    console.warn("RouterView: cannot build " + screen)
+            }
+        }
+    }
+
+    Component {
+        id: placeholder
+        RouterPlaceholderPage { anchors.fill: parent }
+    }
+
+    Component {
+        id: dialogPlaceholder
+        RouterPlaceholderPage { width: 300; height: 200 }
+    }
+
+    Item {
+        id: dialogLayer
+        anchors.fill: parent
+        // children[0]: the scrim; then one frame per dialog, in stack order.
+        Rectangle {
+            anchors.fill: parent
+            color: "#80000000"
+            visible: view.dialogCount > 0
+            // Tapping outside a dialog closes it without an answer.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: Router.pop()
+            }
+        }
+    }
+
+    // One per dialog: the dialog is centred unless it places itself (anchors), and taps on it
+    // never reach the scrim beneath.
+    Component {
+        id: dialogFrame
+        Item {
+            id: frame
+            property var pageKey
+            property bool closing: false
+            property Item dialog: null
+            anchors.fill: parent
+            MouseArea {
+                visible: frame.dialog !== null
+                x: frame.dialog ? frame.dialog.x : 0
+                y: frame.dialog ? frame.dialog.y : 0
+                width: frame.dialog ? frame.dialog.width : 0
+                height: frame.dialog ? frame.dialog.height : 0
+            }
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Veln
+
+// A text button of the theme: the full available width × 36 design units (height-scaled),
+// with no tap area beyond the button. Without pressAction it is disabled.
+Button {
+    id: control
+
+    property string label
+    property var pressAction: null
+    property var textStyle: VelnVpnStyles.bodyVariant
+    property color textColor: AppColors.ink
+
+    enabled: typeof pressAction === "function"
+    width: parent ? parent.width : implicitWidth
+    height: ScreenScale.h(AppTheme.textButtonHeight)
+    padding: 0
+    flat: true
+
+    onClicked: control.pressAction()
+
+    background: Rectangle {
+        color: control.down ? ColorExtension.withOpacity(control.textColor, 0.08) : "transparent"
+    }
+    contentItem: StyledText {
+        textStyle: control.textStyle
+        text: control.label
+        color: control.enabled ? control.textColor : ColorExtension.withOpacity(AppColors.ink, 0.38)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

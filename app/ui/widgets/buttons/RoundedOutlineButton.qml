@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Veln
+
+// A pill-shaped outlined button in the accent colour on a transparent background. A tap runs
+// pressAction; without one the button is disabled.
+Button {
+    id: control
+
+    property string label
+    property var pressAction: null
+
+    enabled: typeof pressAction === "function"
+    horizontalPadding: ScreenScale.r(22)
+    verticalPadding: ScreenScale.r(16)
+
+    onClicked: control.pressAction()
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: ScreenScale.r(30)
+        color: control.down ? ColorExtension.withOpacity(AppColors.accent, 0.12)
+                            : (control.hovered ? ColorExtension.withOpacity(AppColors.accent, 0.04) : "transparent")
+        border.width: ScreenScale.w(1)
+        border.color: control.enabled ? AppColors.accent : "#1F1F1F22"
+    }
+
+    contentItem: ButtonLabel {
+        text: control.label
+        color: control.enabled ? AppColors.accent : "#611F1F22"
+    }
+}

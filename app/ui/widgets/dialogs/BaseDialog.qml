@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Veln
+
+// The frame of every dialog: a white rounded surface as wide as its parent less 16 design units
+// on each side, padding 16 by 20, the dialog's column and a close control in the top-end
+// corner. The close control runs closeAction when one is given; otherwise it closes the
+// dialog without a result. Whoever shows the dialog (RouterView) centres it, draws the scrim
+// and pops the dialog's route with the result of closed(result).
+Rectangle {
+    id: dialog
+
+    default property alias content: column.data
+    property var closeAction: null
+
+    signal closed(var result)
+
+    // Closes the dialog answering result (undefined: no answer).
+    function close(result) {
+        dialog.closed(result)
+    }
+
+    readonly property real edgeGap: ScreenScale.r(16)
+    width: parent ? parent.width - 2 * edgeGap : implicitWidth
+    height: parent ? Math.min(implicitHeight, parent.height - 2 * edgeGap) : implicitHeight
+    implicitWidth: ScreenScale.designWidth - 2 * edgeGap
+    implicitHeight: column.implicitHeight + 2 * ScreenScale.r(20)
+    radius: ScreenScale.r(28)
+    color: "white"
+
+    // The surface takes its own taps, so they never reach a scrim below.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Column {
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: ScreenScale.r(16)
+        anchors.rightMargin: ScreenScale.r(16)
+        anchors.topMargin: ScreenScale.r(20)
+        anchors.bottomMargin: ScreenScale.r(20)
+    }
+
+    ToolButton {
+        id: closeButton
+        objectName: "dialogClose"
+        anchors.top: column.top
+        anchors.right: column.right
+        width: 48
+        height: 48
+        onClicked: {
+            if (typeof dialog.closeAction === "function")
+                dialog.closeAction()
+            else
+                dialog.close(undefined)
+        }
+        contentItem: TintedIcon {
+            source: "qrc:/assets/icons/close.svg"
+            color: AppColors.ink
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: AppColors.ink
+            opacity: closeButton.down ? 0.12 : (closeButton.hovered ? 0.06 : 0)
+        }
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+namespace veln {
+
+// The status item in the system tray, as the tray handler drives it. The real one is a
+// QSystemTrayIcon; tests use a recording fake (the offscreen platform has no tray).
+class TrayIconBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Adds the item to the tray (it shows once it has an icon).
+    virtual void create() = 0;
+    // Takes the item out of the tray.
+    virtual void remove() = 0;
+    virtual void setToolTip(const QString &toolTip) = 0;
+    virtual void setIcon(const QIcon &icon) = 0;
+
+Q_SIGNALS:
+    // The user clicked the item.
+    void clicked();
+};
+
+} // namespace veln

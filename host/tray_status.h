@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace veln {
+
+// What the tray icon shows. Raw values are the channel's texts, matched exactly.
+enum class TrayStatus { connected, disconnected };
+
+inline std::optional<TrayStatus> trayStatusFromRaw(const QString &raw)
+{
+    if (raw == QLatin1String("connected"))
+        return TrayStatus::connected;
+    if (raw == QLatin1String("disconnected"))
+        return TrayStatus::disconnected;
+    return std::nullopt;
+}
+
+inline QString trayStatusRaw(TrayStatus status)
+{
+    return status == TrayStatus::connected ? QStringLiteral("connected") : QStringLiteral("disconnected");
+}
+
+} // namespace veln

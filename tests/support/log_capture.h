@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+namespace veln::test {
+
+// Collects every console line written while it exists.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+    bool contains(const QString &line) const { return lines().contains(line); }
+    void clear();
+
+private:
+    struct State;
+    State *m_state;
+    int m_observer = 0;
+};
+
+} // namespace veln::test

@@ -1,0 +1,64 @@
+#include "support/log_capture.h"
+#include "utils/log_console.h"
+#include "utils/logger.h"
+
+#include <QtTest>
+
+#include <thread>
+#include <unistd.h>
+
+using namespace veln;
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void linesCarryTheTagAndKeepTheirOrder()
+    {
+        test::LogCapture capture;
+        const Logger logger(QStringLiteral("VpnService"));
+        logger.log(QStringLiteral("connected 🟢"));
+        printLine(QStringLiteral("Failed to request review: x"));
+        for (int i = 0; i < 1000; ++i)
+            logger.log(QString::number(i));
+        const QStringList lines = capture.lines();
+        QCOMPARE(lines.first(), QStringLiteral("VpnService: connected 🟢"));
+        QCOMPARE(lines.at(1), QStringLiteral("Failed to request review: x"));
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(lines.at(2 + i), QStringLiteral("VpnService: %1").arg(i));
+    }
+
+    void aBlockedConsoleNeverBlocksTheCaller()
+    {
+        // stderr becomes a pipe nobody reads yet: once its 64 KiB buffer is full a direct write
+        // would block. The loop below must still return (a blocking logger hangs the test).
+        LogConsole::instance().flush(); // earlier lines must not land in our pipe
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        const int savedStderr = ::dup(STDERR_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[1]);
+        const Logger logger(QStringLiteral("Flood"));
+        const QString line(512, QLatin1Char('x'));
+        for (int i = 0; i < 2000; ++i) // ~1 MiB
+            logger.log(line);
+
+        // Now read the pipe: every byte arrives, in full lines.
+        qint64 received = 0;
+        std::thread drain([&] {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+                received += n;
+        });
+        LogConsole::instance().flush();
+        ::dup2(savedStderr, STDERR_FILENO); // closes the last write end: the drain sees EOF
+        drain.join();
+        ::close(fds[0]);
+        ::close(savedStderr);
+        QCOMPARE(received, qint64(2000) * (QByteArray("Flood: ").size() + 512 + 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogger)
+#include "tst_logger.moc"

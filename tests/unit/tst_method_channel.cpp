@@ -1,0 +1,109 @@
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "utils/review_request.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCoroTask>
+#include <QtTest>
+
+using namespace veln;
+
+using veln::test::await;
+
+class TestMethodChannel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void codecRoundTrips_data()
+    {
+        QTest::addColumn<QCborValue>("value");
+        QTest::newRow("null") << QCborValue(nullptr);
+        QTest::newRow("bool") << QCborValue(true);
+        QTest::newRow("int") << QCborValue(qint64(9007199254740993)); // beyond a double's exact range
+        QTest::newRow("negative int") << QCborValue(-42);
+        QTest::newRow("double") << QCborValue(2.5);
+        QTest::newRow("text") << QCborValue(QStringLiteral("Verbunden ✓"));
+        QTest::newRow("list") << QCborValue(QCborArray{1, QStringLiteral("two"), false});
+        QTest::newRow("map") << QCborValue(QCborMap{{QStringLiteral("status"), QStringLiteral("connected")}});
+        QTest::newRow("nested") << QCborValue(QCborMap{
+            {QStringLiteral("list"), QCborArray{QCborMap{{QStringLiteral("k"), 1.5}}, QCborValue(nullptr)}}});
+    }
+    void codecRoundTrips()
+    {
+        QFETCH(QCborValue, value);
+        const MethodCall call = MethodCodec::decodeCall(MethodCodec::encodeCall({QStringLiteral("m"), value}));
+        QCOMPARE(call.method, QStringLiteral("m"));
+        QCOMPARE(call.arguments, value);
+        const MethodReply reply = MethodCodec::decodeReply(MethodCodec::encodeReply(MethodReply::success(value)));
+        QCOMPARE(reply.kind, MethodReply::Kind::success);
+        QCOMPARE(reply.value, value);
+    }
+
+    void eachReplyKindReachesTheCaller()
+    {
+        BinaryMessenger messenger;
+        MethodChannel host(QStringLiteral("test/channel"), &messenger);
+        host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+            if (call.method == QLatin1String("ok"))
+                result.success(call.arguments.toMap().value(QStringLiteral("x")));
+            else if (call.method == QLatin1String("bad"))
+                result.error(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Missing x"), QCborValue(7));
+            else
+                result.notImplemented();
+        });
+        MethodChannel client(QStringLiteral("test/channel"), &messenger);
+
+        const MethodReply ok = await(client.call(QStringLiteral("ok"), QCborMap{{QStringLiteral("x"), 3}}));
+        QCOMPARE(ok.kind, MethodReply::Kind::success);
+        QCOMPARE(ok.value.toInteger(), 3);
+
+        const MethodReply bad = await(client.call(QStringLiteral("bad")));
+        QCOMPARE(bad.kind, MethodReply::Kind::error);
+        QCOMPARE(bad.code, QStringLiteral("INVALID_ARGUMENT"));
+        QCOMPARE(bad.message, QStringLiteral("Missing x"));
+        QCOMPARE(bad.details.toInteger(), 7);
+
+        QCOMPARE(await(client.call(QStringLiteral("other"))).kind, MethodReply::Kind::notImplemented);
+        QVERIFY_THROWS_EXCEPTION(PlatformException, await(client.invokeMethod(QStringLiteral("bad"))));
+        QVERIFY_THROWS_EXCEPTION(MissingPluginException, await(client.invokeMethod(QStringLiteral("other"))));
+    }
+
+    void channelWithoutHandlerAnswersNotImplemented()
+    {
+        BinaryMessenger messenger;
+        MethodChannel client(QStringLiteral("nobody/listens"), &messenger);
+        QCOMPARE(await(client.call(QStringLiteral("anything"))).kind, MethodReply::Kind::notImplemented);
+    }
+
+    void handlerRunsLaterAndMayReplyLater()
+    {
+        BinaryMessenger messenger;
+        MethodChannel host(QStringLiteral("test/later"), &messenger);
+        bool handlerRan = false;
+        host.setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
+            handlerRan = true;
+            QTimer::singleShot(20, [result] { result.success(QStringLiteral("late")); });
+        });
+        MethodChannel client(QStringLiteral("test/later"), &messenger);
+        auto task = client.invokeMethod(QStringLiteral("m"));
+        QVERIFY2(!handlerRan, "the handler must not run inside the caller's send");
+        QCOMPARE(await(std::move(task)).toString(), QStringLiteral("late"));
+        QVERIFY(handlerRan);
+    }
+
+    void reviewRequestWithoutHostHandlerLogsTheFailure()
+    {
+        BinaryMessenger messenger;
+        test::LogCapture logs;
+        await(requestReview(&messenger));
+        QCOMPARE(logs.lines(),
+                 QStringList{QStringLiteral("Failed to request review: MissingPluginException(No implementation "
+                                            "found for method requestReview on channel com.quorvix.desktop/review)")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMethodChannel)
+#include "tst_method_channel.moc"

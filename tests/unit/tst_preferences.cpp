@@ -1,0 +1,247 @@
+#include "plugins/json_file_key_value_store.h"
+#include "services/preferences_service.h"
+#include "support/await.h"
+#include "support/fake_secure_store.h"
+#include "utils/errors.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace veln;
+using veln::test::await;
+
+namespace {
+
+ServerModel server(qint64 id, const QString &password = QStringLiteral("s3cret-eap"))
+{
+    ServerModel s;
+    s.id = id;
+    s.name = QStringLiteral("Server %1").arg(id);
+    s.flag = QStringLiteral("https://cdn.example/flags/de.svg");
+    s.country = QStringLiteral("Germany");
+    s.serverAddress = QStringLiteral("de%1.vpn.example").arg(id);
+    s.username = QStringLiteral("user%1").arg(id);
+    s.password = password;
+    s.status = id % 2 == 1;
+    return s;
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QStringLiteral("prefs/preferences.json")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(path());
+        QFile::remove(path() + QStringLiteral(".corrupt"));
+    }
+
+    void storeKeepsTypedValuesAcrossReopen()
+    {
+        {
+            JsonFileKeyValueStore store(path());
+            await(store.open());
+            store.setValue(QStringLiteral("flag"), true);
+            store.setValue(QStringLiteral("big"), std::numeric_limits<qint64>::max());
+            store.setValue(QStringLiteral("negative"), qint64(-1));
+            store.setValue(QStringLiteral("text"), QStringLiteral("ünïcödé"));
+            store.setValue(QStringLiteral("gone"), QStringLiteral("x"));
+            store.remove(QStringLiteral("gone"));
+            // Reads come from memory at once, before anything reached the disk.
+            QCOMPARE(store.intValue(QStringLiteral("big")), std::numeric_limits<qint64>::max());
+            QVERIFY(!QFile::exists(path()));
+        }
+        JsonFileKeyValueStore reopened(path());
+        await(reopened.open());
+        QCOMPARE(reopened.boolValue(QStringLiteral("flag")), true);
+        QCOMPARE(reopened.intValue(QStringLiteral("big")), std::numeric_limits<qint64>::max());
+        QCOMPARE(reopened.intValue(QStringLiteral("negative")), qint64(-1));
+        QCOMPARE(reopened.stringValue(QStringLiteral("text")), QStringLiteral("ünïcödé"));
+        QVERIFY(!reopened.value(QStringLiteral("gone")));
+        // A value read as another kind is absent, not converted.
+        QVERIFY(!reopened.boolValue(QStringLiteral("text")));
+    }
+
+    void writesOfOneStepAreCoalesced()
+    {
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        QSignalSpy flushed(&store, &JsonFileKeyValueStore::flushed);
+        for (int i = 0; i < 100; ++i)
+            store.setValue(QStringLiteral("k%1").arg(i), qint64(i));
+        QVERIFY(flushed.wait(1000));
+        QCoreApplication::processEvents();
+        QCOMPARE(flushed.count(), 1);
+        QCOMPARE(flushed.first().first().toBool(), true);
+        QCOMPARE(QJsonDocument::fromJson(fileContent(path())).object().size(), 100);
+    }
+
+    void unreadableFileIsSetAsideNotFatal()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"truncated\": ");
+        file.close();
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        QVERIFY(!store.value(QStringLiteral("truncated")));
+        QVERIFY(QFile::exists(path() + QStringLiteral(".corrupt")));
+    }
+
+    void freshInstallation()
+    {
+        JsonFileKeyValueStore store(path());
+        test::FakeSecureStore keychain;
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QVERIFY(!preferences.getServer());
+        QVERIFY(!preferences.getUser());
+        QVERIFY(preferences.loadServers().isEmpty());
+        QVERIFY(!preferences.getIsPrivacyNoticeAccepted());
+        QVERIFY(!preferences.getIsWarningShowed());
+        QVERIFY(!preferences.getVPNStartTime());
+        preferences.setPrivacyNoticeAccepted();
+        preferences.setWarningShowed();
+        preferences.setPushRequested();
+        QVERIFY(preferences.getIsPrivacyNoticeAccepted());
+        QVERIFY(preferences.getIsWarningShowed());
+        QCOMPARE(store.boolValue(QStringLiteral("push_requested")), true);
+    }
+
+    void serversRoundTripWithSecretsOutOfTheFile()
+    {
+        test::FakeSecureStore keychain;
+        {
+            JsonFileKeyValueStore store(path());
+            PreferencesService preferences(store, keychain);
+            await(preferences.init());
+            ServerModel chosen = server(1);
+            chosen.ipAddress = QStringLiteral("203.0.113.7");
+            preferences.setServer(chosen);
+            preferences.saveServers({server(1), server(2, QStringLiteral("other-secret")), server(3)});
+            QCOMPARE(preferences.getServer(), chosen);
+            QCOMPARE(preferences.loadServers().size(), 3);
+            QVERIFY(store.flush());
+        }
+        const QByteArray onDisk = fileContent(path());
+        QVERIFY(onDisk.contains("server_v3"));
+        QVERIFY2(!onDisk.contains("s3cret-eap") && !onDisk.contains("other-secret") && !onDisk.contains("password"),
+                 onDisk.constData());
+        QVERIFY(keychain.entries.value(PreferencesService::kServerSecrets).contains(QStringLiteral("other-secret")));
+
+        // After a restart the records are whole again, read synchronously.
+        JsonFileKeyValueStore store(path());
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QCOMPARE(preferences.getServer()->password, QStringLiteral("s3cret-eap"));
+        QCOMPARE(preferences.getServer()->ipAddress, QStringLiteral("203.0.113.7"));
+        const QList<ServerModel> servers = preferences.loadServers();
+        QCOMPARE(servers, (QList<ServerModel>{server(1), server(2, QStringLiteral("other-secret")), server(3)}));
+
+        preferences.setServer(std::nullopt);
+        QVERIFY(!preferences.getServer());
+        // Dropping servers from the catalogue forgets their secrets.
+        preferences.saveServers({server(3)});
+        QCoreApplication::processEvents();
+        QVERIFY(!keychain.entries.value(PreferencesService::kServerSecrets).contains(QStringLiteral("other-secret")));
+    }
+
+    void serverWithoutItsSecretReadsAsMalformed()
+    {
+        test::FakeSecureStore keychain;
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        store.setValue(PreferencesService::kServer,
+                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+        store.setValue(PreferencesService::kServerCache, QStringLiteral("[{\"id\":5}]"));
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QVERIFY_THROWS_EXCEPTION(TypeError, preferences.getServer());
+        QVERIFY_THROWS_EXCEPTION(TypeError, preferences.loadServers());
+        store.setValue(PreferencesService::kServerCache, QStringLiteral("not json"));
+        QVERIFY_THROWS_EXCEPTION(FormatError, preferences.loadServers());
+    }
+
+    void malformedUserReadsAsNone_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not json") << QStringLiteral("{oops");
+        QTest::newRow("not an object") << QStringLiteral("[1,2]");
+        QTest::newRow("missing email") << QStringLiteral("{\"id\":1}");
+    }
+    void malformedUserReadsAsNone()
+    {
+        QFETCH(QString, stored);
+        test::FakeSecureStore keychain;
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        store.setValue(PreferencesService::kUser, stored);
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QVERIFY(!preferences.getUser());
+    }
+
+    void userRoundTrip()
+    {
+        test::FakeSecureStore keychain;
+        JsonFileKeyValueStore store(path());
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        UserModel user;
+        user.id = 42;
+        user.email = QStringLiteral("ada@example.com");
+        user.firstName = QStringLiteral("Ada");
+        user.registeredBy = RegistrationSource::google;
+        preferences.setUser(user);
+        QCOMPARE(preferences.getUser(), user);
+    }
+
+    void vpnStartTime_data()
+    {
+        using namespace std::chrono;
+        QTest::addColumn<qint64>("microseconds");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("now-ish") << qint64(1765790000123456) << qint64(1765790000123);
+        QTest::newRow("epoch") << qint64(0) << qint64(0);
+        QTest::newRow("one microsecond before 1970") << qint64(-1) << qint64(-1);
+        QTest::newRow("1.5 ms before 1970") << qint64(-1500) << qint64(-2);
+    }
+    void vpnStartTime()
+    {
+        QFETCH(qint64, microseconds);
+        QFETCH(qint64, stored);
+        test::FakeSecureStore keychain;
+        {
+            JsonFileKeyValueStore store(path());
+            PreferencesService preferences(store, keychain);
+            await(preferences.init());
+            preferences.setVPNStartTime(std::chrono::system_clock::time_point(std::chrono::microseconds(microseconds)));
+            QCOMPARE(preferences.getVPNStartTime(), stored);
+        }
+        JsonFileKeyValueStore store(path());
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QCOMPARE(preferences.getVPNStartTime(), stored);
+        preferences.resetVPNStartTime();
+        QVERIFY(!preferences.getVPNStartTime());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"

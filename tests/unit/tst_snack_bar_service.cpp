@@ -1,0 +1,126 @@
+// Notices: dropped without a messenger, shown one after another in the order asked for.
+#include "resources/app_colors.h"
+#include "services/messenger_key.h"
+#include "services/notice_messenger.h"
+#include "services/snack_bar_service.h"
+#include "services/snack_bar_type.h"
+#include "utils/service_registry.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace veln;
+
+class SnackBarServiceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorType();
+    void droppedWithoutMessenger();
+    void noticesQueueInOrder();
+    void timersMoveTheQueue();
+    void rootMessengerAttachesWhileMounted();
+    void lazySingleton();
+};
+
+void SnackBarServiceTest::errorType()
+{
+    QCOMPARE(SnackBarType::textForm(SnackBarType::error), QStringLiteral("SnackBarType.error"));
+    QCOMPARE(SnackBarType::color(SnackBarType::error).alpha(), 255);
+    QCOMPARE(SnackBarType::color(SnackBarType::error), QColor::fromRgba(AppColors::kAlert));
+    QVERIFY(QFile::exists(QLatin1Char(':') + SnackBarType::icon(SnackBarType::error).path()));
+}
+
+void SnackBarServiceTest::droppedWithoutMessenger()
+{
+    MessengerKey key;
+    SnackBarService service(key);
+    service.show(QStringLiteral("nobody listens"), SnackBarType::error);
+
+    // A messenger mounted later does not receive what was dropped.
+    NoticeMessenger messenger;
+    key.attach(&messenger);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::idle);
+    QCOMPARE(messenger.queued(), 0);
+}
+
+void SnackBarServiceTest::noticesQueueInOrder()
+{
+    MessengerKey key;
+    NoticeMessenger messenger;
+    key.attach(&messenger);
+    SnackBarService service(key);
+
+    service.show(QStringLiteral("first"), SnackBarType::error);
+    service.show(QStringLiteral("second"), SnackBarType::error);
+
+    QCOMPARE(messenger.state(), NoticeMessenger::State::showing);
+    QCOMPARE(messenger.text(), QStringLiteral("first"));
+    QCOMPARE(messenger.color(), SnackBarType::color(SnackBarType::error));
+    QCOMPARE(messenger.icon(), SnackBarType::icon(SnackBarType::error));
+    QCOMPARE(messenger.queued(), 1);
+
+    messenger.expire();
+    QCOMPARE(messenger.state(), NoticeMessenger::State::closing);
+    QCOMPARE(messenger.text(), QStringLiteral("first")); // still fading out
+
+    messenger.finishClosing();
+    QCOMPARE(messenger.state(), NoticeMessenger::State::showing);
+    QCOMPARE(messenger.text(), QStringLiteral("second"));
+    QCOMPARE(messenger.queued(), 0);
+
+    messenger.expire();
+    messenger.finishClosing();
+    QCOMPARE(messenger.state(), NoticeMessenger::State::idle);
+}
+
+void SnackBarServiceTest::timersMoveTheQueue()
+{
+    NoticeMessenger messenger;
+    messenger.setDisplayTime(0);
+    messenger.setTransitionDuration(0);
+    QSignalSpy states(&messenger, &NoticeMessenger::stateChanged);
+    messenger.show(Notice{QStringLiteral("a"), Qt::red, {}});
+    messenger.show(Notice{QStringLiteral("b"), Qt::red, {}});
+    QTRY_COMPARE(messenger.state(), NoticeMessenger::State::idle);
+    // showing a, closing a, idle, showing b, closing b, idle
+    QCOMPARE(states.size(), 6);
+    QCOMPARE(messenger.text(), QStringLiteral("b"));
+}
+
+void SnackBarServiceTest::rootMessengerAttachesWhileMounted()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Veln\nNoticeMessenger { rootMessenger: true }", QUrl());
+    QVERIFY(!MessengerKey::instance().currentMessenger());
+    std::unique_ptr<QObject> messenger(component.create());
+    QVERIFY2(messenger, qPrintable(component.errorString()));
+    QCOMPARE(MessengerKey::instance().currentMessenger(), messenger.get());
+    messenger.reset();
+    QVERIFY(!MessengerKey::instance().currentMessenger());
+}
+
+void SnackBarServiceTest::lazySingleton()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.resetForTesting();
+    int built = 0;
+    registry.registerLazySingleton<SnackBarService>([&built] {
+        ++built;
+        return std::make_unique<SnackBarService>(MessengerKey::instance());
+    });
+    QCOMPARE(built, 0);
+    SnackBarService &first = registry.get<SnackBarService>();
+    SnackBarService &second = registry.get<SnackBarService>();
+    QCOMPARE(&first, &second);
+    QCOMPARE(built, 1);
+    registry.resetForTesting();
+}
+
+QTEST_MAIN(SnackBarServiceTest)
+#include "tst_snack_bar_service.moc"

@@ -1,0 +1,145 @@
+#include "app_main.h"
+#include "config/app_config.h"
+#include "engine/engine.h"
+#include "services/analytics/analytics_service.h"
+#include "services/preferences_service.h"
+#include "support/await.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "utils/environment.h"
+#include "utils/service_registry.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace veln;
+using veln::test::await;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    void writeAsset(const QByteArray &content)
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("assets")));
+        QFile file(m_dir.filePath(QStringLiteral("assets/.env")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+private Q_SLOTS:
+    void environmentAsset_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << false << QByteArray() << QStringLiteral("FileNotFoundError: assets/.env");
+        QTest::newRow("empty") << true << QByteArray() << QStringLiteral("EmptyEnvFileError: assets/.env is empty");
+        QTest::newRow("blank lines only") << true << QByteArray("\n  \n") << QStringLiteral("EmptyEnvFileError: assets/.env is empty");
+        QTest::newRow("present") << true << QByteArray("# comment\nA=1\nB=\"two words\"\n") << QString();
+    }
+    void environmentAsset()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        QFile::remove(m_dir.filePath(QStringLiteral("assets/.env")));
+        if (present)
+            writeAsset(content);
+        Environment &environment = Environment::instance();
+        try {
+            environment.load(QStringLiteral("assets/.env"), m_dir.path() + QLatin1Char('/'));
+            QVERIFY2(error.isEmpty(), "loading should have failed");
+            QCOMPARE(environment.values().value(QStringLiteral("B")), QStringLiteral("two words"));
+            QCOMPARE(environment.values().size(), 2);
+        } catch (const VelnError &e) {
+            QCOMPARE(e.message(), error);
+            QVERIFY(environment.values().isEmpty());
+        }
+    }
+
+    void bundledEnvironmentAssetIsUsable()
+    {
+        Environment::instance().load(QStringLiteral("assets/.env"));
+        QVERIFY(!Environment::instance().values().isEmpty());
+    }
+
+    void configurationDefaultsAreValidAndOverridesNameBadFields_data()
+    {
+        QTest::addColumn<QByteArray>("overrides");
+        QTest::addColumn<QString>("badField");
+        QTest::newRow("defaults") << QByteArray("{}") << QString();
+        QTest::newRow("dev backend") << QByteArray("{\"backendUrl\":\"https://127.0.0.1:8443\",\"google\":{\"clientId\":\"dev\"}}") << QString();
+        QTest::newRow("plain http backend") << QByteArray("{\"backendUrl\":\"http://api.example\"}") << QStringLiteral("backendUrl");
+        QTest::newRow("backend not text") << QByteArray("{\"backendUrl\":5}") << QStringLiteral("backendUrl");
+        QTest::newRow("nested field") << QByteArray("{\"google\":{\"tokenEndpoint\":\"nope\"}}") << QStringLiteral("google.tokenEndpoint");
+        QTest::newRow("timeout out of range") << QByteArray("{\"google\":{\"signInTimeoutSeconds\":0}}") << QStringLiteral("google.signInTimeoutSeconds");
+        QTest::newRow("support e-mail") << QByteArray("{\"supportEmail\":\"nobody\"}") << QStringLiteral("supportEmail");
+        QTest::newRow("ca list") << QByteArray("{\"extraCaCertificates\":\"/etc/ca.pem\"}") << QStringLiteral("extraCaCertificates");
+        QTest::newRow("vpn section") << QByteArray("{\"vpn\":[]}") << QStringLiteral("vpn");
+    }
+    void configurationDefaultsAreValidAndOverridesNameBadFields()
+    {
+        QFETCH(QByteArray, overrides);
+        QFETCH(QString, badField);
+        const QString path = m_dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(overrides);
+        file.close();
+        qputenv("VELN_CONFIG", path.toUtf8());
+        try {
+            const AppConfig config = AppConfig::load();
+            QVERIFY2(badField.isEmpty(), "a bad configuration was accepted");
+            QVERIFY(config.backendOrigin.scheme() == QLatin1String("https"));
+            QVERIFY(!config.keychainService.isEmpty());
+        } catch (const ConfigError &error) {
+            QVERIFY2(!badField.isEmpty(), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QLatin1Char('"') + badField + QLatin1Char('"')), qPrintable(error.message()));
+        }
+        qunsetenv("VELN_CONFIG");
+    }
+
+    void missingNamedConfigurationFileStopsStartUp()
+    {
+        qputenv("VELN_CONFIG", m_dir.filePath(QStringLiteral("absent.json")).toUtf8());
+        QVERIFY_THROWS_EXCEPTION(ConfigError, AppConfig::load());
+        qunsetenv("VELN_CONFIG");
+    }
+
+    void mainFillsTheRegistryAndStartsTheInterface()
+    {
+        ServiceRegistry::instance().resetForTesting();
+        Engine engine;
+        auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
+        engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::move(analytics));
+        engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
+        engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
+        await(veln::main(engine));
+        QVERIFY(ServiceRegistry::instance().isRegistered<PreferencesService>());
+        QVERIFY(ServiceRegistry::instance().isRegistered<AnalyticsService>());
+        QVERIFY(engine.root());
+        QVERIFY(engine.root()->findChild<QQuickItem *>(QStringLiteral("designFrame")));
+    }
+
+    void failingStepStopsStartUpWithoutInterface()
+    {
+        ServiceRegistry::instance().resetForTesting();
+        Engine engine;
+        auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
+        analytics->failInitialise = true;
+        engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::move(analytics));
+        QVERIFY_THROWS_EXCEPTION(VelnError, await(veln::main(engine)));
+        QVERIFY(!engine.root());
+        QVERIFY(!ServiceRegistry::instance().isRegistered<PreferencesService>());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,77 @@
+// Start-up with a language chosen on an earlier run: the lookup is in that language, and the
+// layout direction follows it, when the interface is first built.
+#include "app_main.h"
+#include "engine/engine.h"
+#include "platform/analytics_backend.h"
+#include "platform/key_value_store.h"
+#include "platform/secure_store.h"
+#include "resources/translation_table.h"
+#include "resources/translator.h"
+#include "support/await.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "utils/service_registry.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace veln;
+
+class StartupLanguageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void savedLanguageIsInEffectOnTheFirstFrame_data();
+    void savedLanguageIsInEffectOnTheFirstFrame();
+};
+
+void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("German") << "de_DE" << "de" << false;
+    QTest::newRow("Hebrew, right to left") << "he_IL" << "he" << true;
+    QTest::newRow("Arabic, right to left") << "ar_AE" << "ar" << true;
+}
+
+void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, code);
+    QFETCH(bool, mirrored);
+
+    ServiceRegistry::instance().resetForTesting();
+    Engine engine;
+    auto store = std::make_unique<test::FakeKeyValueStore>();
+    store->values.insert(Translator::kLocaleKey, stored);
+    test::FakeKeyValueStore *preferences = store.get();
+    engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
+    engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
+    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
+
+    QString localeWhenBuilt;
+    connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });
+    test::await(veln::main(engine));
+
+    QCOMPARE(localeWhenBuilt, stored);
+    const std::optional<QString> expected =
+        TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code)).lookup(QStringLiteral("choose_language"));
+    QVERIFY(expected);
+    QCOMPARE(Translator::instance().translate(QStringLiteral("choose_language")), *expected);
+
+    QQuickItem *root = engine.root();
+    QVERIFY(root);
+    const QQmlProperty mirroring(root, QStringLiteral("LayoutMirroring.enabled"), qmlContext(root));
+    QCOMPARE(mirroring.read().toBool(), mirrored);
+    // Starting never rewrites the choice.
+    QCOMPARE(preferences->stringValue(Translator::kLocaleKey), stored);
+    ServiceRegistry::instance().resetForTesting();
+}
+
+QTEST_MAIN(StartupLanguageTest)
+#include "tst_startup_language.moc"
