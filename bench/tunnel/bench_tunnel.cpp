@@ -23,6 +23,7 @@
 #include <cstdio>
 
 using namespace veln;
+using namespace veln::test;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace veln;
+using namespace veln::test;
 
 namespace {
 constexpr int kDpdDelaySeconds = 2;

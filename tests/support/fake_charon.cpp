@@ -2,7 +2,7 @@
 
 #include <QLocalSocket>
 
-namespace veln {
+namespace veln::test {
 
 FakeCharon::FakeCharon(const QString &path)
 {
@@ -69,4 +69,4 @@ QByteArray FakeCharon::answer(const ViciMessage &message)
     return ViciPacket{ViciPacket::commandResponse, {}, message}.encode();
 }
 
-} // namespace veln
+} // namespace veln::test

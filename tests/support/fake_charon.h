@@ -10,7 +10,7 @@
 
 class QLocalSocket;
 
-namespace veln {
+namespace veln::test {
 
 // A scripted charon on a VICI socket. Event registrations are confirmed and remembered per
 // client; every command goes to `script`, whose answer (whole segments) is written back to the
@@ -49,4 +49,4 @@ private:
     QList<QLocalSocket *> m_pending;
 };
 
-} // namespace veln
+} // namespace veln::test

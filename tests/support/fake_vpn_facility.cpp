@@ -2,7 +2,7 @@
 
 #include "platform/vpn_facility_error.h"
 
-namespace veln {
+namespace veln::test {
 
 QCoro::Task<void> FakeVpnFacility::initialise()
 {
@@ -43,4 +43,4 @@ void FakeVpnFacility::report(FacilityState state)
     Q_EMIT stateChanged(state);
 }
 
-} // namespace veln
+} // namespace veln::test

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace veln {
+namespace veln::test {
 
 // A scriptable VPN facility. Tests report states with report(), decide what the next calls
 // answer with the fail* fields, and read back what the client asked for.
@@ -39,4 +39,4 @@ public:
     QList<IkeEapConfig> connectCalls;
 };
 
-} // namespace veln
+} // namespace veln::test

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
-namespace veln {
+namespace veln::test {
 
 std::optional<TunnelLab> TunnelLab::fromEnvironment()
 {
@@ -92,4 +92,4 @@ qint64 TunnelLab::childBytes(const ViciMessage &sa)
     return total;
 }
 
-} // namespace veln
+} // namespace veln::test

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace veln {
+namespace veln::test {
 
 // The lab that tests/e2e/tunnel-lab.sh built (its lab.env), and the few things tests do to it.
 class TunnelLab
@@ -38,4 +38,4 @@ private:
     QHash<QString, QString> m_values;
 };
 
-} // namespace veln
+} // namespace veln::test

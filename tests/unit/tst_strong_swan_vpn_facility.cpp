@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace veln;
+using namespace veln::test;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 using namespace veln;
+using namespace veln::test;
 
 namespace {
 

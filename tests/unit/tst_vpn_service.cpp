@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace veln;
+using namespace veln::test;
 
 namespace {
 
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QTest::newRow("no server") << "server" << QStringList{"no server"} << 0;
         QTest::newRow("facility refuses")
             << "facility" << QStringList{"connect...", "connect error - charon refused the VPN configuration"} << 0;
-        QTest::newRow("analytics fails") << "analytics" << QStringList{"connect...", "connect error - collector down"} << 1;
+        QTest::newRow("analytics fails") << "analytics" << QStringList{"connect...", "connect error - analytics rejected connect_to_vpn"} << 0;
     }
     void connectFailuresAreLoggedNotThrown()
     {
@@ -224,7 +225,7 @@ private Q_SLOTS:
         if (failing == "facility")
             rig.facility.failConnect = QStringLiteral("charon refused the VPN configuration");
         if (failing == "analytics")
-            rig.backend.failLogEvent = QStringLiteral("collector down");
+            rig.backend.failEvents = true;
         rig.lines.clear();
         QCoro::waitFor(rig.service->connect());
         QCOMPARE(rig.lines, logged);

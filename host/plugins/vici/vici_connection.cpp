@@ -13,8 +13,8 @@ QString advice(QLocalSocket::LocalSocketError error, const QString &path)
     switch (error) {
     case QLocalSocket::SocketAccessError:
         return QStringLiteral("You may not open the VPN service's socket %1. Ask an administrator to give your "
-                              "user access to it (for example a group that owns the socket, set with "
-                              "charon.plugins.vici.socket permissions), or run the VPN service for your user.")
+                              "user access to it (for example: set charon.group in strongswan.conf to a group "
+                              "you belong to, so charon hands that group its socket, and restart strongSwan).")
             .arg(path);
     case QLocalSocket::ServerNotFoundError:
     case QLocalSocket::ConnectionRefusedError:
