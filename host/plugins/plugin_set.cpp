@@ -7,6 +7,7 @@
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
 #include "plugins/oauth_google_sign_in.h"
+#include "plugins/strong_swan_vpn_facility.h"
 
 namespace veln {
 
@@ -18,6 +19,10 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     // 4. Secure store
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
     // 5. VPN facility
+    plugins.registerPlugin<VpnFacility>(
+        QStringLiteral("vpn"),
+        std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
+            config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds}));
     // 6. Google Sign-In
     plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
                                          std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));

@@ -11,6 +11,7 @@
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
 #include "utils/service_registry.h"
 
 #include <QQmlContext>
@@ -53,6 +54,7 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
     engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
     engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
+    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
 
     QString localeWhenBuilt;
     connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });

@@ -7,6 +7,7 @@
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
 #include "utils/service_registry.h"
 
 #include <QQuickItem>
@@ -30,6 +31,7 @@ void StartupNavigationTest::startsAtTheSplash()
     engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
     engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
     engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
+    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
     test::await(veln::main(engine));
 
     ServiceRegistry &registry = ServiceRegistry::instance();

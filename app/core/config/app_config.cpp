@@ -131,7 +131,8 @@ QJsonObject AppConfig::defaults()
         {QStringLiteral("vpn"),
          QJsonObject{{QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
                      {QStringLiteral("caCertificate"), QString()},
-                     {QStringLiteral("initiateTimeoutMs"), 0}}},
+                     {QStringLiteral("initiateTimeoutMs"), 0},
+                     {QStringLiteral("dpdDelaySeconds"), 30}}},
         {QStringLiteral("google"),
          QJsonObject{{QStringLiteral("clientId"), QString()},
                      {QStringLiteral("clientSecret"), QString()},
@@ -177,6 +178,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
         bad(QStringLiteral("vpn.viciSocket"), QStringLiteral("is required"));
     config.vpnCaCertificate = vpn.string(QStringLiteral("caCertificate"));
     config.vpnInitiateTimeoutMs = vpn.integer(QStringLiteral("initiateTimeoutMs"), 0, 0, 600000);
+    config.vpnDpdDelaySeconds = vpn.integer(QStringLiteral("dpdDelaySeconds"), 30, 0, 3600);
 
     const Reader google = root.object(QStringLiteral("google"));
     config.google.clientId = google.string(QStringLiteral("clientId"));

@@ -29,6 +29,7 @@ struct AppConfig
     QString viciSocket;                 // "vpn.viciSocket": charon's VICI socket
     QString vpnCaCertificate;           // "vpn.caCertificate": PEM file the VPN server chains to (else system CAs)
     int vpnInitiateTimeoutMs = 0;       // "vpn.initiateTimeoutMs": 0 = charon decides (retransmits)
+    int vpnDpdDelaySeconds = 30;        // "vpn.dpdDelaySeconds": dead-peer checks of an idle tunnel; 0 = none
     QUrl versionSourceUrl;              // "versionSourceUrl": empty = no update information
     QString dataDirectory;              // "dataDirectory": empty = the platform's app data folder
 

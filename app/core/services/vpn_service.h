@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/server_model.h"
+#include "platform/vpn_facility.h"
+#include "services/vpn_status.h"
+#include "services/vpn_status_broadcast.h"
+#include "utils/logger.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <coroutine>
+#include <functional>
+#include <optional>
+
+namespace veln {
+
+class AnalyticsService;
+class PreferencesService;
+
+// The client's only bridge to the system VPN facility: remembers the chosen server, asks the
+// facility to connect or disconnect, and mirrors the facility's reports as VPNStatus on
+// onChange(). connect() and disconnect() never set the status; only facility reports do.
+class VpnService : private Logger
+{
+public:
+    VpnService(PreferencesService &preferences, AnalyticsService &analytics, VpnFacility &facility);
+
+    // Loads the saved server, initialises the facility, follows its reports and applies its
+    // current state. Throws when the saved server cannot be decoded or the facility fails.
+    QCoro::Task<void> init();
+
+    // The status broadcast (see VpnStatusBroadcast: connect with Qt::QueuedConnection).
+    VpnStatusBroadcast *onChange() { return &m_broadcast; }
+    VPNStatus status() const { return m_status; }
+    const std::optional<ServerModel> &server() const { return m_server; }
+
+    // Failures are logged, never thrown; the outcome arrives on onChange().
+    QCoro::Task<void> connect();
+    QCoro::Task<void> disconnect(bool userRequested);
+    QCoro::Task<void> changeServer(ServerModel server, std::function<void()> onReconnect);
+    void setServer(const std::optional<ServerModel> &server);
+    void dispose();
+
+private:
+    // Suspends changeServer() until a disconnected status has been seen since its request.
+    struct DisconnectedWait
+    {
+        VpnService *service;
+        bool await_ready() const noexcept { return service->m_disconnectedSeen; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { service->m_disconnectWaiter = waiter; }
+        void await_resume() const noexcept { }
+    };
+
+    void handleFacilityState(FacilityState state);
+    void setStatus(VPNStatus status);
+
+    PreferencesService &m_preferences;
+    AnalyticsService &m_analytics;
+    VpnFacility &m_facility;
+    VpnStatusBroadcast m_broadcast;
+    QObject m_following; // context of the facility connection; it ends with the service
+    VPNStatus m_status = VPNStatus::disconnected;
+    FacilityState m_lastFacilityState = FacilityState::disconnected;
+    std::optional<ServerModel> m_server;
+    bool m_disconnectedSeen = false;
+    std::coroutine_handle<> m_disconnectWaiter;
+};
+
+} // namespace veln

@@ -1,0 +1,11 @@
+#include "services/vpn_status_broadcast.h"
+
+namespace veln {
+
+void VpnStatusBroadcast::add(VPNStatus status)
+{
+    if (!m_closed)
+        Q_EMIT changed(status);
+}
+
+} // namespace veln

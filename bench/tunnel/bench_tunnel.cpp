@@ -1,0 +1,208 @@
+// Prints how long a tunnel takes to come up through VpnService + StrongSwanVpnFacility,
+// compared with `swanctl --initiate` and a bare VICI initiate of the same connection, and the
+// delay from charon's child-updown event to the status broadcast.
+#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vici/vici_connection.h"
+#include "services/analytics/macos_analytics_service.h"
+#include "services/preferences_service.h"
+#include "services/vpn_service.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/tunnel_lab.h"
+#include "utils/log_console.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QProcess>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace veln;
+using namespace veln::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Figures
+{
+    QList<double> values;
+    QString line(const char *label) const
+    {
+        QList<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.isEmpty())
+            return QStringLiteral("%1: no samples").arg(QLatin1String(label));
+        return QStringLiteral("%1: median %2 ms  min %3  max %4  (n=%5)")
+            .arg(QLatin1String(label), -44)
+            .arg(sorted.at(sorted.size() / 2), 0, 'f', 2)
+            .arg(sorted.first(), 0, 'f', 2)
+            .arg(sorted.last(), 0, 'f', 2)
+            .arg(sorted.size());
+    }
+    double median() const
+    {
+        QList<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
+    }
+};
+
+// QCoro::waitFor() never returns for a task that throws; this one reports and answers false.
+QCoro::Task<bool> ok(QCoro::Task<void> task)
+{
+    try {
+        co_await task;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "failed: %s\n", error.what());
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<ViciMessage> viciRequest(ViciConnection *connection, const char *command, ViciMessage arguments)
+{
+    co_return co_await connection->request(command, arguments);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
+    const std::optional<TunnelLab> lab = TunnelLab::fromEnvironment();
+    if (!lab) {
+        std::fprintf(stderr, "run through bench/tunnel/run.sh (needs the namespace lab)\n");
+        return 2;
+    }
+
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    FakeAnalyticsBackend backend;
+    PreferencesService preferences(store, secureStore);
+    QCoro::waitFor(preferences.init());
+    MacOSAnalyticsService analytics(backend);
+    StrongSwanVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
+    VpnService service(preferences, analytics, facility);
+
+    // Waits run a plain event loop that the listener quits: QTest::qWaitFor sleeps between
+    // polls, which would add up to 10 ms to every figure.
+    QObject listener;
+    QEventLoop loop;
+    Clock::time_point broadcastAt;
+    VPNStatus lastBroadcast = VPNStatus::disconnected;
+    std::optional<VPNStatus> awaited;
+    QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener, [&](VPNStatus status) {
+        lastBroadcast = status;
+        if (status == VPNStatus::connected)
+            broadcastAt = Clock::now();
+        if (awaited == status)
+            loop.quit();
+    }, Qt::QueuedConnection);
+
+    // A monitor of our own sees charon's child-updown at the moment the facility's socket does.
+    ViciConnection monitor;
+    Clock::time_point childUpAt;
+    QObject::connect(&monitor, &ViciConnection::eventReceived, &listener,
+                     [&](const QByteArray &name, const ViciMessage &message) {
+                         if (name == "child-updown" && message.value("up") == "yes")
+                             childUpAt = Clock::now();
+                     });
+    if (!QCoro::waitFor(ok(monitor.open(lab->clientVici()))) || !QCoro::waitFor(ok(monitor.registerEvent("child-updown"))))
+        return 1;
+    if (!QCoro::waitFor(ok(service.init())))
+        return 1;
+    service.setServer(lab->server(1));
+
+    const auto waitStatus = [&](VPNStatus status) {
+        if (lastBroadcast == status && service.status() == status)
+            return true;
+        awaited = status;
+        QTimer::singleShot(30000, &loop, [&] { loop.quit(); });
+        loop.exec();
+        awaited.reset();
+        return lastBroadcast == status;
+    };
+    const auto disconnect = [&] {
+        QCoro::waitFor(service.disconnect(false));
+        return waitStatus(VPNStatus::disconnected);
+    };
+
+    // Warm-up: loads the connection and the secret into charon once.
+    QCoro::waitFor(service.connect());
+    if (!waitStatus(VPNStatus::connected) || !disconnect()) {
+        std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
+        return 1;
+    }
+
+    Figures serviceConnect, eventToBroadcast, swanctl, bareVici;
+    ViciConnection bare;
+    if (!QCoro::waitFor(ok(bare.open(lab->clientVici()))))
+        return 1;
+    const QByteArray name = StrongSwanVpnFacility::connectionName;
+    QProcessEnvironment swanctlEnv = QProcessEnvironment::systemEnvironment();
+    swanctlEnv.insert(QStringLiteral("STRONGSWAN_CONF"), lab->value(QStringLiteral("CLIENT_CONF")));
+
+    for (int i = 0; i < runs; ++i) {
+        // 1. VpnService.connect() until the connected broadcast reaches a listener.
+        childUpAt = {};
+        const Clock::time_point start = Clock::now();
+        QCoro::waitFor(service.connect());
+        if (!waitStatus(VPNStatus::connected))
+            return 1;
+        serviceConnect.values << ms(broadcastAt - start);
+        if (childUpAt != Clock::time_point{})
+            eventToBroadcast.values << ms(broadcastAt - childUpAt);
+        if (!disconnect())
+            return 1;
+
+        // 2. swanctl --initiate of the same loaded connection (process start-up included).
+        QProcess swan;
+        swan.setProcessEnvironment(swanctlEnv);
+        const Clock::time_point swanStart = Clock::now();
+        swan.start(QStringLiteral("swanctl"), {QStringLiteral("--initiate"), QStringLiteral("--child"), QString::fromUtf8(name),
+                                               QStringLiteral("--ike"), QString::fromUtf8(name), QStringLiteral("--timeout"),
+                                               QStringLiteral("30")});
+        swan.waitForFinished(40000);
+        const Clock::time_point swanEnd = Clock::now();
+        if (swan.exitCode() == 0)
+            swanctl.values << ms(swanEnd - swanStart);
+        waitStatus(VPNStatus::connected); // the facility follows any SA of its connection
+        if (!disconnect())
+            return 1;
+
+        // 3. A bare VICI initiate (the floor: charon's own work plus one socket round trip).
+        ViciMessage initiate;
+        initiate.set("child", name);
+        initiate.set("ike", name);
+        initiate.set("timeout", "0");
+        initiate.set("init-limits", "no");
+        const Clock::time_point bareStart = Clock::now();
+        const ViciMessage answer = QCoro::waitFor(viciRequest(&bare, "initiate", initiate));
+        const Clock::time_point bareEnd = Clock::now();
+        if (answer.value("success") == "yes")
+            bareVici.values << ms(bareEnd - bareStart);
+        waitStatus(VPNStatus::connected);
+        if (!disconnect())
+            return 1;
+    }
+
+    std::printf("Tunnel set-up on the namespace lab (IKEv2 + EAP-MSCHAPv2 + CHILD_SA, kernel-libipsec)\n");
+    std::printf("%s\n", qPrintable(serviceConnect.line("VpnService.connect() -> connected broadcast")));
+    std::printf("%s\n", qPrintable(swanctl.line("swanctl --initiate (process included)")));
+    std::printf("%s\n", qPrintable(bareVici.line("bare VICI initiate (one socket)")));
+    std::printf("%s\n", qPrintable(eventToBroadcast.line("child-updown event -> broadcast delivered")));
+    if (swanctl.median() > 0)
+        std::printf("ratio VpnService / swanctl (medians): %.2f\n", serviceConnect.median() / swanctl.median());
+    if (bareVici.median() > 0)
+        std::printf("added over a bare VICI initiate (medians): %.2f ms\n", serviceConnect.median() - bareVici.median());
+    LogConsole::instance().flush();
+    return 0;
+}

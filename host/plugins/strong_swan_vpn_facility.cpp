@@ -1,0 +1,465 @@
+#include "plugins/strong_swan_vpn_facility.h"
+
+#include "platform/vpn_facility_error.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace veln {
+
+namespace {
+
+const QByteArray kSecretId = QByteArrayLiteral("veln-vpn-eap");
+const char *const kEvents[] = {"ike-updown", "child-updown", "ike-rekey", "child-rekey", "log"};
+constexpr int kFailureLines = 4;
+// Bounded wait for a graceful DELETE; after it charon drops the SA without the peer's answer.
+constexpr int kTerminateTimeoutMs = 3000;
+
+bool succeeded(const ViciMessage &answer) { return answer.value("success") == "yes"; }
+
+QString text(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
+
+} // namespace
+
+StrongSwanVpnFacility::StrongSwanVpnFacility(Options options, QObject *parent)
+    : VpnFacility(parent)
+    , Logger(QStringLiteral("StrongSwanVpnFacility"))
+    , m_options(std::move(options))
+    , m_commands(new ViciConnection(this))
+    , m_initiator(new ViciConnection(this))
+    , m_events(new ViciConnection(this))
+{
+    QObject::connect(m_events, &ViciConnection::eventReceived, this, &StrongSwanVpnFacility::onEvent);
+    for (ViciConnection *connection : {m_commands, m_initiator, m_events})
+        QObject::connect(connection, &ViciConnection::closed, this, &StrongSwanVpnFacility::onConnectionLost);
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::initialise()
+{
+    co_await ensureOpen();
+    co_await loadTrustAnchors();
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::ensureOpen()
+{
+    if (m_open)
+        co_return;
+    QPointer<StrongSwanVpnFacility> self(this);
+    try {
+        co_await m_commands->open(m_options.socketPath);
+        co_await m_initiator->open(m_options.socketPath);
+        co_await m_events->open(m_options.socketPath);
+        const ViciMessage version = co_await m_commands->request("version");
+        if (!self)
+            co_return;
+        log(QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")),
+                                                    m_commands->socketPath()));
+        for (const char *event : kEvents)
+            co_await m_events->registerEvent(event);
+    } catch (const ViciConnectionError &error) {
+        if (self) {
+            for (ViciConnection *connection : {m_commands, m_initiator, m_events})
+                connection->close();
+        }
+        throw VpnFacilityError(error.message());
+    }
+    if (self)
+        m_open = true;
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::loadTrustAnchors()
+{
+    if (m_anchorsLoaded)
+        co_return;
+    if (!m_options.caCertificateFile.isEmpty()) {
+        QFile file(m_options.caCertificateFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw VpnFacilityError(QStringLiteral("Cannot read the VPN CA certificate %1: %2")
+                                       .arg(m_options.caCertificateFile, file.errorString()));
+        m_caPem = file.readAll();
+        if (QSslCertificate::fromData(m_caPem, QSsl::Pem).isEmpty())
+            throw VpnFacilityError(QStringLiteral("The VPN CA certificate %1 holds no PEM certificate")
+                                       .arg(m_options.caCertificateFile));
+        m_anchorsLoaded = true;
+        co_return;
+    }
+    // Without a configured CA the server must chain to the system's CAs. charon does not read
+    // them by itself, so they are handed over as trust anchors once.
+    QPointer<StrongSwanVpnFacility> self(this);
+    const QList<QSslCertificate> anchors = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate &anchor : anchors) {
+        ViciMessage cert;
+        cert.set("type", "X509");
+        cert.set("flag", "CA");
+        cert.set("data", anchor.toPem());
+        const ViciMessage answer = co_await m_commands->request("load-cert", cert);
+        if (!self)
+            co_return;
+        if (!succeeded(answer))
+            log(QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg")));
+    }
+    m_anchorsLoaded = true;
+}
+
+ViciMessage StrongSwanVpnFacility::connectionDefinition(const IkeEapConfig &config) const
+{
+    ViciMessage message;
+    ViciMessage &conn = message.section(connectionName);
+    conn.set("version", "2");
+    conn.setList("remote_addrs", {config.serverAddress.toUtf8()});
+    conn.setList("vips", {"0.0.0.0", "::"});
+    conn.set("keyingtries", "1");
+    if (m_options.dpdDelaySeconds > 0)
+        conn.set("dpd_delay", QByteArray::number(m_options.dpdDelaySeconds) + "s");
+    ViciMessage &local = conn.section("local-eap");
+    local.set("auth", "eap-mschapv2");
+    local.set("eap_id", config.username.toUtf8());
+    ViciMessage &remote = conn.section("remote-cert");
+    remote.set("auth", "pubkey");
+    remote.set("id", config.serverAddress.toUtf8());
+    if (!m_caPem.isEmpty())
+        remote.setList("cacerts", {m_caPem});
+    ViciMessage &child = conn.section("children").section(connectionName);
+    child.setList("remote_ts", {"0.0.0.0/0", "::/0"});
+    child.set("dpd_action", "clear");
+    child.set("close_action", "none");
+    child.set("start_action", "none");
+    return message;
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
+{
+    if (config.serverAddress.isEmpty() || config.username.isEmpty())
+        throw VpnFacilityError(QStringLiteral("A VPN connection needs a server address and a user name"));
+    QPointer<StrongSwanVpnFacility> self(this);
+    co_await ensureOpen();
+    co_await loadTrustAnchors();
+    if (!self)
+        co_return;
+    if (m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
+        throw VpnFacilityError(QStringLiteral("The VPN connection is busy; wait until it is up or down"));
+
+    // An SA may be left from an earlier run or another tool. Reuse it when it already is the
+    // tunnel asked for (a second initiate would be refused as a duplicate), else take it down.
+    if (const std::optional<ViciMessage> sa = co_await findSa()) {
+        if (!self)
+            co_return;
+        const FacilityState existing = stateOf(*sa);
+        if (existing == FacilityState::connected && text(sa->value("remote-host")) == config.serverAddress) {
+            m_ikeUniqueId = sa->value("uniqueid");
+            moveTo(FacilityState::connected);
+            co_return;
+        }
+        ViciMessage terminate;
+        terminate.set("ike", connectionName);
+        terminate.set("force", "yes");
+        terminate.set("timeout", QByteArray::number(kTerminateTimeoutMs));
+        co_await m_commands->request("terminate", terminate);
+        if (!self)
+            co_return;
+    }
+    // charon keeps what was loaded until it restarts (which closes our connections and clears
+    // these marks), so an unchanged definition or secret is not sent again.
+    const ViciMessage definition = connectionDefinition(config);
+    const QByteArray encodedDefinition = definition.encode();
+    if (encodedDefinition != m_loadedDefinition) {
+        const ViciMessage loaded = co_await m_commands->request("load-conn", definition);
+        if (!self)
+            co_return;
+        if (!succeeded(loaded))
+            throw VpnFacilityError(QStringLiteral("charon refused the VPN configuration: ") + text(loaded.value("errmsg")));
+        m_loadedDefinition = encodedDefinition;
+    }
+
+    const QByteArray secretMark = QCryptographicHash::hash(config.username.toUtf8() + '\0' + config.password.toUtf8(),
+                                                           QCryptographicHash::Sha256);
+    if (secretMark != m_loadedSecretMark) {
+        ViciMessage secret; // the EAP secret exists only in this message and in charon's memory
+        secret.set("id", kSecretId);
+        secret.set("type", "EAP");
+        secret.set("data", config.password.toUtf8());
+        secret.setList("owners", {config.username.toUtf8()});
+        const ViciMessage shared = co_await m_commands->request("load-shared", secret);
+        if (!self)
+            co_return;
+        if (!succeeded(shared))
+            throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
+        m_loadedSecretMark = secretMark;
+    }
+
+    m_serverAddress = config.serverAddress;
+    m_username = config.username;
+    m_failureLog.clear();
+    m_lastFailure.clear();
+    m_ikeUniqueId.clear();
+    m_cancelRequested = false;
+    m_initiating = true;
+    const quint64 attempt = ++m_attempt;
+    moveTo(FacilityState::connecting);
+    // Fire-and-forget: the answer arrives only when the whole exchange is over, and connect()
+    // completes as soon as charon has the request. The task holds no reference that can dangle
+    // (it checks a QPointer after its only suspension) and ends with the answer.
+    runInitiate(attempt);
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
+{
+    QPointer<StrongSwanVpnFacility> self(this);
+    ViciMessage request;
+    request.set("child", connectionName);
+    request.set("ike", connectionName);
+    request.set("timeout", QByteArray::number(m_options.initiateTimeoutMs));
+    request.set("init-limits", "no");
+    ViciMessage answer;
+    try {
+        answer = co_await m_initiator->request("initiate", request);
+    } catch (const ViciConnectionError &error) {
+        answer.set("success", "no");
+        answer.set("errmsg", error.message().toUtf8());
+    }
+    if (!self || attempt != m_attempt)
+        co_return;
+
+    if (succeeded(answer)) {
+        m_initiating = false;
+        if (m_state == FacilityState::connecting) {
+            moveTo(FacilityState::connected);
+        } else if (m_state == FacilityState::disconnecting && m_cancelRequested) {
+            // The terminate overtook the initiate and found nothing; take the new SA down now.
+            try {
+                co_await terminateSa();
+            } catch (const VpnFacilityError &error) {
+                if (self)
+                    log(QStringLiteral("terminate after a cancelled attempt failed: ") + error.message());
+            }
+        }
+        co_return;
+    }
+
+    // Still initiating while the reason is read: the down events it may bring in must not
+    // settle the state before the error is reported.
+    m_lastFailure = failureReason(answer.value("errmsg"));
+    m_initiating = false;
+    log(QStringLiteral("connection attempt failed: ") + m_lastFailure);
+    if (m_options.initiateTimeoutMs > 0 && m_commands->isOpen()) {
+        // A finite initiate timeout does not stop charon's attempt; stop it here.
+        ViciMessage terminate;
+        terminate.set("ike", connectionName);
+        terminate.set("force", "yes");
+        terminate.set("timeout", "-1");
+        co_await m_commands->request("terminate", terminate);
+        if (!self)
+            co_return;
+    }
+    if (m_state == FacilityState::connecting)
+        moveTo(FacilityState::error);
+    moveTo(FacilityState::disconnected);
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::disconnect()
+{
+    if (m_state == FacilityState::disconnected || m_state == FacilityState::error
+        || m_state == FacilityState::disconnecting)
+        co_return;
+    QPointer<StrongSwanVpnFacility> self(this);
+    co_await ensureOpen();
+    if (!self)
+        co_return;
+    moveTo(FacilityState::disconnecting);
+    m_cancelRequested = m_initiating;
+    co_await terminateSa();
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::terminateSa()
+{
+    QPointer<StrongSwanVpnFacility> self(this);
+    ViciMessage terminate;
+    terminate.set("ike", connectionName);
+    terminate.set("force", "yes");
+    terminate.set("timeout", QByteArray::number(kTerminateTimeoutMs));
+    ViciMessage answer;
+    try {
+        answer = co_await m_commands->request("terminate", terminate);
+    } catch (const ViciConnectionError &error) {
+        throw VpnFacilityError(error.message());
+    }
+    if (!self)
+        co_return;
+    // Settling (list-sas) is not part of taking the request; it runs on without the caller,
+    // checking a QPointer after each suspension.
+    settleAfterTerminate(answer);
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::settleAfterTerminate(ViciMessage answer)
+{
+    QPointer<StrongSwanVpnFacility> self(this);
+    if (m_state != FacilityState::disconnecting || m_initiating)
+        co_return; // down events already settled it, or initiate's answer will
+    if (!succeeded(answer))
+        log(QStringLiteral("terminate: ") + text(answer.value("errmsg")));
+    // A terminated SA normally reports its down events before this answer; an SA that never
+    // got that far (or a peer that is gone) may not. Ask charon what is left.
+    std::optional<ViciMessage> sa;
+    try {
+        sa = co_await findSa();
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (!self || m_state != FacilityState::disconnecting || m_initiating)
+        co_return;
+    if (!sa)
+        moveTo(FacilityState::disconnected);
+}
+
+QCoro::Task<std::optional<ViciMessage>> StrongSwanVpnFacility::findSa()
+{
+    ViciMessage filter;
+    filter.set("ike", connectionName);
+    QList<ViciMessage> sas;
+    try {
+        sas = co_await m_commands->streamedRequest("list-sas", "list-sa", filter);
+    } catch (const ViciConnectionError &error) {
+        throw VpnFacilityError(error.message());
+    }
+    for (const ViciMessage &entry : sas) {
+        if (const ViciMessage *sa = entry.findSection(connectionName))
+            co_return *sa;
+    }
+    co_return std::nullopt;
+}
+
+FacilityState StrongSwanVpnFacility::stateOf(const ViciMessage &sa) const
+{
+    const QByteArray ike = sa.value("state");
+    if (ike == "DELETING" || ike == "DESTROYING")
+        return FacilityState::disconnecting;
+    if (ike == "ESTABLISHED" || ike == "REKEYING" || ike == "REKEYED") {
+        if (const ViciMessage *children = sa.findSection("child-sas")) {
+            for (const QByteArray &name : children->names()) {
+                const ViciMessage *child = children->findSection(name);
+                const QByteArray state = child ? child->value("state") : QByteArray();
+                if (state == "INSTALLED" || state == "REKEYING" || state == "REKEYED")
+                    return FacilityState::connected;
+            }
+        }
+    }
+    return FacilityState::connecting;
+}
+
+QCoro::Task<FacilityState> StrongSwanVpnFacility::currentState()
+{
+    QPointer<StrongSwanVpnFacility> self(this);
+    co_await ensureOpen();
+    const std::optional<ViciMessage> sa = co_await findSa();
+    if (!self)
+        co_return FacilityState::disconnected;
+    FacilityState state = FacilityState::disconnected;
+    if (sa) {
+        state = stateOf(*sa);
+        m_ikeUniqueId = sa->value("uniqueid");
+        m_serverAddress = text(sa->value("remote-host"));
+    } else if (m_initiating) {
+        state = FacilityState::connecting;
+    }
+    // The caller handles the answer as a report; follow it silently so later events move on
+    // from the state charon really has (a tunnel left up by an earlier run, for instance).
+    if (m_state != FacilityState::error)
+        m_state = state;
+    co_return state;
+}
+
+void StrongSwanVpnFacility::onEvent(const QByteArray &name, const ViciMessage &message)
+{
+    if (name == "log") {
+        if (message.value("ikesa-name") != connectionName)
+            return;
+        const QString line = text(message.value("msg"));
+        if (tellsWhy(line) && m_failureLog.size() < kFailureLines)
+            m_failureLog.append(line);
+        return;
+    }
+    const ViciMessage *sa = message.findSection(connectionName);
+    if (!sa)
+        return;
+    if (name == "ike-rekey") {
+        if (const ViciMessage *renewed = sa->findSection("new"))
+            m_ikeUniqueId = renewed->value("uniqueid");
+        return;
+    }
+    if (name == "child-rekey")
+        return;
+    const QByteArray uniqueId = sa->value("uniqueid");
+    // Down events carry no "up" key at all.
+    const bool up = message.value("up") == "yes";
+    if (up) {
+        m_ikeUniqueId = uniqueId;
+        if (name == "child-updown" && (m_state == FacilityState::connecting || m_state == FacilityState::disconnected))
+            moveTo(FacilityState::connected);
+        return;
+    }
+    if (!m_ikeUniqueId.isEmpty() && uniqueId != m_ikeUniqueId)
+        return; // an older SA of this connection going away
+    if (m_initiating)
+        return; // the initiate answer tells how the attempt ended (error or not)
+    if (m_state != FacilityState::disconnected)
+        moveTo(FacilityState::disconnected);
+}
+
+void StrongSwanVpnFacility::onConnectionLost(const QString &reason)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_anchorsLoaded = false;
+    m_loadedDefinition.clear();
+    m_loadedSecretMark.clear();
+    log(QStringLiteral("lost charon: ") + reason);
+    for (ViciConnection *connection : {m_commands, m_initiator, m_events})
+        connection->close();
+    m_initiating = false;
+    ++m_attempt;
+    if (m_state != FacilityState::disconnected) {
+        m_lastFailure = reason;
+        moveTo(FacilityState::error);
+        moveTo(FacilityState::disconnected);
+    }
+}
+
+bool StrongSwanVpnFacility::tellsWhy(const QString &line)
+{
+    static const QStringList hints{QStringLiteral("failed"), QStringLiteral("giving up"),
+                                   QStringLiteral("not responding"), QStringLiteral("AUTHENTICATION_FAILED"),
+                                   QStringLiteral("constraint"), QStringLiteral("no trusted"),
+                                   QStringLiteral("no issuer"), QStringLiteral("not found"),
+                                   QStringLiteral("does not match")};
+    for (const QString &hint : hints) {
+        if (line.contains(hint, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString StrongSwanVpnFacility::failureReason(const QByteArray &errmsg)
+{
+    // charon's answer is the same for every failure; its log says which one it was. The log
+    // lines went out before the answer, but on another connection: read what has arrived.
+    m_events->drain();
+    QString reason = text(errmsg);
+    if (!m_failureLog.isEmpty())
+        reason += QStringLiteral(" (") + m_failureLog.join(QStringLiteral("; ")) + QStringLiteral(")");
+    return reason;
+}
+
+void StrongSwanVpnFacility::moveTo(FacilityState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+} // namespace veln

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the real-tunnel test inside a fresh lab and always tears the lab down again.
+# Exit 77 (reported by ctest as skipped) where root or namespaces are missing.
+set -u
+test_binary=${1:?test binary}
+lab=$(dirname "$(readlink -f "$0")")/tunnel-lab.sh
+export VELN_E2E_LAB_SCRIPT=$lab
+
+if ! reason=$("$lab" check); then
+  echo "e2e: skipped: $reason"
+  VELN_E2E_SKIP="$reason" "$test_binary"
+  exit 77
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/veln-e2e.XXXXXX")
+cleanup() {
+  "$lab" down "$dir"
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$lab" up "$dir" >/dev/null || { echo "e2e: the lab did not come up"; exit 1; }
+VELN_E2E_LAB="$dir" "$test_binary" "${@:2}"
+rc=$?
+if [ $rc -ne 0 ]; then
+  echo "--- client charon log (tail)"; tail -40 "$dir/client/charon.log"
+  echo "--- responder charon log (tail)"; tail -20 "$dir/server/charon.log"
+fi
+exit $rc

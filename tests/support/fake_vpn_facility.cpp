@@ -1,0 +1,46 @@
+#include "support/fake_vpn_facility.h"
+
+#include "platform/vpn_facility_error.h"
+
+namespace veln::test {
+
+QCoro::Task<void> FakeVpnFacility::initialise()
+{
+    ++initialiseCalls;
+    if (failInitialise)
+        throw VpnFacilityError(*failInitialise);
+    co_return;
+}
+
+QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
+{
+    connectCalls.append(config);
+    if (failConnect)
+        throw VpnFacilityError(*failConnect);
+    co_return;
+}
+
+QCoro::Task<void> FakeVpnFacility::disconnect()
+{
+    ++disconnectCalls;
+    for (FacilityState state : reportDuringDisconnect)
+        report(state);
+    if (failDisconnect)
+        throw VpnFacilityError(*failDisconnect);
+    co_return;
+}
+
+QCoro::Task<FacilityState> FakeVpnFacility::currentState()
+{
+    if (failCurrentState)
+        throw VpnFacilityError(*failCurrentState);
+    co_return current;
+}
+
+void FakeVpnFacility::report(FacilityState state)
+{
+    current = state;
+    Q_EMIT stateChanged(state);
+}
+
+} // namespace veln::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/vpn_facility.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace veln::test {
+
+// A scriptable VPN facility. Tests report states with report(), decide what the next calls
+// answer with the fail* fields, and read back what the client asked for.
+class FakeVpnFacility : public VpnFacility
+{
+    Q_OBJECT
+public:
+    using VpnFacility::VpnFacility;
+
+    QCoro::Task<void> initialise() override;
+    QCoro::Task<void> connect(IkeEapConfig config) override;
+    QCoro::Task<void> disconnect() override;
+    QCoro::Task<FacilityState> currentState() override;
+
+    // Emits stateChanged(state) and makes it the current state.
+    void report(FacilityState state);
+
+    // Set to make the next calls throw VpnFacilityError with this text.
+    std::optional<QString> failInitialise;
+    std::optional<QString> failConnect;
+    std::optional<QString> failDisconnect;
+    std::optional<QString> failCurrentState;
+    FacilityState current = FacilityState::disconnected;
+    // States reported from inside disconnect(), before it completes (a facility that is quick).
+    QList<FacilityState> reportDuringDisconnect;
+
+    int initialiseCalls = 0;
+    int disconnectCalls = 0;
+    QList<IkeEapConfig> connectCalls;
+};
+
+} // namespace veln::test

@@ -1,0 +1,245 @@
+#include "platform/vpn_facility_error.h"
+#include "plugins/strong_swan_vpn_facility.h"
+#include "support/fake_charon.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veln;
+using namespace veln::test;
+
+namespace {
+
+const QByteArray kName = StrongSwanVpnFacility::connectionName;
+
+ViciMessage success(bool yes)
+{
+    ViciMessage message;
+    message.set("success", yes ? "yes" : "no");
+    if (!yes)
+        message.set("errmsg", "establishing CHILD_SA 'Veln VPN' failed");
+    return message;
+}
+
+// An ike-updown / child-updown event of our connection; down events carry no "up" key.
+ViciMessage updown(bool up, const QByteArray &uniqueId, const QByteArray &state)
+{
+    ViciMessage message;
+    if (up)
+        message.set("up", "yes");
+    ViciMessage &sa = message.section(kName);
+    sa.set("uniqueid", uniqueId);
+    sa.set("state", state);
+    return message;
+}
+
+ViciMessage ikeRekey(const QByteArray &oldId, const QByteArray &newId)
+{
+    ViciMessage message;
+    ViciMessage &sa = message.section(kName);
+    sa.section("old").set("uniqueid", oldId);
+    sa.section("new").set("uniqueid", newId);
+    return message;
+}
+
+ViciMessage logLine(const QByteArray &text)
+{
+    ViciMessage message;
+    message.set("group", "IKE");
+    message.set("level", "1");
+    message.set("ikesa-name", kName);
+    message.set("msg", text);
+    return message;
+}
+
+QCoro::Task<QString> failure(QCoro::Task<void> task)
+{
+    try {
+        co_await task;
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
+QList<FacilityState> states(const QSignalSpy &spy)
+{
+    QList<FacilityState> out;
+    for (const auto &arguments : spy)
+        out << arguments.at(0).value<FacilityState>();
+    return out;
+}
+
+} // namespace
+
+// The facility's state machine against a scripted charon (real charon: tests/e2e).
+class TestStrongSwanVpnFacility : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeCharon> m_charon;
+    std::unique_ptr<StrongSwanVpnFacility> m_facility;
+    QByteArray m_initiateTimeout;
+
+    QString path() const { return m_dir.filePath(QStringLiteral("charon.vici")); }
+
+    // Waits until the facility has handled `count` more events: spies connect after the
+    // facility's own handler, so a counted event has already been acted on.
+    bool handled(int count)
+    {
+        int seen = 0;
+        QList<QMetaObject::Connection> connections;
+        for (ViciConnection *connection : m_facility->findChildren<ViciConnection *>())
+            connections << QObject::connect(connection, &ViciConnection::eventReceived, this, [&] { ++seen; });
+        const bool done = QTest::qWaitFor([&] { return seen >= count; }, 5000);
+        for (const auto &c : connections)
+            QObject::disconnect(c);
+        return done;
+    }
+
+    void connectAndWaitForInitiate()
+    {
+        QCoro::waitFor(m_facility->connect(IkeEapConfig{QStringLiteral("192.0.2.1"), QStringLiteral("alice"),
+                                                         QStringLiteral("pw")}));
+        QTRY_COMPARE(m_charon->pendingCount(), 1);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_charon = std::make_unique<FakeCharon>(path());
+        m_charon->script = [this](const ViciPacket &packet) -> QByteArray {
+            ViciMessage answer;
+            if (packet.name == "version") {
+                answer.set("daemon", "charon");
+                answer.set("version", "5.9.8");
+                return FakeCharon::answer(answer);
+            }
+            if (packet.name == "initiate") {
+                m_initiateTimeout = packet.message.value("timeout");
+                return {}; // answered by the test
+            }
+            return FakeCharon::answer(success(true)); // load-*, terminate, list-sas (no SA)
+        };
+        m_facility = std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{path(), {}, 0, 30});
+    }
+    void cleanup()
+    {
+        m_facility.reset();
+        m_charon.reset();
+    }
+
+    void initialiseNamesTheSocketWhenCharonIsAbsent()
+    {
+        m_charon.reset();
+        QFile::remove(path());
+        const QString text = QCoro::waitFor(failure(m_facility->initialise()));
+        QVERIFY2(text.contains(path()) && text.contains(QLatin1String("not running")), qPrintable(text));
+    }
+
+    void aConnectionThatComesUpAndIsRekeyed()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        QCOMPARE(states(spy), QList<FacilityState>{FacilityState::connecting});
+        QCOMPARE(m_initiateTimeout, QByteArray("0"));
+        // The load-conn carries the server, the user, full-tunnel selectors and the virtual IPs.
+        const auto found = std::find_if(m_charon->commands.cbegin(), m_charon->commands.cend(),
+                                        [](const ViciPacket &p) { return p.name == "load-conn"; });
+        QVERIFY(found != m_charon->commands.cend());
+        const ViciPacket load = *found;
+        const ViciMessage *conn = load.message.findSection(kName);
+        QVERIFY(conn);
+        QCOMPARE(conn->list("remote_addrs"), QByteArrayList{"192.0.2.1"});
+        QCOMPARE(conn->findSection("local-eap")->value("eap_id"), QByteArray("alice"));
+        QCOMPARE(conn->findSection("remote-cert")->value("id"), QByteArray("192.0.2.1"));
+        QCOMPARE(conn->findSection("children")->findSection(kName)->list("remote_ts"),
+                 (QByteArrayList{"0.0.0.0/0", "::/0"}));
+        QVERIFY(!load.message.encode().contains("pw"));
+
+        m_charon->emitEvent("ike-updown", updown(true, "6", "ESTABLISHED"));
+        m_charon->emitEvent("child-updown", updown(true, "6", "ESTABLISHED"));
+        QTRY_COMPARE(states(spy).size(), 2);
+        QCOMPARE(spy.last().at(0).value<FacilityState>(), FacilityState::connected);
+        m_charon->answerPending(success(true));
+
+        // Rekeys change nothing; the IKE_SA's id moves on, and the old id's news is stale.
+        m_charon->emitEvent("ike-rekey", ikeRekey("6", "7"));
+        m_charon->emitEvent("ike-updown", updown(false, "6", "DELETING"));
+        QVERIFY(handled(2));
+        QCOMPARE(states(spy).size(), 2);
+        QCOMPARE(m_facility->state(), FacilityState::connected);
+        m_charon->emitEvent("ike-updown", updown(false, "7", "ESTABLISHED")); // e.g. DPD gave up
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::connecting, FacilityState::connected,
+                                                    FacilityState::disconnected}));
+    }
+
+    void aFailedAttemptReportsAnErrorEvenWhenItsDownEventCameFirst()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->emitEvent("log", logLine("EAP-MS-CHAPv2 failed with error ERROR_AUTHENTICATION_FAILURE"));
+        m_charon->emitEvent("ike-updown", updown(false, "3", "CONNECTING"));
+        QVERIFY(handled(2));
+        QCOMPARE(m_facility->state(), FacilityState::connecting); // the answer decides
+        m_charon->answerPending(success(false));
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::connecting, FacilityState::error,
+                                                    FacilityState::disconnected}));
+        QVERIFY(m_facility->lastFailure().contains(QLatin1String("EAP-MS-CHAPv2 failed")));
+    }
+
+    void disconnectGoesThroughDisconnecting()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->answerPending(success(true));
+        QTRY_COMPARE(m_facility->state(), FacilityState::connected);
+        QCoro::waitFor(m_facility->disconnect());
+        QCOMPARE(m_facility->state(), FacilityState::disconnecting);
+        // No down event comes here; list-sas after the terminate finds nothing left.
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        QCOMPARE(m_charon->commands.last().name, QByteArray("list-sas"));
+        QCOMPARE(m_charon->commands.at(m_charon->commands.size() - 2).name, QByteArray("terminate"));
+        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::connecting, FacilityState::connected,
+                                                    FacilityState::disconnecting, FacilityState::disconnected}));
+    }
+
+    // The terminate can reach charon before the initiate has made an SA (two connections).
+    void aDisconnectThatOvertakesTheInitiateStillEndsTheTunnel()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->script = [](const ViciPacket &packet) -> QByteArray {
+            ViciMessage answer = success(packet.name != "terminate");
+            return FakeCharon::answer(answer);
+        };
+        QCoro::waitFor(m_facility->disconnect());
+        QCOMPARE(m_facility->state(), FacilityState::disconnecting);
+        m_charon->answerPending(success(true)); // the SA came up after all
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        int terminates = 0;
+        for (const ViciPacket &packet : m_charon->commands)
+            terminates += packet.name == "terminate";
+        QCOMPARE(terminates, 2);
+        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::connecting, FacilityState::disconnecting,
+                                                    FacilityState::disconnected}));
+    }
+
+    void losingCharonEndsTheTunnelWithAnError()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->answerPending(success(true));
+        QTRY_COMPARE(m_facility->state(), FacilityState::connected);
+        m_charon->closeAll();
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        QCOMPARE(states(spy).mid(2), (QList<FacilityState>{FacilityState::error, FacilityState::disconnected}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStrongSwanVpnFacility)
+#include "tst_strong_swan_vpn_facility.moc"

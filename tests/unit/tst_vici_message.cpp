@@ -1,0 +1,193 @@
+#include "plugins/vici/vici_message.h"
+#include "plugins/vici/vici_packet.h"
+
+#include <QTest>
+
+using namespace veln;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+ViciMessage connectionMessage()
+{
+    ViciMessage message;
+    ViciMessage &conn = message.section("Veln VPN");
+    conn.set("version", "2");
+    conn.setList("remote_addrs", {"192.0.2.1"});
+    conn.section("local-eap").set("eap_id", "alice");
+    conn.section("children").section("Veln VPN").setList("remote_ts", {"0.0.0.0/0", "::/0"});
+    conn.setList("empty", {});
+    conn.set("binary", bytes({0, 1, 2, 255}));
+    return message;
+}
+
+} // namespace
+
+class TestViciMessage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void encodesTheWireForm()
+    {
+        ViciMessage message;
+        message.set("a", "xy");
+        message.setList("l", {"1"});
+        message.section("s").set("k", "");
+        const QByteArray expected = bytes({3, 1, 'a', 0, 2, 'x', 'y', 4, 1, 'l', 5, 0, 1, '1', 6, 1, 1, 's', 3, 1, 'k', 0, 0, 2});
+        QCOMPARE(message.encode(), expected);
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<ViciMessage>("message");
+        QTest::newRow("empty") << ViciMessage();
+        ViciMessage one;
+        one.set("success", "yes");
+        QTest::newRow("one value") << one;
+        QTest::newRow("nested sections, lists, binary") << connectionMessage();
+        ViciMessage large;
+        large.set("data", QByteArray(65535, 'p'));
+        QTest::newRow("largest value") << large;
+    }
+    void roundTrips()
+    {
+        QFETCH(ViciMessage, message);
+        const ViciMessage decoded = ViciMessage::decode(message.encode());
+        QVERIFY(decoded == message);
+        QCOMPARE(decoded.encode(), message.encode());
+    }
+
+    void readsValuesListsAndSections()
+    {
+        const ViciMessage decoded = ViciMessage::decode(connectionMessage().encode());
+        const ViciMessage *conn = decoded.findSection("Veln VPN");
+        QVERIFY(conn);
+        QCOMPARE(conn->names(), (QByteArrayList{"version", "remote_addrs", "local-eap", "children", "empty", "binary"}));
+        QCOMPARE(conn->value("version"), QByteArray("2"));
+        QCOMPARE(conn->list("remote_addrs"), QByteArrayList{"192.0.2.1"});
+        QCOMPARE(conn->kind("empty"), ViciMessage::Kind::list);
+        QCOMPARE(conn->findSection("children")->findSection("Veln VPN")->list("remote_ts").size(), 2);
+        // Asking for the wrong kind gives nothing rather than a wrong value.
+        QVERIFY(conn->value("remote_addrs").isEmpty());
+        QVERIFY(!conn->findSection("version"));
+        QVERIFY(!decoded.contains("up"));
+    }
+
+    void rejectsMalformedMessages_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("unknown element") << bytes({9});
+        QTest::newRow("element type zero") << bytes({0});
+        QTest::newRow("name truncated") << bytes({3, 5, 'a'});
+        QTest::newRow("empty name") << bytes({3, 0, 0, 0});
+        QTest::newRow("value length missing") << bytes({3, 1, 'a', 0});
+        QTest::newRow("value truncated") << bytes({3, 1, 'a', 0, 3, 'x'});
+        QTest::newRow("section never closed") << bytes({1, 1, 's'});
+        QTest::newRow("section end at top") << bytes({2});
+        QTest::newRow("list never closed") << bytes({4, 1, 'l', 5, 0, 0});
+        QTest::newRow("item outside list") << bytes({5, 0, 0});
+        QTest::newRow("list end outside list") << bytes({6});
+        QTest::newRow("key-value inside list") << bytes({4, 1, 'l', 3, 1, 'a', 0, 0, 6});
+        QTest::newRow("section inside list") << bytes({4, 1, 'l', 1, 1, 's', 2, 6});
+    }
+    void rejectsMalformedMessages()
+    {
+        QFETCH(QByteArray, wire);
+        QVERIFY_THROWS_EXCEPTION(ViciProtocolError, ViciMessage::decode(wire));
+    }
+
+    void refusesWhatTheWireCannotCarry_data()
+    {
+        QTest::addColumn<ViciMessage>("message");
+        ViciMessage longValue;
+        longValue.set("data", QByteArray(65536, 'x'));
+        QTest::newRow("value above 65535 bytes") << longValue;
+        ViciMessage longName;
+        longName.set(QByteArray(256, 'n'), "v");
+        QTest::newRow("name above 255 bytes") << longName;
+        ViciMessage emptyName;
+        emptyName.setList("", {});
+        QTest::newRow("empty name") << emptyName;
+    }
+    void refusesWhatTheWireCannotCarry()
+    {
+        QFETCH(ViciMessage, message);
+        QVERIFY_THROWS_EXCEPTION(ViciProtocolError, message.encode());
+    }
+
+    void packetsRoundTrip_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("withMessage");
+        QTest::newRow("command request") << int(ViciPacket::commandRequest) << QByteArray("load-conn") << true;
+        QTest::newRow("command response") << int(ViciPacket::commandResponse) << QByteArray() << true;
+        QTest::newRow("command unknown") << int(ViciPacket::commandUnknown) << QByteArray() << false;
+        QTest::newRow("event register") << int(ViciPacket::eventRegister) << QByteArray("ike-updown") << false;
+        QTest::newRow("event unregister") << int(ViciPacket::eventUnregister) << QByteArray("log") << false;
+        QTest::newRow("event confirm") << int(ViciPacket::eventConfirm) << QByteArray() << false;
+        QTest::newRow("event unknown") << int(ViciPacket::eventUnknown) << QByteArray() << false;
+        QTest::newRow("event") << int(ViciPacket::event) << QByteArray("child-updown") << true;
+    }
+    void packetsRoundTrip()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, withMessage);
+        ViciPacket packet{ViciPacket::Type(type), name, withMessage ? connectionMessage() : ViciMessage()};
+        const QByteArray segment = packet.encode();
+        // Fed one byte at a time, the reader still yields exactly one packet.
+        ViciPacketReader reader;
+        for (char c : segment) {
+            QVERIFY(!reader.hasPacket());
+            reader.feed(QByteArray(1, c));
+        }
+        QVERIFY(reader.hasPacket());
+        const ViciPacket decoded = reader.take();
+        QVERIFY(!reader.hasPacket());
+        QCOMPARE(int(decoded.type), type);
+        QCOMPARE(decoded.name, name);
+        QVERIFY(decoded.message == packet.message);
+    }
+
+    void readsSeveralPacketsFromOneChunk()
+    {
+        ViciPacket confirm{ViciPacket::eventConfirm, {}, {}};
+        ViciMessage up;
+        up.set("up", "yes");
+        ViciPacket event{ViciPacket::event, "ike-updown", up};
+        ViciPacketReader reader;
+        reader.feed(confirm.encode() + event.encode() + event.encode().left(3));
+        QCOMPARE(int(reader.take().type), int(ViciPacket::eventConfirm));
+        QCOMPARE(reader.take().message.value("up"), QByteArray("yes"));
+        QVERIFY(!reader.hasPacket());
+    }
+
+    void rejectsMalformedSegments_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("zero length") << bytes({0, 0, 0, 0});
+        QTest::newRow("length above 512 KiB") << bytes({0, 8, 0, 1});
+        QTest::newRow("unknown packet type") << bytes({0, 0, 0, 1, 8});
+        QTest::newRow("name length beyond packet") << bytes({0, 0, 0, 3, 7, 5, 'e'});
+        QTest::newRow("empty event name") << bytes({0, 0, 0, 2, 7, 0});
+        QTest::newRow("confirm with trailing bytes") << bytes({0, 0, 0, 2, 5, 1});
+        QTest::newRow("response with bad message") << bytes({0, 0, 0, 2, 1, 9});
+    }
+    void rejectsMalformedSegments()
+    {
+        QFETCH(QByteArray, wire);
+        ViciPacketReader reader;
+        QVERIFY_THROWS_EXCEPTION(ViciProtocolError, reader.feed(wire));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestViciMessage)
+#include "tst_vici_message.moc"
