@@ -5,7 +5,7 @@
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/log_capture.h"
-#include "support/test_https_server.h"
+#include "support/net/test_https_server.h"
 #include "utils/log_console.h"
 
 #include <QJsonArray>
@@ -30,13 +30,33 @@ ServerModel germany()
     return s;
 }
 
+QUrl at(const test::TestHttpsServer &server, const QString &path)
+{
+    QUrl url = server.origin();
+    url.setPath(path);
+    return url;
+}
+
+std::function<QSslConfiguration()> trustingTestCa()
+{
+    return [] { return tlsConfiguration({test::TestHttpsServer::caCertificatePath()}); };
+}
+
+// Every request to the collector and the crash endpoint answers `status`.
+void answerAll(test::TestHttpsServer &server, int status)
+{
+    for (const QString &path : {QStringLiteral("/mp/collect"), QStringLiteral("/api/1/envelope/")})
+        server.route("POST", path, std::function<test::TestResponse(const test::TestRequest &)>(
+                                       [status](const test::TestRequest &) { return test::TestResponse{status, "application/json", "{}", {}}; }));
+}
+
 AppConfig::Analytics collectorOptions(const test::TestHttpsServer &server)
 {
     AppConfig::Analytics options;
-    options.measurementUrl = server.url(QStringLiteral("/mp/collect"));
+    options.measurementUrl = at(server, QStringLiteral("/mp/collect"));
     options.measurementId = QStringLiteral("G-TEST");
     options.apiSecret = QStringLiteral("api-secret-value");
-    options.crashEnvelopeUrl = server.url(QStringLiteral("/api/1/envelope/"));
+    options.crashEnvelopeUrl = at(server, QStringLiteral("/api/1/envelope/"));
     options.crashPublicKey = QStringLiteral("public-key");
     return options;
 }
@@ -112,9 +132,8 @@ private Q_SLOTS:
     void eventsReachTheCollectorInMeasurementProtocolForm()
     {
         test::TestHttpsServer server;
-        QVERIFY(server.isListening());
-        server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{204, {}}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
+        answerAll(server, 204);
+        HttpsAnalyticsBackend backend(collectorOptions(server), trustingTestCa());
         backend.setClientId(QStringLiteral("install-1"));
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), ConnectToVpnEvent(germany()).toMap()));
@@ -123,7 +142,7 @@ private Q_SLOTS:
         const auto &request = server.requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, QStringLiteral("/mp/collect"));
-        const QUrlQuery query(request.query);
+        const QUrlQuery query = request.query;
         QCOMPARE(query.queryItemValue(QStringLiteral("measurement_id")), QStringLiteral("G-TEST"));
         QCOMPARE(query.queryItemValue(QStringLiteral("api_secret")), QStringLiteral("api-secret-value"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -139,14 +158,14 @@ private Q_SLOTS:
     void errorsReachTheCrashEndpointAsAnEnvelope()
     {
         test::TestHttpsServer server;
-        server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{200, "{}"}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
+        answerAll(server, 200);
+        HttpsAnalyticsBackend backend(collectorOptions(server), trustingTestCa());
         await(backend.recordError(QStringLiteral("Failed to refresh token"), QString(), QStringLiteral("Failed to refresh session"), false));
 
         QCOMPARE(server.requests().size(), 1);
         const auto &request = server.requests().first();
         QCOMPARE(request.path, QStringLiteral("/api/1/envelope/"));
-        QVERIFY(request.headers.value("x-sentry-auth").contains("sentry_key=public-key"));
+        QVERIFY(request.header("x-sentry-auth").contains("sentry_key=public-key"));
         const QList<QByteArray> lines = request.body.split('\n');
         QVERIFY(lines.size() >= 3);
         const QJsonObject header = QJsonDocument::fromJson(lines[0]).object();
@@ -182,8 +201,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, status);
         test::TestHttpsServer server;
-        server.setHandler([status](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{status, {}}; });
-        HttpsAnalyticsBackend backend(collectorOptions(server), [&server] { return tlsConfiguration({server.caPath()}); });
+        answerAll(server, status);
+        HttpsAnalyticsBackend backend(collectorOptions(server), trustingTestCa());
         test::LogCapture logs;
         QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(name, {})));
         for (const QString &line : logs.lines())
@@ -194,7 +213,7 @@ private Q_SLOTS:
     {
         // The collector's CA is not configured: TLS verification must fail the send.
         test::TestHttpsServer server;
-        server.setHandler([](const test::TestHttpsServer::Request &) { return test::TestHttpsServer::Response{204, {}}; });
+        answerAll(server, 204);
         HttpsAnalyticsBackend backend(collectorOptions(server), [] { return tlsConfiguration({}); });
         QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(QStringLiteral("connect_to_vpn"), {})));
         QVERIFY(server.requests().isEmpty());
