@@ -1,6 +1,9 @@
 // veln-dev-backend: the development backend as a program, for running the application by hand.
 #include "dev_backend.h"
 
+#include <QFile>
+#include <QJsonDocument>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -76,8 +79,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption minimumVersion(QStringLiteral("minimum-version"),
                                             QStringLiteral("Minimum version the version source reports."), QStringLiteral("version"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log each request."));
+    const QCommandLineOption configOverrides(QStringLiteral("config-overrides"),
+                                             QStringLiteral("JSON file merged into the written client configuration."),
+                                             QStringLiteral("file"));
     parser.addOptions({port, dataDir, fixedCode, accessTtl, refreshTtl, catalogue, writeConfig, appDataDir, denyGoogle,
-                       latestVersion, minimumVersion, quiet});
+                       latestVersion, minimumVersion, quiet, configOverrides});
     parser.process(app);
 
     bool portOk = false;
@@ -114,6 +120,17 @@ int main(int argc, char *argv[])
         QJsonObject overrides;
         if (parser.isSet(appDataDir))
             overrides.insert(QStringLiteral("dataDirectory"), parser.value(appDataDir));
+        if (parser.isSet(configOverrides)) {
+            QFile file(parser.value(configOverrides));
+            const QJsonDocument extra = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+            if (!extra.isObject()) {
+                qCritical().noquote() << "veln-dev-backend: --config-overrides needs a JSON object file";
+                return 2;
+            }
+            const QJsonObject extraObject = extra.object();
+            for (auto it = extraObject.begin(); it != extraObject.end(); ++it)
+                overrides.insert(it.key(), it.value());
+        }
         if (!backend.writeClientConfig(parser.value(writeConfig), overrides)) {
             qCritical().noquote() << "veln-dev-backend: cannot write" << parser.value(writeConfig);
             return 1;
