@@ -6,7 +6,7 @@
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
 #include "support/net/fake_auth_backend.h"
-#include "support/net/memory_secure_store.h"
+#include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/net/run_task.h"
 
@@ -62,7 +62,7 @@ class TestAuthInterceptor : public QObject
     Q_OBJECT
 
     std::unique_ptr<FakeAuthBackend> m_backend;
-    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<FakeSecureStore> m_store;
     std::unique_ptr<RecordingAnalyticsService> m_analytics;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<QSignalSpy> m_events;
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void init()
     {
         m_backend = std::make_unique<FakeAuthBackend>();
-        m_store = std::make_unique<MemorySecureStore>();
+        m_store = std::make_unique<FakeSecureStore>();
         m_analytics = std::make_unique<RecordingAnalyticsService>();
         m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(optionsFor(m_backend->origin())),
                                                *m_store, nullptr);

@@ -4,7 +4,7 @@
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
 #include "support/net/fake_auth_backend.h"
-#include "support/net/memory_secure_store.h"
+#include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/net/run_task.h"
 #include "support/net/test_browser.h"
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void authServiceSignsInWithGoogle()
     {
-        MemorySecureStore store;
+        FakeSecureStore store;
         RecordingAnalyticsService analytics;
         auto google = signIn();
         HttpClientOptions clientOptions;

@@ -8,7 +8,7 @@
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
 #include "services/network/user_exception.h"
-#include "support/net/memory_secure_store.h"
+#include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/net/run_task.h"
 #include "support/net/test_browser.h"
@@ -29,7 +29,7 @@ class TestSignInDevBackend : public QObject
     std::optional<AppConfig> m_config;
     std::unique_ptr<TestBrowser> m_browser;
     std::unique_ptr<OAuthGoogleSignIn> m_google;
-    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<FakeSecureStore> m_store;
     std::unique_ptr<RecordingAnalyticsService> m_analytics;
     std::unique_ptr<AuthService> m_auth;
     QStringList m_lines;
@@ -63,7 +63,7 @@ private Q_SLOTS:
         m_browser = std::make_unique<TestBrowser>(HttpClientOptions::loadCertificates(m_config->extraCaCertificates));
         m_google = std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(*m_config),
                                                        [this](const QUrl &url) { return m_browser->open(url); });
-        m_store = std::make_unique<MemorySecureStore>();
+        m_store = std::make_unique<FakeSecureStore>();
         m_analytics = std::make_unique<RecordingAnalyticsService>();
         m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*m_config)),
                                                *m_store, m_google.get());

@@ -16,7 +16,7 @@ QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 QCoro::Task<void> FakeSecureStore::write(QString key, QString value)
 {
     log << QStringLiteral("write ") + key;
-    if (failing)
+    if (failing || failWrites)
         throw SecureStoreError(QStringLiteral("keychain unavailable"));
     entries.insert(key, value);
     co_return;

@@ -2,12 +2,14 @@
 
 #include "platform/secure_store.h"
 
-#include <QHash>
+#include <QMap>
 #include <QStringList>
 
 namespace veln::test {
 
-// In-memory keychain; `failing` makes every call throw SecureStoreError, `log` records calls.
+// The keychain as a map, for tests about what is stored rather than the keychain itself.
+// `failing` makes every call throw SecureStoreError (no keychain); `failWrites` only the writes
+// (a locked keychain); `log` records the calls in order.
 class FakeSecureStore : public SecureStore
 {
 public:
@@ -15,9 +17,10 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
-    QHash<QString, QString> entries;
+    QMap<QString, QString> entries;
     QStringList log;
     bool failing = false;
+    bool failWrites = false;
 };
 
 } // namespace veln::test
