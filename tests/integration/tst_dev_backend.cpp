@@ -713,8 +713,7 @@ void TestDevBackend::ipInformationVersionAndFlags()
 
     QCOMPARE(send("GET", QStringLiteral("/flags/zz.svg")).status, 404);
     QCOMPARE(send("GET", QStringLiteral("/flags/..%2Fcatalogue.json")).status, 404);
-    if (!QFile::exists(QStringLiteral(":/dev-backend/flags/de.svg")))
-        QSKIP("no flag artwork bundled yet");
+    QVERIFY(QFile::exists(QStringLiteral(":/dev-backend/flags/de.svg")));
     const Answer flag = send("GET", QStringLiteral("/flags/de.svg"));
     QCOMPARE(flag.status, 200);
     QCOMPARE(flag.contentType, QByteArray("image/svg+xml"));

@@ -22,12 +22,6 @@ using veln::dev::DevBackend;
 
 namespace {
 
-// GCC 12 destroys a braced temporary inside a co_await operand twice: AuthApi's
-// `co_await m_client.post(..., TokenRequest{token}.toJson())` drops one reference too many of the
-// caller's token string (valgrind: freed in the AuthApi frame, read afterwards by the caller). Set
-// to false once AuthApi builds its request bodies in named locals before the co_await.
-constexpr bool kAuthApiBodyTemporariesOutliveTheirCaller = true;
-
 // Runs a task to its end in a nested event loop and hands back its result or its exception.
 template <typename T>
 T finish(QCoro::Task<T> task)
@@ -139,8 +133,6 @@ void TestDevBackendClient::emailSignInAndRotatingRefresh()
     QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::application));
     QVERIFY(signedIn.session.isAccessTokenValid());
 
-    if (kAuthApiBodyTemporariesOutliveTheirCaller)
-        QSKIP("AuthApi::refreshToken destroys its argument's copy twice (see kAuthApiBodyTemporariesOutliveTheirCaller)");
     const veln::SessionModel renewed = finish(m_api->refreshToken(signedIn.session.refreshToken));
     QVERIFY(renewed.refreshToken != signedIn.session.refreshToken);
     try {
@@ -222,8 +214,6 @@ void TestDevBackendClient::googleSignInThroughTheBrowserFlow()
     QCOMPARE(account.email, QStringLiteral("demo.google@example.com"));
     QCOMPARE(m_backend->requestCount(QStringLiteral("/oauth/token")), 1);
 
-    if (kAuthApiBodyTemporariesOutliveTheirCaller)
-        QSKIP("AuthApi::googleLogin destroys its argument's copy twice (see kAuthApiBodyTemporariesOutliveTheirCaller)");
     const veln::AuthResponseModel signedIn = finish(m_api->googleLogin(*account.idToken));
     QCOMPARE(signedIn.user.email, QStringLiteral("demo.google@example.com"));
     QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::google));
