@@ -8,8 +8,9 @@
 
 namespace veln {
 
-// One VPN server of the catalogue. `password` is the EAP secret for the tunnel: it travels
-// from the backend to the VPN facility and to the secure store, never to a log or a plain file.
+// One VPN server of the server list.
+// Its EAP credential travels from the backend to the VPN facility and to the keychain only:
+// never to the console or a plain file.
 struct ServerModel
 {
     qint64 id = 0;

@@ -86,7 +86,8 @@ void PreferencesService::rememberSecrets()
         try {
             co_await store.write(kServerSecrets, value);
         } catch (const std::exception &error) {
-            Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Failed to store server secrets: ") + errorText(error));
+            const QString reason = errorText(error);
+            Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain write failed: ") + reason);
         }
     }(m_secureStore, text);
 }

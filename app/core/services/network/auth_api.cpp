@@ -57,7 +57,8 @@ QCoro::Task<AuthResponseModel> AuthApi::emailVerifyCode(QString code, QString em
 
 QCoro::Task<SessionModel> AuthApi::refreshToken(QString refreshToken)
 {
-    auto sent = m_client.post(QStringLiteral("/auth/login/refresh"), json::compact(TokenRequest{refreshToken}.toJson()));
+    const QByteArray body = json::compact(TokenRequest{refreshToken}.toJson());
+    auto sent = m_client.post(QStringLiteral("/auth/login/refresh"), body);
     const HttpResponse reply = co_await sent;
     co_return parseApiResponse<SessionModel>(reply.data, readSession);
 }

@@ -23,7 +23,7 @@ public:
     // POST /auth/verify-code {"code", "email"}; a failure envelope throws UserException,
     // otherwise the payload is read as AuthResponseModel.
     QCoro::Task<AuthResponseModel> emailVerifyCode(QString code, QString email);
-    // POST /auth/login/refresh {"token": refreshToken} → payload as SessionModel.
+    // POST /auth/login/refresh with the refresh token as {"token": ...}; payload as SessionModel.
     QCoro::Task<SessionModel> refreshToken(QString refreshToken);
 
 private:
