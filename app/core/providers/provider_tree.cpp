@@ -141,7 +141,8 @@ VpnProvider &ProviderTree::vpnProvider()
         UserProvider &user = userProvider();
         m_vpn = std::make_shared<VpnProvider>(user, m_registry.get<SnackBarService>(),
                                               m_registry.get<PreferencesService>(),
-                                              m_registry.create<NetworkService>(), m_registry.get<VpnService>());
+                                              m_registry.create<NetworkService>(), m_registry.get<VpnService>(),
+                                              nullptr /* the engine's haptics */, &m_clock);
         m_vpn->init(); // fire-and-forget: logs its own failures
     }
     return *m_vpn;
