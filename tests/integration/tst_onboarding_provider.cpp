@@ -3,6 +3,7 @@
 #include "provider_test_fixture.h"
 
 #include "engine/engine.h"
+#include "plugins/in_window_share_sheet.h"
 #include "providers/onboarding_provider.h"
 #if __has_include("providers/servers_provider.h")
 #include "providers/servers_provider.h"
@@ -242,6 +243,36 @@ private Q_SLOTS:
             QCOMPARE(m_world->router().location(), QStringLiteral("/login"));
             QVERIFY(!m_world->tree->hasOnboardingProvider()); // nothing even asked for the flow
         }
+    }
+
+    // The invite link's sheet: a dialog above the page showing the link; closing it completes the share.
+    void shareSheetShowsTheLinkUntilClosed()
+    {
+        QQuickWindow window;
+        window.resize(390, 844);
+        Engine engine;
+        engine.setWindow(&window);
+        QQuickItem *root = engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
+        QVERIFY(root);
+        window.show();
+        InWindowShareSheet sheet([this]() -> Router & { return m_world->router(); });
+        const QUrl link(QStringLiteral("https://veln.example/?referral=42"));
+        bool closed = false;
+        auto sharing = [](InWindowShareSheet &sheet, QUrl link, bool &closed) -> QCoro::Task<void> {
+            auto shown = sheet.share(link);
+            co_await std::move(shown);
+            closed = true;
+        }(sheet, link, closed);
+        QCOMPARE(m_world->router().stack().constLast().screen, QStringLiteral("ShareSheet"));
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY((item = root->findChild<QQuickItem *>(QStringLiteral("shareSheet"))));
+        QCOMPARE(item->property("uri").toString(), link.toString());
+        QVERIFY(item->findChild<QQuickItem *>(QStringLiteral("shareSheetCopy")));
+        QVERIFY(item->findChild<QQuickItem *>(QStringLiteral("shareSheetEmail")));
+        QCoreApplication::processEvents();
+        QVERIFY(!closed);
+        QMetaObject::invokeMethod(item, "close", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(closed);
     }
 };
 
