@@ -10,6 +10,7 @@
 #define HAS_SERVERS 1
 #endif
 #include "providers/user_provider.h"
+#include "services/vpn_status_broadcast.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -93,6 +94,18 @@ private Q_SLOTS:
         QCOMPARE(&m_world->tree->onboardingProvider(), &onboarding);
         QCOMPARE(OnboardingProvider::create(nullptr, nullptr), &onboarding);
         QCOMPARE(UserProvider::create(nullptr, nullptr), &m_world->tree->userProvider());
+
+        // Tearing the tree down disposes what it built: the connection controller closes the
+        // tunnel service's status stream, and the QML singletons have nothing left to hand out.
+        VpnStatusBroadcast *statuses = ServiceRegistry::instance().get<VpnService>().onChange();
+        QVERIFY(!statuses->isClosed());
+        m_world->tree.reset();
+#if __has_include("providers/vpn_provider.h")
+        QVERIFY(statuses->isClosed());
+#endif
+        QVERIFY(!ProviderTree::exists());
+        QTest::ignoreMessage(QtWarningMsg, "OnboardingProvider: read before the provider tree was built");
+        QCOMPARE(OnboardingProvider::create(nullptr, nullptr), nullptr);
     }
 
     void navigateFromSplash_data()
