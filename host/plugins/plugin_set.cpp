@@ -7,6 +7,7 @@
 #include "plugins/in_window_share_sheet.h"
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
+#include "plugins/no_haptics.h"
 #include "plugins/oauth_google_sign_in.h"
 #include "plugins/strong_swan_vpn_facility.h"
 
@@ -34,6 +35,8 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     plugins.registerPlugin<KeyValueStore>(
         QStringLiteral("preferences"),
         std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory)));
+    // 10. Haptic feedback: none on the desktop
+    plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
     // 12. URL opener
 }
 
