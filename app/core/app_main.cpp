@@ -5,6 +5,7 @@
 #include "platform/analytics_backend.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
+#include "providers/provider_tree.h"
 #include "resources/app_theme.h"
 #include "resources/translator.h"
 #include "utils/environment.h"
@@ -63,7 +64,9 @@ QCoro::Task<void> main(Engine &engine)
     co_await initialiseLocalisation(engine);
     // 5. Every long-lived service, in a fixed order.
     co_await setUpDI(engine);
-    // 6-7. The provider tree and the application frame with the routed application.
+    // 6. The provider tree, owned by the engine so that it is torn down with the interface.
+    (new ProviderTree(engine.plugins(), &engine))->build();
+    // 7. The application frame with the routed application.
     co_await buildInterface(engine);
 }
 

@@ -18,6 +18,7 @@ Item {
         "MainScreen": "screens/main_screen/MainScreen.qml",
         "LogoutDialog": "widgets/dialogs/LogoutDialog.qml",
         "DeleteAccountDialog": "widgets/dialogs/DeleteAccountDialog.qml",
+        "ShareSheet": "widgets/ShareSheet.qml",
         "RouterErrorPage": "RouterErrorPage.qml"
     })
 

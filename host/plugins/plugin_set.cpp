@@ -4,8 +4,10 @@
 #include "config/tls_configuration.h"
 #include "engine/plugin_registry.h"
 #include "plugins/https_analytics_backend.h"
+#include "plugins/in_window_share_sheet.h"
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
+#include "plugins/no_haptics.h"
 #include "plugins/oauth_google_sign_in.h"
 #include "plugins/strong_swan_vpn_facility.h"
 
@@ -27,11 +29,14 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
                                          std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));
     // 7. Application version
-    // 8. Share sheet
+    // 8. Share sheet: drawn inside the window, the desktop has no system one
+    plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::make_unique<InWindowShareSheet>());
     // 9. Key-value preferences store
     plugins.registerPlugin<KeyValueStore>(
         QStringLiteral("preferences"),
         std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory)));
+    // 10. Haptic feedback: none on the desktop
+    plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
     // 12. URL opener
 }
 

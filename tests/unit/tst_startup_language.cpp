@@ -12,6 +12,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
+#include "support/recording_tray_host.h"
 #include "utils/service_registry.h"
 
 #include <QQmlContext>
@@ -55,6 +56,7 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
     engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
     engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
+    test::RecordingTrayHost trayHost(engine.messenger()); // the host's tray end answers "initialize"
 
     QString localeWhenBuilt;
     connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });

@@ -8,6 +8,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
+#include "support/recording_tray_host.h"
 #include "utils/service_registry.h"
 
 #include <QQuickItem>
@@ -32,6 +33,7 @@ void StartupNavigationTest::startsAtTheSplash()
     engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
     engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
     engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
+    test::RecordingTrayHost trayHost(engine.messenger()); // the host's tray end answers "initialize"
     test::await(veln::main(engine));
 
     ServiceRegistry &registry = ServiceRegistry::instance();

@@ -11,6 +11,7 @@
 #include "services/analytics/macos_analytics_service.h"
 #include "services/auth/auth_service.h"
 #include "services/macos_referral_service.h"
+#include "services/macos_tray_service.h"
 #include "services/messenger_key.h"
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
@@ -85,7 +86,13 @@ QCoro::Task<void> setUpDI(Engine &engine)
         co_await push->init();
         registry.registerSingleton<PushNotificationsService>(std::move(push));
     }
-    // 12. Tray status service, last
+    // 12. Tray status service, last: registered only once the menu bar shows the current status.
+    //     A tray that does not answer "initialize" fails start-up.
+    {
+        auto tray = std::make_unique<MacOSTrayService>(registry.get<VpnService>(), engine.messenger());
+        co_await tray->init();
+        registry.registerSingleton<MacOSTrayService>(std::move(tray));
+    }
 }
 
 } // namespace veln

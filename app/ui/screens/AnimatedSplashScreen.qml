@@ -12,6 +12,9 @@ Rectangle {
     // Emitted once, two seconds (of the application's clock) after the splash was created.
     signal delayElapsed()
 
+    // The timer below lives and dies with this page, so a splash that is gone never gets here.
+    onDelayElapsed: OnboardingProvider.navigateFromSplashFromQml()
+
     Rectangle {
         id: titleBar
         objectName: "splashTitleBar"

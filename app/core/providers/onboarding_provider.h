@@ -1,0 +1,83 @@
+#pragma once
+
+#include "models/ip_info_model.h"
+#include "utils/logger.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace veln {
+
+class NetworkService;
+class PreferencesService;
+class PushNotificationsService;
+class Router;
+class UserProvider;
+
+// Where a start goes after the splash, and the first-run steps (privacy notice, security warning)
+// with their stored flags; also loads the IP information that the security warning shows.
+class OnboardingProvider : public QObject, private Logger
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY changed)
+    Q_PROPERTY(bool hasIpInfo READ hasIpInfo NOTIFY changed)
+    Q_PROPERTY(QVariantMap ipInfo READ ipInfoMap NOTIFY changed)
+
+public:
+    OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
+                       PushNotificationsService &push, Router &router, UserProvider &userProvider,
+                       QObject *parent = nullptr);
+    ~OnboardingProvider() override;
+
+    // The provider tree's instance (C++-owned), created on this first read.
+    static OnboardingProvider *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    QCoro::Task<void> navigateFromSplash();
+    QCoro::Task<void> completePrivacyOnboarding();
+    // Never throws.
+    QCoro::Task<void> onSecurityWarningScreenOpened();
+    Q_INVOKABLE void skipSecurityWarning();
+    // Never throws.
+    QCoro::Task<void> requestMissingPermissionsOnMain();
+    void dispose() { }
+
+    bool isProcessing() const { return m_isProcessing; }
+    const std::optional<IpInfoModel> &ipInfo() const { return m_ipInfo; }
+
+    // QML forms (the screens wait on them with .then()).
+    Q_INVOKABLE QCoro::QmlTask navigateFromSplashFromQml();
+    Q_INVOKABLE QCoro::QmlTask completePrivacyOnboardingFromQml();
+    Q_INVOKABLE QCoro::QmlTask onSecurityWarningScreenOpenedFromQml();
+    Q_INVOKABLE QCoro::QmlTask requestMissingPermissionsOnMainFromQml();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void notifyListeners() { Q_EMIT changed(); }
+    bool hasIpInfo() const { return m_ipInfo.has_value(); }
+    QVariantMap ipInfoMap() const;
+    void _setOnboardingCompleted();
+    QCoro::Task<void> _requestOnboardingPermissions();
+
+    std::unique_ptr<NetworkService> m_network;
+    PreferencesService &m_preferences;
+    PushNotificationsService &m_push;
+    Router &m_router;
+    UserProvider &m_userProvider;
+    std::optional<IpInfoModel> m_ipInfo;
+    bool m_isProcessing = false;
+};
+
+} // namespace veln

@@ -1,0 +1,390 @@
+#include "providers/user_provider.h"
+
+#include "platform/share_sheet.h"
+#include "providers/provider_tree.h"
+#include "resources/translator.h"
+#include "router/router.h"
+#include "services/analytics/analytics_service.h"
+#include "services/auth/auth_service.h"
+#include "services/network/network_service.h"
+#include "services/network/user_exception.h"
+#include "services/preferences_service.h"
+#include "services/referral_service.h"
+#include "services/snack_bar_service.h"
+#include "services/validator_service.h"
+#include "utils/clock.h"
+#include "utils/errors.h"
+#include "utils/timer.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace veln {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRefreshCheckInterval = 60s;
+constexpr qint64 kRefreshAgeSeconds = 30 * 60;
+
+} // namespace
+
+UserProvider::UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent)
+    : QObject(parent), Logger(QStringLiteral("UserProvider")), m_c(collaborators), m_network(std::move(network))
+{
+    // Fire-and-forget: the handler's own failures are handled inside it.
+    m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { _onAuthChanged(); });
+}
+
+UserProvider::~UserProvider()
+{
+    dispose();
+}
+
+UserProvider *UserProvider::create(QQmlEngine *, QJSEngine *)
+{
+    if (!ProviderTree::exists()) {
+        qWarning("UserProvider: read before the provider tree was built");
+        return nullptr;
+    }
+    UserProvider *provider = &ProviderTree::instance().userProvider();
+    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
+    return provider;
+}
+
+bool UserProvider::isAuthorized() const
+{
+    return m_c.auth.session().has_value();
+}
+
+bool UserProvider::isRefreshTimerActive() const
+{
+    return m_userRefreshTimer && m_userRefreshTimer->isActive();
+}
+
+QVariantMap UserProvider::userMap() const
+{
+    return m_user ? m_user->toJson().toVariantMap() : QVariantMap();
+}
+
+QCoro::Task<void> UserProvider::init()
+{
+    const auto &session = m_c.auth.session();
+    if (!session)
+        co_return;
+    if (session->isFullyExpired(m_c.clock.now())) {
+        // The stream event that follows clears the state through _onAuthChanged.
+        auto loggingOut = m_c.auth.logout();
+        co_await std::move(loggingOut);
+        co_return;
+    }
+    try {
+        m_user = m_c.preferences.getUser();
+    } catch (const std::exception &) {
+        m_user.reset(); // an unreadable cache is as good as none
+    }
+    _startUserRefreshTimer();
+    // Fire-and-forget: fetchUser never throws and logs its own failures.
+    fetchUser(true);
+}
+
+QCoro::Task<void> UserProvider::fetchUser(bool force)
+{
+    if (!isAuthorized() || !(force || _shouldFetchUserNow()))
+        co_return;
+    QPointer<UserProvider> self(this);
+    try {
+        auto fetching = m_network->fetchCurrentUser();
+        const UserModel fetched = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        m_lastUserFetchAt = m_c.clock.now().toLocalTime();
+        _setUser(fetched);
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("Failed to fetch current user: ") + errorText(error));
+    }
+}
+
+bool UserProvider::_shouldFetchUserNow() const
+{
+    if (!m_lastUserFetchAt)
+        return true;
+    return m_lastUserFetchAt->secsTo(m_c.clock.now()) >= kRefreshAgeSeconds;
+}
+
+void UserProvider::_startUserRefreshTimer()
+{
+    _stopUserRefreshTimer();
+    m_userRefreshTimer = m_c.clock.createTimer(this);
+    connect(m_userRefreshTimer.get(), &Timer::timeout, this, [this] {
+        if (isAuthorized())
+            fetchUser(); // fire-and-forget: never throws, a failure is retried at the next tick
+    });
+    m_userRefreshTimer->start(kRefreshCheckInterval);
+}
+
+void UserProvider::_stopUserRefreshTimer()
+{
+    m_userRefreshTimer.reset();
+}
+
+void UserProvider::_setUser(const UserModel &user)
+{
+    m_c.preferences.setUser(user);
+    m_user = user;
+    notifyListeners();
+}
+
+QCoro::Task<void> UserProvider::_onAuthChanged()
+{
+    if (!isAuthorized()) {
+        _logout();
+        co_return;
+    }
+    _startUserRefreshTimer();
+    auto fetching = fetchUser(true);
+    co_await std::move(fetching);
+}
+
+void UserProvider::_logout()
+{
+    _stopUserRefreshTimer();
+    m_lastUserFetchAt.reset();
+    m_user.reset();
+    notifyListeners();
+    m_c.router.refresh();
+}
+
+QCoro::Task<bool> UserProvider::googleLogin()
+{
+    AuthService *auth = &m_c.auth;
+    auto task = _loginWithSocial([auth] { return auth->googleLogin(); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> UserProvider::_loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn)
+{
+    if (m_isLoading)
+        co_return false;
+    m_isLoading = true;
+    notifyListeners();
+    QPointer<UserProvider> self(this);
+    bool answer = false;
+    try {
+        auto signingIn = signIn();
+        const std::optional<UserModel> user = co_await std::move(signingIn);
+        if (!self)
+            co_return false;
+        if (user) {
+            _setUser(*user);
+            answer = true;
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
+        log(QStringLiteral("Failed to login with social: ") + errorText(error));
+        showError(Translator::instance().translate(QStringLiteral("authorization_failed")));
+    }
+    m_isLoading = false;
+    notifyListeners();
+    co_return answer;
+}
+
+QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
+{
+    if (!ValidatorService::isValidEmail(email)) {
+        showError(Translator::instance().translate(QStringLiteral("incorrect_email")));
+        co_return false;
+    }
+    AuthService *auth = &m_c.auth;
+    auto task = _runSignInStep([auth, email] { return auth->loginWithEmail(email); },
+                               QStringLiteral("Failed to send code: "));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> UserProvider::verifyCode(QString code, QString email)
+{
+    AuthService *auth = &m_c.auth;
+    // The user is stored by the forced fetch that the sign-in's session event leads to.
+    auto task = _runSignInStep(
+        [auth, code, email]() -> QCoro::Task<void> {
+            auto verifying = auth->verifyCode(code, email);
+            co_await std::move(verifying);
+        },
+        QStringLiteral("Failed to verify code: "));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> UserProvider::_runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog)
+{
+    m_isLoading = true;
+    notifyListeners();
+    QPointer<UserProvider> self(this);
+    bool answer = false;
+    try {
+        auto running = step();
+        co_await std::move(running);
+        answer = true;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return false;
+        log(failureLog + errorText(error));
+        showSignInFailure(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    m_isLoading = false;
+    notifyListeners();
+    co_return answer;
+}
+
+QCoro::Task<void> UserProvider::resendVerificationCode(QString email)
+{
+    QPointer<UserProvider> self(this);
+    try {
+        auto sending = m_c.auth.loginWithEmail(email);
+        co_await std::move(sending);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        log(QStringLiteral("Failed to send code: ") + errorText(error));
+        showSignInFailure(std::current_exception());
+    }
+}
+
+void UserProvider::showSignInFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserException &userError) {
+        if (!userError.errors().isEmpty()) {
+            m_c.snackBar.show(userError.errors().first(), SnackBarType::error);
+            return;
+        }
+    } catch (...) {
+    }
+    showError(Translator::instance().translate(QStringLiteral("authorization_failed")));
+}
+
+void UserProvider::showError(const QString &text)
+{
+    m_c.snackBar.show(text, SnackBarType::error);
+}
+
+QCoro::Task<void> UserProvider::logout()
+{
+    QPointer<UserProvider> self(this);
+    AuthService *auth = &m_c.auth;
+    try {
+        auto calling = m_network->logout();
+        co_await std::move(calling);
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("Failed to call logout API: ") + errorText(error));
+    }
+    // Signing out locally never depends on the backend; its stream event runs _onAuthChanged.
+    auto signingOut = auth->logout();
+    co_await std::move(signingOut);
+}
+
+QCoro::Task<void> UserProvider::deleteAccount()
+{
+    QPointer<UserProvider> self(this);
+    try {
+        auto deleting = m_network->deleteAccount();
+        co_await std::move(deleting);
+        auto signingOut = m_c.auth.logout();
+        co_await std::move(signingOut);
+        if (self)
+            log(QStringLiteral("Account deleted successfully"));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        log(QStringLiteral("Failed to delete account: ") + errorText(error));
+        showError(Translator::instance().translate(QStringLiteral("failed_to_delete_account")));
+    }
+}
+
+QCoro::Task<void> UserProvider::shareInviteLink()
+{
+    // Fire-and-forget: an analytics outage must not hold up or fail the share.
+    [](AnalyticsService &analytics) -> QCoro::Task<void> {
+        try {
+            auto logging = analytics.logEvent(ShareInviteLinkPressedEvent());
+            co_await std::move(logging);
+        } catch (const std::exception &) {
+        }
+    }(m_c.analytics);
+    QPointer<UserProvider> self(this);
+    try {
+        if (!m_user)
+            throw std::runtime_error("User not found");
+        auto generating = m_c.referral.generateInviteLink(QString::number(m_user->id));
+        const QString link = co_await std::move(generating);
+        if (!self)
+            co_return;
+        if (!m_c.shareSheet)
+            throw std::runtime_error("No share sheet on this platform");
+        auto sharing = m_c.shareSheet->share(QUrl(link));
+        co_await std::move(sharing);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        log(QStringLiteral("Failed to share invite link: ") + errorText(error));
+        showError(Translator::instance().translate(QStringLiteral("failed_to_generate_invite_link")));
+    }
+}
+
+void UserProvider::dispose()
+{
+    QObject::disconnect(m_authListener);
+    _stopUserRefreshTimer();
+}
+
+QCoro::QmlTask UserProvider::googleLoginFromQml()
+{
+    return googleLogin();
+}
+
+QCoro::QmlTask UserProvider::loginWithEmailFromQml(const QString &email)
+{
+    return loginWithEmail(email);
+}
+
+QCoro::QmlTask UserProvider::verifyCodeFromQml(const QString &code, const QString &email)
+{
+    return verifyCode(code, email);
+}
+
+void UserProvider::startResendVerificationCode(const QString &email)
+{
+    resendVerificationCode(email); // fire-and-forget: failures become notices inside
+}
+
+void UserProvider::startFetchUser(bool force)
+{
+    fetchUser(force); // fire-and-forget: never throws
+}
+
+QCoro::QmlTask UserProvider::logoutFromQml()
+{
+    return logout();
+}
+
+QCoro::QmlTask UserProvider::deleteAccountFromQml()
+{
+    return deleteAccount();
+}
+
+void UserProvider::startShareInviteLink()
+{
+    shareInviteLink(); // fire-and-forget: failures become notices inside
+}
+
+} // namespace veln

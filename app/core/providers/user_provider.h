@@ -1,0 +1,125 @@
+#pragma once
+
+#include "models/user_model.h"
+#include "utils/logger.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace veln {
+
+class AnalyticsService;
+class AuthService;
+class Clock;
+class NetworkService;
+class PreferencesService;
+class PushNotificationsService;
+class ReferralService;
+class Router;
+class ShareSheet;
+class SnackBarService;
+class Timer;
+
+// The account as the screens see it: whether a session exists, the signed-in user, and whether a
+// sign-in step is running. Follows AuthService's session changes, keeps the user record fresh
+// (a 60-second check that fetches once the last success is 30 minutes old) and carries out the
+// sign-in, logout, deletion and invite-link operations.
+class UserProvider : public QObject, private Logger
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool hasUser READ hasUser NOTIFY changed)
+    Q_PROPERTY(QVariantMap user READ userMap NOTIFY changed)
+
+public:
+    struct Collaborators
+    {
+        Router &router;
+        AuthService &auth;
+        PreferencesService &preferences;
+        AnalyticsService &analytics;
+        SnackBarService &snackBar;
+        PushNotificationsService &push;
+        ReferralService &referral;
+        // Null where the platform has none; sharing then fails with a notice.
+        ShareSheet *shareSheet;
+        Clock &clock;
+    };
+
+    UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent = nullptr);
+    ~UserProvider() override;
+
+    // The provider tree's instance (C++-owned).
+    static UserProvider *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    QCoro::Task<void> init();
+    // Never throws.
+    QCoro::Task<void> fetchUser(bool force = false);
+    QCoro::Task<bool> googleLogin();
+    QCoro::Task<bool> loginWithEmail(QString email);
+    QCoro::Task<bool> verifyCode(QString code, QString email);
+    QCoro::Task<void> resendVerificationCode(QString email);
+    QCoro::Task<void> logout();
+    QCoro::Task<void> deleteAccount();
+    QCoro::Task<void> shareInviteLink();
+    void dispose();
+
+    bool isAuthorized() const;
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<UserModel> &user() const { return m_user; }
+    const std::optional<QDateTime> &lastUserFetchAt() const { return m_lastUserFetchAt; }
+    bool isRefreshTimerActive() const;
+
+    // QML forms: the three sign-in steps answer through .then(ok => ...); the rest are started
+    // and left to finish on their own (they report their failures as notices themselves).
+    Q_INVOKABLE QCoro::QmlTask googleLoginFromQml();
+    Q_INVOKABLE QCoro::QmlTask loginWithEmailFromQml(const QString &email);
+    Q_INVOKABLE QCoro::QmlTask verifyCodeFromQml(const QString &code, const QString &email);
+    Q_INVOKABLE void startResendVerificationCode(const QString &email);
+    Q_INVOKABLE void startFetchUser(bool force);
+    Q_INVOKABLE QCoro::QmlTask logoutFromQml();
+    Q_INVOKABLE QCoro::QmlTask deleteAccountFromQml();
+    Q_INVOKABLE void startShareInviteLink();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void notifyListeners() { Q_EMIT changed(); }
+    bool hasUser() const { return m_user.has_value(); }
+    QVariantMap userMap() const;
+    bool _shouldFetchUserNow() const;
+    void _startUserRefreshTimer();
+    void _stopUserRefreshTimer();
+    void _setUser(const UserModel &user);
+    QCoro::Task<void> _onAuthChanged();
+    void _logout();
+    QCoro::Task<bool> _loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn);
+    QCoro::Task<bool> _runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog);
+    void showSignInFailure(std::exception_ptr error);
+    void showError(const QString &text);
+
+    Collaborators m_c;
+    std::unique_ptr<NetworkService> m_network;
+    std::optional<UserModel> m_user;
+    bool m_isLoading = false;
+    std::optional<QDateTime> m_lastUserFetchAt;
+    std::unique_ptr<Timer> m_userRefreshTimer;
+    QMetaObject::Connection m_authListener;
+};
+
+} // namespace veln

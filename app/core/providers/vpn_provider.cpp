@@ -1,0 +1,418 @@
+#include "providers/vpn_provider.h"
+
+#include "engine/engine.h"
+#include "platform/haptics.h"
+#include "providers/servers_provider.h"
+#include "providers/user_provider.h"
+#include "resources/translator.h"
+#include "services/network/network_service.h"
+#include "services/preferences_service.h"
+#include "services/snack_bar_service.h"
+#include "services/vpn_service.h"
+#include "utils/clock.h"
+#include "utils/duration_extension.h"
+#include "utils/errors.h"
+#include "utils/review_request.h"
+#include "utils/timer.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace veln {
+
+namespace {
+VpnProvider *g_instance = nullptr;
+constexpr std::chrono::seconds kTick(1);
+constexpr std::chrono::seconds kConnectingTimeout(10);
+} // namespace
+
+// Watches the statuses for attempts that fall back from connecting while enabled (between
+// connect() and the next disconnect()) and for any stay of 10 seconds in connecting.
+class VpnProvider::ConnectionErrorDetector
+{
+public:
+    ConnectionErrorDetector(Clock &clock, std::function<void()> onConnectionFailed, std::function<void()> onConnectingTimeout)
+        : onConnectionFailed(std::move(onConnectionFailed))
+        , onConnectingTimeout(std::move(onConnectingTimeout))
+        , m_clock(clock)
+    {
+    }
+
+    void enable() { _enabled = true; }
+    void disable() { _enabled = false; }
+    bool isTimerActive() const { return _timer && _timer->isActive(); }
+
+    void onStateUpdated(VPNStatus status)
+    {
+        if (status == VPNStatus::connecting) {
+            // A new timer replaces any running one; it fires at most once.
+            _timer = m_clock.createTimer();
+            _timer->setSingleShot(true);
+            QObject::connect(_timer.get(), &Timer::timeout, _timer.get(), [this] {
+                _timer->stop();
+                onConnectingTimeout();
+            });
+            _timer->start(kConnectingTimeout);
+        } else if (_timer) {
+            _timer->stop();
+        }
+        if (_lastStatus == VPNStatus::connecting
+            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && _enabled)
+            onConnectionFailed();
+        _lastStatus = status;
+    }
+
+    void dispose() { _timer.reset(); }
+
+private:
+    std::function<void()> onConnectionFailed;
+    std::function<void()> onConnectingTimeout;
+    bool _enabled = false;
+    std::optional<VPNStatus> _lastStatus;
+    std::unique_ptr<Timer> _timer;
+    Clock &m_clock;
+};
+
+VpnProvider::VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics,
+                         Clock *clock, QObject *parent)
+    : VpnProvider(UserState{&userProvider, [&userProvider] { return userProvider.isAuthorized(); }}, snackBar,
+                  preferences, std::move(network), vpnService, haptics, clock, parent)
+{
+}
+
+VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics,
+                         Clock *clock, QObject *parent)
+    : QObject(parent)
+    , Logger(QStringLiteral("VpnProvider"))
+    , m_preferences(preferences)
+    , m_network(std::move(network))
+    , m_snackBar(snackBar)
+    , m_user(std::move(userState))
+    , m_vpnService(vpnService)
+    , m_haptics(haptics)
+    , m_clock(clock ? *clock : Clock::current())
+{
+    if (!m_haptics) {
+        Engine *engine = Engine::current();
+        if (engine && engine->plugins().has<Haptics>())
+            m_haptics = &engine->plugins().get<Haptics>();
+    }
+    _errorDetector = std::make_unique<ConnectionErrorDetector>(
+        m_clock, [this] { showError(QStringLiteral("try_again_later")); },
+        [this] {
+            // Fire-and-forget: the notice and the disconnect are the whole reaction.
+            _onConnectingTimeout();
+        });
+    g_instance = this;
+}
+
+VpnProvider::~VpnProvider()
+{
+    dispose();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+VpnProvider *VpnProvider::instance()
+{
+    return g_instance;
+}
+
+VpnProvider *VpnProvider::create(QQmlEngine *, QJSEngine *)
+{
+    if (g_instance)
+        QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+const std::optional<ServerModel> &VpnProvider::server() const
+{
+    return m_vpnService.server();
+}
+
+VPNStatus VpnProvider::status() const
+{
+    return m_vpnService.status();
+}
+
+QString VpnProvider::connectionTimeText() const
+{
+    return DurationExtension::formatTime(std::chrono::seconds(_sessionSeconds));
+}
+
+QVariantMap VpnProvider::serverMap() const
+{
+    const auto &chosen = server();
+    if (!chosen)
+        return {};
+    return {{QStringLiteral("id"), chosen->id},
+            {QStringLiteral("name"), chosen->name},
+            {QStringLiteral("flag"), chosen->flag},
+            {QStringLiteral("country"), chosen->country},
+            {QStringLiteral("status"), chosen->status},
+            {QStringLiteral("ipAddress"), chosen->ipAddress.value_or(QString())}};
+}
+
+void VpnProvider::showError(const QString &key)
+{
+    m_snackBar.show(Translator::instance().translate(key), SnackBarType::error);
+}
+
+void VpnProvider::hapticSuccess()
+{
+    if (m_haptics)
+        m_haptics->mediumImpact();
+}
+
+bool VpnProvider::isConnectingTimerActive() const
+{
+    return _errorDetector && _errorDetector->isTimerActive();
+}
+
+QCoro::Task<void> VpnProvider::init()
+{
+    QPointer<VpnProvider> self(this);
+    if (m_user.holder) {
+        // Every notification of the user state re-checks; each check runs on its own.
+        m_userListener = QObject::connect(m_user.holder, SIGNAL(changed()), this, SLOT(startValidation()));
+    }
+    try {
+        auto tunnelReady = m_vpnService.init();
+        co_await std::move(tunnelReady);
+        if (!self)
+            co_return;
+        auto validated = _validateConnection();
+        co_await std::move(validated);
+    } catch (const std::exception &error) {
+        // No portable stack trace; the line break keeps the line's shape.
+        if (self)
+            log(QStringLiteral("VPNProvider init error: ") + errorText(error) + QLatin1Char('\n'));
+    }
+    if (!self || m_disposed)
+        co_return;
+    _statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
+                                       &VpnProvider::_onVpnStatus, Qt::QueuedConnection);
+    if (m_vpnService.status() == VPNStatus::connected)
+        _bootstrapSessionFromStored();
+    else
+        _resetVPNTimePrefs();
+    notifyListeners();
+}
+
+void VpnProvider::startValidation()
+{
+    // Fire-and-forget: _validateConnection logs its own failures.
+    _validateConnection();
+}
+
+QCoro::Task<void> VpnProvider::_validateConnection()
+{
+    QPointer<VpnProvider> self(this);
+    const bool signedIn = isAuthorized();
+    if (signedIn && server()) {
+        log(QStringLiteral("User can use current VPN server, connection approved..."));
+        co_return;
+    }
+    if (!signedIn) {
+        const VPNStatus current = status();
+        if (current == VPNStatus::connected || current == VPNStatus::connecting) {
+            log(QStringLiteral("User cannot use VPN, aborting connection..."));
+            auto stopped = disconnect();
+            co_await std::move(stopped);
+        }
+        co_return;
+    }
+    log(QStringLiteral("No VPN server chosen, picking the first server of the catalogue..."));
+    try {
+        auto fetched = m_network->fetchServers();
+        const QList<ServerModel> servers = co_await std::move(fetched);
+        if (!self)
+            co_return;
+        setServer(servers.isEmpty() ? std::nullopt : std::optional<ServerModel>(servers.first()));
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("Failed to pick a VPN server: ") + errorText(error));
+    }
+}
+
+QCoro::Task<void> VpnProvider::connect()
+{
+    QPointer<VpnProvider> self(this);
+    if (!isAuthorized()) {
+        log(QStringLiteral("User is not allowed to use VPN."));
+        co_return;
+    }
+    if (!server()) {
+        showError(QStringLiteral("choose_server"));
+        co_return;
+    }
+    // Fire-and-forget: a failed report is logged and never delays the connection.
+    _reportConnectionIntent();
+    auto connecting = m_vpnService.connect();
+    co_await std::move(connecting);
+    if (self)
+        _errorDetector->enable();
+}
+
+QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
+{
+    QPointer<VpnProvider> self(this);
+    auto stopping = m_vpnService.disconnect(userRequested);
+    co_await std::move(stopping);
+    if (!self)
+        co_return;
+    _stopSessionTimer();
+    _errorDetector->disable();
+    if (userRequested) {
+        auto review = requestReview();
+        co_await std::move(review);
+    }
+}
+
+QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
+{
+    QPointer<VpnProvider> self(this);
+    auto changing = m_vpnService.changeServer(std::move(server), [self] {
+        // Fire-and-forget, as in connect().
+        if (self)
+            self->_reportConnectionIntent();
+    });
+    co_await std::move(changing);
+    if (self)
+        notifyListeners();
+}
+
+void VpnProvider::setServer(const std::optional<ServerModel> &server)
+{
+    m_vpnService.setServer(server);
+    notifyListeners();
+}
+
+QCoro::Task<void> VpnProvider::_reportConnectionIntent()
+{
+    QPointer<VpnProvider> self(this);
+    if (!server()) {
+        log(QStringLiteral("No server selected, skipping connection intent report"));
+        co_return;
+    }
+    try {
+        auto reported = m_network->reportConnectionIntent(m_clock.now(), server()->id);
+        co_await std::move(reported);
+    } catch (const std::exception &) {
+        if (self)
+            log(QStringLiteral("Error reporting connection intent"));
+    }
+}
+
+QCoro::Task<void> VpnProvider::_onConnectingTimeout()
+{
+    showError(QStringLiteral("try_again_later"));
+    auto stopped = disconnect();
+    co_await std::move(stopped);
+}
+
+void VpnProvider::_onVpnStatus(VPNStatus status)
+{
+    _errorDetector->onStateUpdated(status);
+    switch (status) {
+    case VPNStatus::connected:
+        hapticSuccess();
+        _startSessionTimer();
+        notifyListeners();
+        break;
+    case VPNStatus::disconnected:
+        hapticSuccess();
+        _stopSessionTimer();
+        break;
+    case VPNStatus::connecting:
+    case VPNStatus::disconnecting:
+        notifyListeners();
+        break;
+    }
+}
+
+void VpnProvider::_startSessionTimer()
+{
+    if (_isSessionRunning)
+        return;
+    _isSessionRunning = true;
+    if (!m_preferences.getVPNStartTime())
+        m_preferences.setVPNStartTime(m_clock.now());
+    _tickSession();
+    _sessionTimer = m_clock.createTimer();
+    QObject::connect(_sessionTimer.get(), &Timer::timeout, this, [this] {
+        _tickSession();
+        notifyListeners();
+    });
+    _sessionTimer->start(kTick);
+}
+
+void VpnProvider::_tickSession()
+{
+    _syncSecondsPassed();
+}
+
+void VpnProvider::_syncSecondsPassed()
+{
+    const std::optional<qint64> start = m_preferences.getVPNStartTime();
+    if (!start)
+        return;
+    const qint64 elapsedMs = m_clock.now().toMSecsSinceEpoch() - *start;
+    // Whole seconds; a clock set back reads as 0.
+    _sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
+}
+
+void VpnProvider::_bootstrapSessionFromStored()
+{
+    _syncSecondsPassed();
+    _startSessionTimer();
+}
+
+void VpnProvider::_stopSessionTimer()
+{
+    _sessionTimer.reset();
+    _isSessionRunning = false;
+    _sessionSeconds = 0;
+    _resetVPNTimePrefs();
+    notifyListeners();
+}
+
+void VpnProvider::_resetVPNTimePrefs()
+{
+    m_preferences.resetVPNStartTime();
+}
+
+void VpnProvider::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    QObject::disconnect(_statusListener);
+    QObject::disconnect(m_userListener);
+    _sessionTimer.reset();
+    m_vpnService.dispose();
+    _errorDetector->dispose();
+}
+
+void VpnProvider::startConnect()
+{
+    connect(); // fire-and-forget: never throws
+}
+
+void VpnProvider::startDisconnect(bool userRequested)
+{
+    disconnect(userRequested); // fire-and-forget: never throws
+}
+
+void VpnProvider::changeServerTo(ServersProvider *catalogue, qint64 serverId)
+{
+    if (!catalogue)
+        return;
+    if (std::optional<ServerModel> chosen = catalogue->serverById(serverId))
+        changeServer(*chosen); // fire-and-forget: never throws
+}
+
+} // namespace veln

@@ -1,0 +1,182 @@
+#pragma once
+
+// The services the providers are built from, wired by hand around an in-process development
+// backend (fixed e-mail code), with a hand-driven clock and a notice messenger that records.
+
+#include "config/app_config.h"
+#include "dev_backend.h"
+#include "engine/plugin_registry.h"
+#include "platform/google_sign_in.h"
+#include "platform/share_sheet.h"
+#include "providers/provider_tree.h"
+#include "router/router.h"
+#include "services/auth/auth_service.h"
+#include "services/macos_referral_service.h"
+#include "services/messenger_key.h"
+#include "services/network/http_client.h"
+#include "services/network/network_service.h"
+#include "services/notice_messenger.h"
+#include "services/preferences_service.h"
+#include "services/push_notifications/macos_push_notifications_service.h"
+#include "services/snack_bar_service.h"
+#include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+#include "services/vpn_service.h"
+#include "support/log_capture.h"
+#include "support/net/memory_secure_store.h"
+#include "support/net/recording_analytics_service.h"
+#include "utils/log_console.h"
+#include "utils/service_registry.h"
+
+#include <QCoroSignal>
+#include <QObject>
+
+#include <memory>
+
+namespace veln::test {
+
+inline const QString kFixedCode = QStringLiteral("531864");
+inline const QString kEmail = QStringLiteral("lin@example.org");
+
+// A share sheet that records the link and stays open until closed by the test.
+class RecordingShareSheet : public ShareSheet
+{
+public:
+    QList<QUrl> shared;
+    QCoro::Task<void> share(QUrl uri) override
+    {
+        shared << uri;
+        co_return;
+    }
+};
+
+// A Google sign-in that waits until the test answers it.
+class GatedGoogleSignIn : public GoogleSignIn
+{
+public:
+    int started = 0;
+    QCoro::Task<void> initialise() override { co_return; }
+    QCoro::Task<GoogleAccount> authenticate() override
+    {
+        ++started;
+        co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        throw GoogleSignInError(GoogleSignInError::kCancelled, QStringLiteral("cancelled"));
+    }
+    QCoro::Task<void> signOut() override { co_return; }
+    void cancel() { m_gate.setObjectName(m_gate.objectName() + QLatin1Char('x')); }
+
+private:
+    QObject m_gate;
+};
+
+// Notices as they reach the root messenger.
+class NoticeRecorder
+{
+public:
+    NoticeRecorder()
+    {
+        MessengerKey::instance().attach(&messenger);
+        QObject::connect(&messenger, &NoticeMessenger::queuedChanged, &messenger, [this] { sample(); });
+        QObject::connect(&messenger, &NoticeMessenger::currentChanged, &messenger, [this] { sample(); });
+    }
+    ~NoticeRecorder() { MessengerKey::instance().detach(&messenger); }
+    QStringList texts() const { return m_texts; }
+
+    NoticeMessenger messenger;
+
+private:
+    void sample()
+    {
+        if (!messenger.text().isEmpty() && (m_texts.isEmpty() || m_texts.last() != messenger.text()))
+            m_texts << messenger.text();
+    }
+    QStringList m_texts;
+};
+
+struct ProviderWorld
+{
+    std::unique_ptr<dev::DevBackend> backend;
+    std::optional<AppConfig> config;
+    FakeClock clock{QDateTime::currentDateTimeUtc()};
+    FakeKeyValueStore keyValues;
+    FakeSecureStore preferenceSecrets;
+    MemorySecureStore sessionStore;
+    GatedGoogleSignIn google;
+    FakeVpnFacility vpnFacility;
+    RecordingShareSheet *shareSheet = new RecordingShareSheet; // owned by `plugins`
+    PluginRegistry plugins;
+    std::unique_ptr<NoticeRecorder> notices;
+    std::unique_ptr<ProviderTree> tree;
+
+    // Fills the process registry (emptied first) the way start-up does, then makes the tree.
+    bool start()
+    {
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        registry.resetForTesting();
+        backend = std::make_unique<dev::DevBackend>();
+        dev::DevBackend::Options options;
+        options.fixedCode = kFixedCode;
+        if (!backend->start(options))
+            return false;
+        config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
+        AppConfig::setCurrent(*config);
+        notices = std::make_unique<NoticeRecorder>();
+        plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::unique_ptr<ShareSheet>(shareSheet));
+
+        registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
+        auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);
+        await(preferences->init());
+        auto analytics = std::make_unique<RecordingAnalyticsService>();
+        auto auth = std::make_unique<AuthService>(*analytics, newClient(), sessionStore, &google);
+        await(auth->init());
+        registry.get<Router>().setSessionCheck([a = auth.get()] { return a->session().has_value(); });
+        registry.registerSingleton<AnalyticsService>(std::move(analytics));
+        registry.registerSingleton<ReferralService>(std::make_unique<MacOSReferralService>(config->siteUrl));
+        registry.registerSingleton<PreferencesService>(std::move(preferences));
+        registry.registerSingleton<AuthService>(std::move(auth));
+        registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
+            registry.get<PreferencesService>(), registry.get<AnalyticsService>(), vpnFacility));
+        registry.registerLazySingleton<SnackBarService>(
+            [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
+        registry.registerFactory<NetworkService>([this] {
+            return std::make_unique<NetworkService>(ServiceRegistry::instance().get<AuthService>(), newClient(),
+                                                    config->ipInfoUrl);
+        });
+        registry.registerSingleton<PushNotificationsService>(std::make_unique<MacOSPushNotificationsService>());
+        tree = std::make_unique<ProviderTree>(plugins, registry, clock);
+        return true;
+    }
+
+    ~ProviderWorld()
+    {
+        tree.reset();
+        notices.reset();
+        ServiceRegistry::instance().resetForTesting();
+        backend.reset();
+    }
+
+    std::unique_ptr<HttpClient> newClient() const
+    {
+        return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*config));
+    }
+
+    AuthService &auth() { return ServiceRegistry::instance().get<AuthService>(); }
+    Router &router() { return ServiceRegistry::instance().get<Router>(); }
+    PreferencesService &preferences() { return ServiceRegistry::instance().get<PreferencesService>(); }
+    RecordingAnalyticsService &analytics()
+    {
+        return static_cast<RecordingAnalyticsService &>(ServiceRegistry::instance().get<AnalyticsService>());
+    }
+    int requests(const QString &endpoint) const { return backend->requestCount(QStringLiteral("/backend") + endpoint); }
+
+    static QStringList logLines(const LogCapture &capture)
+    {
+        LogConsole::instance().flush();
+        return capture.lines();
+    }
+};
+
+} // namespace veln::test

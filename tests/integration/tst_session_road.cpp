@@ -1,0 +1,100 @@
+// The whole road of a session and a connection through the real services and providers:
+// signed out → e-mailed code → user fetched → first server chosen → connect → tray told
+// "connected" → connected time ticks → sign out → disconnected, back at "/login".
+// Backend: the in-process development backend; tunnel: the fake facility; tray: a recording
+// handler on the tray channel; time: a hand-driven clock.
+#include "provider_test_fixture.h"
+
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "providers/user_provider.h"
+// The connection controller and the tray service are built alongside; until both are part of the
+// build the road cannot be driven and the test says so.
+#if __has_include("providers/vpn_provider.h") && __has_include("services/macos_tray_service.h")
+#include "providers/vpn_provider.h"
+#include "services/macos_tray_service.h"
+#define ROAD_COMPLETE 1
+#endif
+
+#include <QCborMap>
+#include <QtTest>
+
+using namespace veln;
+using namespace veln::test;
+using namespace std::chrono_literals;
+
+class TestSessionRoad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signInConnectTickSignOut()
+    {
+#ifndef ROAD_COMPLETE
+        QSKIP("the connection controller or the tray service is not part of this build");
+#else
+        ProviderWorld world;
+        QVERIFY2(world.start(), qPrintable(world.backend->errorString()));
+        FakeClock::Installed installed(world.clock);
+
+        // The native end of the tray channel: records each call and answers it once.
+        BinaryMessenger messenger;
+        MethodChannel trayHost(MacOSTrayService::kChannelName, &messenger);
+        QStringList trayStatuses;
+        QStringList trayMethods;
+        trayHost.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+            trayMethods << call.method;
+            if (call.method == QStringLiteral("setStatus"))
+                trayStatuses << call.arguments.toMap().value(QStringLiteral("status")).toString();
+            result.success();
+        });
+        MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), &messenger);
+        await(tray.init());
+        QCOMPARE(trayMethods.first(), QStringLiteral("initialize"));
+        QTRY_COMPARE(trayStatuses, QStringList{QStringLiteral("disconnected")});
+
+        world.tree->build();
+        UserProvider &user = world.tree->userProvider();
+        VpnProvider &vpn = world.tree->vpnProvider();
+        QVERIFY(!user.isAuthorized());
+        QVERIFY(!vpn.server());
+
+        // Sign in with the e-mailed code; the session event fetches the user.
+        QVERIFY(await(user.loginWithEmail(kEmail)));
+        QVERIFY(await(user.verifyCode(kFixedCode, kEmail)));
+        world.router().go(QStringLiteral("/main"));
+        QCOMPARE(world.router().location(), QStringLiteral("/main"));
+        QTRY_VERIFY(user.user().has_value());
+        QCOMPARE(user.user()->email, kEmail);
+
+        // The connection controller picks the catalogue's first server for a signed-in user.
+        QTRY_VERIFY(vpn.server().has_value());
+
+        await(vpn.connect());
+        QTRY_COMPARE(world.vpnFacility.connectCalls.size(), 1);
+        QCOMPARE(world.vpnFacility.connectCalls.first().serverAddress, vpn.server()->serverAddress);
+        world.vpnFacility.report(FacilityState::connected);
+        QTRY_COMPARE(vpn.status(), VPNStatus::connected);
+        QTRY_COMPARE(trayStatuses.last(), QStringLiteral("connected"));
+        QVERIFY(trayMethods.contains(QStringLiteral("setTooltip")));
+
+        // The connected time follows the clock, one second per tick.
+        world.clock.advance(3s);
+        QTRY_COMPARE(vpn.connectionTime(), 3s);
+
+        // Signing out brings the tunnel down and the user back to sign-in.
+        world.vpnFacility.reportDuringDisconnect = {FacilityState::disconnecting, FacilityState::disconnected};
+        await(user.logout());
+        QVERIFY(!user.isAuthorized());
+        QTRY_VERIFY(world.vpnFacility.disconnectCalls >= 1);
+        QTRY_COMPARE(vpn.status(), VPNStatus::disconnected);
+        QTRY_COMPARE(trayStatuses.last(), QStringLiteral("disconnected"));
+        QTRY_COMPARE(world.router().location(), QStringLiteral("/login"));
+        QVERIFY(!user.user());
+        QCOMPARE(world.requests("/users/server/connected"), 1); // the connection intent was reported
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionRoad)
+#include "tst_session_road.moc"

@@ -1,0 +1,212 @@
+// The server catalogue: cache first, then the backend on real TLS, with every state change.
+#include "providers/servers_provider.h"
+#include "services/preferences_service.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/log_capture.h"
+#include "support/net/run_task.h"
+#include "support/signed_in_backend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace veln;
+using namespace veln::test;
+using State = ServersProvider::LoadingState;
+
+namespace {
+
+ServerModel server(qint64 id)
+{
+    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+}
+
+QList<ServerModel> servers(qint64 first, qint64 count)
+{
+    QList<ServerModel> out;
+    for (qint64 id = first; id < first + count; ++id)
+        out << server(id);
+    return out;
+}
+
+struct Rig
+{
+    SignedInBackend net;
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    PreferencesService preferences{store, secureStore};
+    std::unique_ptr<ServersProvider> provider;
+    QList<State> states; // loadingState at every notification
+
+    explicit Rig(const QList<ServerModel> &cached = {}, const std::optional<QString> &rawCache = std::nullopt)
+    {
+        runTask(preferences.init());
+        if (!cached.isEmpty())
+            preferences.saveServers(cached);
+        if (rawCache)
+            store.values.insert(PreferencesService::kServerCache, *rawCache);
+        provider = std::make_unique<ServersProvider>(net.network(), preferences);
+        QObject::connect(provider.get(), &ServersProvider::changed, provider.get(),
+                         [this] { states << provider->loadingState(); });
+        // As the provider tree does right after construction.
+        runTask(provider->_loadFromCacheFirst());
+    }
+
+    int fetches() const { return net.backend.requestCount(SignedInBackend::kServersPath); }
+};
+
+} // namespace
+
+class TestServersProvider : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textForm()
+    {
+        QCOMPARE(ServersProvider::textOf(State::refreshing), QStringLiteral("ServersLoadingState.refreshing"));
+    }
+
+    void cachedListIsShownBeforeAnyRequest()
+    {
+        Rig rig(servers(1, 5));
+        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->servers(), servers(1, 5));
+        QVERIFY(rig.provider->hasLoaded());
+        QCOMPARE(rig.fetches(), 0);
+    }
+
+    void firstLoadWithoutCacheFillsTheCache()
+    {
+        Rig rig;
+        QCOMPARE(rig.provider->loadingState(), State::initial);
+        rig.net.setServers(servers(1, 3));
+        runTask(rig.provider->loadServers());
+        QCOMPARE(rig.states, (QList<State>{State::loading, State::loaded}));
+        QCOMPARE(rig.provider->servers(), servers(1, 3));
+        QCOMPARE(rig.preferences.loadServers(), servers(1, 3));
+    }
+
+    // From a state, one load with the backend's answer: the states seen, the list and the cache.
+    void loadOutcomes_data()
+    {
+        QTest::addColumn<int>("cached");        // servers in the cache at start
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("backendCount");  // -1: the backend fails
+        QTest::addColumn<QList<State>>("states");
+        QTest::addColumn<int>("shown");         // servers listed afterwards (ids from 1 or 10)
+        QTest::addColumn<int>("cacheAfter");
+        QTest::addColumn<QStringList>("log");
+
+        const QString failure = QStringLiteral("ServersProvider: Failed to load servers: ");
+        QTest::newRow("empty, backend answers") << 0 << false << 2 << QList<State>{State::loading, State::loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("empty, backend empty") << 0 << false << 0 << QList<State>{State::loading, State::error} << 0 << 0 << QStringList{};
+        QTest::newRow("empty, backend fails") << 0 << false << -1 << QList<State>{State::loading, State::error} << 0 << 0 << QStringList{failure};
+        QTest::newRow("cached, refresh answers") << 5 << true << 2 << QList<State>{State::refreshing, State::loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("cached, refresh empty") << 5 << true << 0 << QList<State>{State::refreshing, State::error} << 5 << 5 << QStringList{};
+        QTest::newRow("cached, refresh fails") << 5 << true << -1 << QList<State>{State::refreshing, State::error} << 5 << 5 << QStringList{failure};
+        QTest::newRow("cached, unforced answers") << 5 << false << 2 << QList<State>{State::refreshing, State::loaded} << 2 << 2 << QStringList{};
+    }
+
+    void loadOutcomes()
+    {
+        QFETCH(int, cached);
+        QFETCH(bool, force);
+        QFETCH(int, backendCount);
+        QFETCH(QList<State>, states);
+        QFETCH(int, shown);
+        QFETCH(int, cacheAfter);
+        QFETCH(QStringList, log);
+
+        Rig rig(servers(1, cached));
+        rig.states.clear();
+        if (backendCount < 0)
+            rig.net.backend.faults.insert(SignedInBackend::kServersPath, TestResponse::json(QJsonObject{{"message", "down"}}, 500));
+        else
+            rig.net.setServers(servers(10, backendCount));
+        LogCapture logs;
+        runTask(rig.provider->loadServers(force));
+        QCOMPARE(rig.states, states);
+        QCOMPARE(rig.provider->servers().size(), shown);
+        if (shown)
+            QCOMPARE(rig.provider->servers().first().id, qint64(shown == cached ? 1 : 10));
+        QCOMPARE(rig.preferences.loadServers().size(), cacheAfter);
+        QCOMPARE(logs.lines().size(), log.size());
+        for (int i = 0; i < log.size(); ++i)
+            QVERIFY2(logs.lines().at(i).startsWith(log.at(i)), qPrintable(logs.lines().at(i)));
+    }
+
+    void failedRefreshKeepsTheListThenRecovers()
+    {
+        Rig rig(servers(1, 3));
+        rig.net.backend.faults.insert(SignedInBackend::kServersPath, TestResponse::dropConnection());
+        runTask(rig.provider->loadServers(true));
+        QCOMPARE(rig.provider->loadingState(), State::error);
+        QCOMPARE(rig.provider->servers(), servers(1, 3));
+        rig.net.backend.faults.clear();
+        rig.net.setServers(servers(20, 4));
+        runTask(rig.provider->loadServers(true));
+        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->servers(), servers(20, 4));
+    }
+
+    void onlyLoadingRefusesASecondUnforcedLoad()
+    {
+        Rig rig;
+        rig.net.setServers(servers(1, 2));
+        rig.net.backend.delaysMs.insert(SignedInBackend::kServersPath, 300);
+        auto first = rig.provider->loadServers();
+        QCOMPARE(rig.provider->loadingState(), State::loading);
+        runTask(rig.provider->loadServers()); // returns at once
+        QCOMPARE(rig.provider->loadingState(), State::loading);
+        auto forced = rig.provider->loadServers(true);
+        runTask(std::move(first));
+        runTask(std::move(forced));
+        QCOMPARE(rig.fetches(), 2);
+        QCOMPARE(rig.provider->loadingState(), State::loaded);
+    }
+
+    void refreshingDoesNotBlockASecondLoad()
+    {
+        Rig rig(servers(1, 2));
+        rig.net.setServers(servers(5, 2));
+        rig.net.backend.delaysMs.insert(SignedInBackend::kServersPath, 300);
+        auto first = rig.provider->loadServers();
+        QCOMPARE(rig.provider->loadingState(), State::refreshing);
+        auto second = rig.provider->loadServers();
+        runTask(std::move(first));
+        runTask(std::move(second));
+        QCOMPARE(rig.fetches(), 2);
+    }
+
+    void unreadableCacheIsLoggedAndTheLoadGoesOn()
+    {
+        LogCapture logs;
+        Rig rig({}, QStringLiteral("not a json array"));
+        QCOMPARE(rig.provider->loadingState(), State::initial);
+        QCOMPARE(logs.lines().size(), 1);
+        QVERIFY2(logs.lines().first().startsWith(QStringLiteral("ServersProvider: Failed to load servers from cache: ")),
+                 qPrintable(logs.lines().first()));
+        rig.net.setServers(servers(1, 2));
+        runTask(rig.provider->loadServers());
+        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.preferences.loadServers(), servers(1, 2));
+    }
+
+    void qmlListCarriesNoSecret()
+    {
+        Rig rig(servers(1, 1));
+        const QVariantMap row = rig.provider->property("servers").toList().first().toMap();
+        QCOMPARE(row.value("name").toString(), QStringLiteral("Server 1"));
+        QVERIFY(!row.contains("password"));
+        QCOMPARE(rig.provider->serverById(1)->password, QStringLiteral("secret1"));
+        QVERIFY(!rig.provider->serverById(99));
+    }
+};
+
+QTEST_MAIN(TestServersProvider)
+#include "tst_servers_provider.moc"

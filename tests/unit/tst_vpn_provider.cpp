@@ -1,0 +1,465 @@
+// The connection controller over the real VpnService with a scripted facility, a backend on real
+// TLS, a fake clock for the one-second tick and the ten-second connecting time-out, and a real
+// notice queue.
+#include "engine/engine.h"
+#include "engine/method_channel.h"
+#include "providers/vpn_provider.h"
+#include "resources/translator.h"
+#include "services/analytics/macos_analytics_service.h"
+#include "services/messenger_key.h"
+#include "services/notice_messenger.h"
+#include "services/preferences_service.h"
+#include "services/snack_bar_service.h"
+#include "services/vpn_service.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_clock.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+#include "support/log_capture.h"
+#include "support/net/run_task.h"
+#include "support/recording_haptics.h"
+#include "support/signed_in_backend.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace veln;
+using namespace veln::test;
+using namespace std::chrono_literals;
+
+// Stands in for UserProvider: signals changed() and says whether a session exists.
+class FakeUserState : public QObject
+{
+    Q_OBJECT
+public:
+    bool authorized = true;
+    void set(bool signedIn)
+    {
+        authorized = signedIn;
+        Q_EMIT changed();
+    }
+Q_SIGNALS:
+    void changed();
+};
+
+namespace {
+
+ServerModel server(qint64 id)
+{
+    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+}
+
+QString translated(const char *key)
+{
+    return Translator::instance().translate(QString::fromLatin1(key));
+}
+
+struct Rig
+{
+    FakeClock clock;
+    FakeClock::Installed installed{clock};
+    SignedInBackend net;
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    FakeAnalyticsBackend analyticsBackend;
+    FakeVpnFacility facility;
+    PreferencesService preferences{store, secureStore};
+    MacOSAnalyticsService analytics{analyticsBackend};
+    std::unique_ptr<VpnService> vpn;
+    MessengerKey key;
+    NoticeMessenger notices;
+    SnackBarService snackBar{key};
+    RecordingHaptics haptics;
+    FakeUserState user;
+    Engine engine;
+    int reviews = 0;
+    QStringList shown; // notice texts, in the order they came up
+    std::unique_ptr<VpnProvider> provider;
+
+    Rig(FacilityState start = FacilityState::disconnected, std::optional<ServerModel> saved = server(1), bool signedIn = true)
+    {
+        runTask(preferences.init());
+        if (saved)
+            preferences.setServer(saved);
+        facility.current = start;
+        user.authorized = signedIn;
+        key.attach(&notices);
+        QObject::connect(&notices, &NoticeMessenger::currentChanged, &notices, [this] { shown << notices.text(); });
+        engine.messenger()->setMessageHandler(QStringLiteral("com.quorvix.desktop/review"),
+                                              [this](const QByteArray &, BinaryMessenger::Reply reply) {
+            ++reviews;
+            reply(MethodCodec::encodeReply(MethodReply::success()));
+        });
+    }
+
+    ~Rig() { provider.reset(); }
+
+    void start()
+    {
+        vpn = std::make_unique<VpnService>(preferences, analytics, facility);
+        provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
+                                                 snackBar, preferences, net.network(), *vpn, &haptics, &clock);
+        runTask(provider->init());
+        settle();
+    }
+
+    // Lets queued broadcasts reach their listeners.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void report(FacilityState state)
+    {
+        facility.report(state);
+        settle();
+    }
+
+    int noticeCount() const { return shown.size() + notices.queued(); }
+    int intents() const { return net.backend.requestCount(SignedInBackend::kIntentPath); }
+    qint64 seconds() const { return provider->connectionTime().count(); }
+};
+
+} // namespace
+
+class TestVpnProvider : public QObject
+{
+    Q_OBJECT
+
+    FakeKeyValueStore m_languageStore; // the translator's own store
+
+private Q_SLOTS:
+    void initTestCase() { runTask(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+
+    void connectChecksItsPreconditions_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("noticeKey");
+        QTest::newRow("signed out") << false << "VpnProvider: User is not allowed to use VPN." << "";
+        QTest::newRow("no server") << true << "" << "choose_server";
+    }
+
+    void connectChecksItsPreconditions()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, log);
+        QFETCH(QString, noticeKey);
+        Rig rig(FacilityState::disconnected, std::nullopt, signedIn);
+        rig.net.setServers({}); // the first validation finds an empty catalogue
+        rig.start();
+        QVERIFY(!rig.provider->server());
+        LogCapture logs;
+        runTask(rig.provider->connect());
+        Rig::settle();
+        if (!log.isEmpty())
+            QCOMPARE(logs.lines(), QStringList{log});
+        QCOMPARE(rig.shown, noticeKey.isEmpty() ? QStringList{} : QStringList{translated(qPrintable(noticeKey))});
+        QCOMPARE(rig.facility.connectCalls.size(), 0);
+        QCOMPARE(rig.intents(), 0);
+    }
+
+    void connectReportsTheIntentAndAsksTheTunnel()
+    {
+        Rig rig;
+        rig.start();
+        runTask(rig.provider->connect());
+        QCOMPARE(rig.facility.connectCalls.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return rig.intents() == 1; }, 5000));
+        const TestRequest intent = rig.net.backend.server.requests().last();
+        QCOMPARE(intent.query.queryItemValue("serverId"), QStringLiteral("1"));
+        QCOMPARE(intent.query.queryItemValue("connectedAt"), QString::number(rig.clock.now().toMSecsSinceEpoch()));
+    }
+
+    void failedIntentIsLoggedOnly()
+    {
+        Rig rig;
+        rig.net.backend.faults.insert(SignedInBackend::kIntentPath, TestResponse::json(QJsonObject{}, 500));
+        rig.start();
+        LogCapture logs;
+        runTask(rig.provider->connect());
+        QCOMPARE(rig.facility.connectCalls.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return logs.contains("VpnProvider: Error reporting connection intent"); }, 5000));
+        QCOMPARE(rig.noticeCount(), 0);
+    }
+
+    void signingOut_data()
+    {
+        QTest::addColumn<FacilityState>("state");
+        QTest::addColumn<int>("disconnects");
+        QTest::newRow("while connected") << FacilityState::connected << 1;
+        QTest::newRow("while connecting") << FacilityState::connecting << 1;
+        QTest::newRow("while disconnected") << FacilityState::disconnected << 0;
+    }
+
+    void signingOut()
+    {
+        QFETCH(FacilityState, state);
+        QFETCH(int, disconnects);
+        Rig rig(state);
+        rig.start();
+        LogCapture logs;
+        rig.user.set(false);
+        QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == disconnects; }, 2000));
+        Rig::settle();
+        QCOMPARE(rig.facility.disconnectCalls, disconnects);
+        QCOMPARE(logs.contains("VpnProvider: User cannot use VPN, aborting connection..."), disconnects == 1);
+        QCOMPARE(rig.reviews, 0);
+    }
+
+    void signingInWithoutServerPicksTheFirst_data()
+    {
+        QTest::addColumn<QList<ServerModel>>("catalogue");
+        QTest::newRow("two servers") << QList<ServerModel>{server(10), server(11)};
+        QTest::newRow("empty catalogue") << QList<ServerModel>{};
+    }
+
+    void signingInWithoutServerPicksTheFirst()
+    {
+        QFETCH(QList<ServerModel>, catalogue);
+        Rig rig(FacilityState::disconnected, std::nullopt, false);
+        rig.start();
+        rig.net.setServers(catalogue);
+        QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
+        rig.user.set(true);
+        QVERIFY(notified.wait(5000));
+        QCOMPARE(rig.net.backend.requestCount(SignedInBackend::kServersPath), 1);
+        QCOMPARE(rig.provider->server(), catalogue.isEmpty() ? std::nullopt : std::optional<ServerModel>(catalogue.first()));
+    }
+
+    void connectingTimeout_data()
+    {
+        QTest::addColumn<int>("connectedAfterSeconds"); // -1: never
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<int>("disconnects");
+        QTest::newRow("stays connecting") << -1 << 1 << 1;
+        QTest::newRow("connected after 9 s") << 9 << 0 << 0;
+    }
+
+    void connectingTimeout()
+    {
+        QFETCH(int, connectedAfterSeconds);
+        QFETCH(int, notices);
+        QFETCH(int, disconnects);
+        Rig rig;
+        rig.start();
+        runTask(rig.provider->connect());
+        rig.report(FacilityState::connecting);
+        QVERIFY(rig.provider->isConnectingTimerActive());
+        if (connectedAfterSeconds >= 0) {
+            rig.clock.advance(std::chrono::seconds(connectedAfterSeconds));
+            rig.report(FacilityState::connected);
+        }
+        rig.clock.advance(9s);
+        Rig::settle();
+        if (connectedAfterSeconds < 0)
+            QCOMPARE(rig.noticeCount(), 0);
+        rig.clock.advance(1s);
+        Rig::settle();
+        rig.clock.advance(30s); // fires at most once
+        Rig::settle();
+        QCOMPARE(rig.noticeCount(), notices);
+        if (notices)
+            QCOMPARE(rig.shown.first(), translated("try_again_later"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == disconnects; }, 2000));
+        QCOMPARE(rig.reviews, 0);
+    }
+
+    void fallBackWhileExpectingUp_data()
+    {
+        QTest::addColumn<bool>("afterConnect");
+        QTest::addColumn<FacilityState>("fallBack");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("after connect, to disconnected") << true << FacilityState::disconnected << 1;
+        QTest::newRow("after connect, facility error") << true << FacilityState::error << 1;
+        QTest::newRow("without connect") << false << FacilityState::disconnected << 0;
+    }
+
+    void fallBackWhileExpectingUp()
+    {
+        QFETCH(bool, afterConnect);
+        QFETCH(FacilityState, fallBack);
+        QFETCH(int, notices);
+        Rig rig;
+        rig.start();
+        if (afterConnect)
+            runTask(rig.provider->connect());
+        rig.report(FacilityState::connecting);
+        rig.report(fallBack);
+        QCOMPARE(rig.noticeCount(), notices);
+        if (notices)
+            QCOMPARE(rig.shown, QStringList{translated("try_again_later")});
+        QCOMPARE(rig.facility.disconnectCalls, 0);
+        QVERIFY(!rig.provider->isConnectingTimerActive());
+    }
+
+    void connectedTimeIsRecomputedEverySecond()
+    {
+        Rig rig;
+        rig.start();
+        QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
+        rig.report(FacilityState::connected);
+        QCOMPARE(rig.haptics.impacts, 1);
+        QVERIFY(rig.provider->isSessionRunning());
+        QCOMPARE(rig.preferences.getVPNStartTime(), rig.clock.now().toMSecsSinceEpoch());
+        const int before = notified.size();
+        rig.clock.advance(65s);
+        QCOMPARE(rig.seconds(), 65);
+        QCOMPARE(notified.size() - before, 65);
+        QCOMPARE(rig.provider->property("connectionTimeText").toString(), QStringLiteral("00:01:05"));
+        // A late tick still shows the true time.
+        rig.clock.setNow(rig.clock.now().addMSecs(4500));
+        rig.clock.advance(1s);
+        QCOMPARE(rig.seconds(), 70);
+        rig.report(FacilityState::disconnected);
+        QCOMPARE(rig.haptics.impacts, 2);
+        QCOMPARE(rig.seconds(), 0);
+        QVERIFY(!rig.provider->isSessionRunning());
+        QVERIFY(!rig.preferences.getVPNStartTime());
+    }
+
+    void secondConnectedStartsNoSecondTimer()
+    {
+        Rig rig;
+        rig.start();
+        rig.report(FacilityState::connected);
+        const int timers = rig.clock.activeTimerCount();
+        rig.clock.advance(3s);
+        rig.vpn->onChange()->add(VPNStatus::connected);
+        Rig::settle();
+        QCOMPARE(rig.clock.activeTimerCount(), timers);
+        QCOMPARE(rig.seconds(), 3);
+    }
+
+    void startUpState_data()
+    {
+        QTest::addColumn<FacilityState>("tunnel");
+        QTest::addColumn<int>("storedSecondsAgo"); // -1: nothing stored
+        QTest::addColumn<int>("shownSeconds");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("storedAfter");
+        QTest::newRow("up, stored 7 min ago") << FacilityState::connected << 420 << 420 << true << true;
+        QTest::newRow("up, nothing stored") << FacilityState::connected << -1 << 0 << true << true;
+        QTest::newRow("up, start in the future") << FacilityState::connected << -30 << 0 << true << true;
+        QTest::newRow("down, stored") << FacilityState::disconnected << 420 << 0 << false << false;
+    }
+
+    void startUpState()
+    {
+        QFETCH(FacilityState, tunnel);
+        QFETCH(int, storedSecondsAgo);
+        QFETCH(int, shownSeconds);
+        QFETCH(bool, running);
+        QFETCH(bool, storedAfter);
+        Rig rig(tunnel);
+        if (storedSecondsAgo != -1)
+            rig.preferences.setVPNStartTime(rig.clock.now().addSecs(-storedSecondsAgo));
+        rig.start();
+        QCOMPARE(rig.seconds(), shownSeconds);
+        QCOMPARE(rig.provider->isSessionRunning(), running);
+        QCOMPARE(rig.preferences.getVPNStartTime().has_value(), storedAfter);
+    }
+
+    void connectedTimeSurvivesARestart()
+    {
+        Rig rig;
+        rig.start();
+        runTask(rig.provider->connect());
+        rig.report(FacilityState::connecting);
+        rig.report(FacilityState::connected);
+        rig.clock.advance(5min);
+        QCOMPARE(rig.seconds(), 300);
+        // Quit with the tunnel up (nothing is disposed at a quit), start again 2 minutes later.
+        rig.provider.release()->deleteLater(); // the old process's objects are simply gone
+        QObject::disconnect(rig.vpn->onChange(), nullptr, nullptr, nullptr);
+        rig.vpn.release();
+        rig.clock.setNow(rig.clock.now().addSecs(120));
+        rig.start();
+        QCOMPARE(rig.seconds(), 420);
+        QVERIFY(rig.provider->isSessionRunning());
+        rig.clock.advance(1s);
+        QCOMPARE(rig.seconds(), 421);
+    }
+
+    void userRequestedDisconnectResetsAtOnceAndAsksForReview_data()
+    {
+        QTest::addColumn<bool>("userRequested");
+        QTest::newRow("user requested") << true;
+        QTest::newRow("internal") << false;
+    }
+
+    void userRequestedDisconnectResetsAtOnceAndAsksForReview()
+    {
+        QFETCH(bool, userRequested);
+        Rig rig;
+        rig.start();
+        rig.report(FacilityState::connected);
+        rig.clock.advance(65s);
+        runTask(rig.provider->disconnect(userRequested)); // the facility has not reported yet
+        QCOMPARE(rig.vpn->status(), VPNStatus::connected);
+        QCOMPARE(rig.seconds(), 0);
+        QVERIFY(!rig.provider->isSessionRunning());
+        QVERIFY(!rig.preferences.getVPNStartTime());
+        QCOMPARE(rig.reviews, userRequested ? 1 : 0);
+    }
+
+    void changingServersReportsTheNewServerAndRestartsTheTime()
+    {
+        Rig rig;
+        rig.start();
+        rig.report(FacilityState::connected);
+        rig.clock.advance(30s);
+        rig.facility.reportDuringDisconnect = {FacilityState::disconnecting, FacilityState::disconnected};
+        runTask(rig.provider->changeServer(server(2)));
+        QCOMPARE(rig.provider->server(), std::optional<ServerModel>(server(2)));
+        QCOMPARE(rig.facility.connectCalls.size(), 1);
+        QCOMPARE(rig.facility.connectCalls.last().serverAddress, QStringLiteral("vpn2.example.org"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.intents() == 1; }, 5000));
+        QCOMPARE(rig.net.backend.server.requests().last().query.queryItemValue("serverId"), QStringLiteral("2"));
+        Rig::settle();
+        QCOMPARE(rig.seconds(), 0);
+        rig.report(FacilityState::connecting);
+        rig.report(FacilityState::connected);
+        QCOMPARE(rig.seconds(), 0);
+        rig.clock.advance(2s);
+        QCOMPARE(rig.seconds(), 2);
+    }
+
+    void initFailureIsLoggedAndStartUpGoesOn()
+    {
+        Rig rig(FacilityState::connected);
+        rig.facility.failInitialise = QStringLiteral("charon is down");
+        LogCapture logs;
+        rig.start();
+        const QStringList lines = logs.lines().filter(QStringLiteral("VpnProvider: VPNProvider init error: "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("charon is down")), qPrintable(lines.first()));
+        // Still listening to the broadcast.
+        QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
+        rig.vpn->onChange()->add(VPNStatus::connecting);
+        Rig::settle();
+        QCOMPARE(notified.size(), 1);
+    }
+
+    void disposeStopsListeningAndClosesTheBroadcast()
+    {
+        Rig rig;
+        rig.start();
+        rig.report(FacilityState::connected);
+        QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
+        rig.provider->dispose();
+        QVERIFY(rig.vpn->onChange()->isClosed());
+        rig.user.set(false);
+        rig.clock.advance(5s);
+        Rig::settle();
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
+    }
+};
+
+QTEST_MAIN(TestVpnProvider)
+#include "tst_vpn_provider.moc"
