@@ -26,7 +26,7 @@
 #include "support/fake_vpn_facility.h"
 #include "services/vpn_service.h"
 #include "support/log_capture.h"
-#include "support/net/memory_secure_store.h"
+#include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "utils/log_console.h"
 #include "utils/service_registry.h"
@@ -103,7 +103,7 @@ struct ProviderWorld
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     FakeKeyValueStore keyValues;
     FakeSecureStore preferenceSecrets;
-    MemorySecureStore sessionStore;
+    FakeSecureStore sessionStore;
     GatedGoogleSignIn google;
     FakeVpnFacility vpnFacility;
     RecordingShareSheet *shareSheet = new RecordingShareSheet; // owned by `plugins`

@@ -8,13 +8,8 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "providers/user_provider.h"
-// The connection controller and the tray service are built alongside; until both are part of the
-// build the road cannot be driven and the test says so.
-#if __has_include("providers/vpn_provider.h") && __has_include("services/macos_tray_service.h")
 #include "providers/vpn_provider.h"
 #include "services/macos_tray_service.h"
-#define ROAD_COMPLETE 1
-#endif
 
 #include <QCborMap>
 #include <QtTest>
@@ -30,9 +25,6 @@ class TestSessionRoad : public QObject
 private Q_SLOTS:
     void signInConnectTickSignOut()
     {
-#ifndef ROAD_COMPLETE
-        QSKIP("the connection controller or the tray service is not part of this build");
-#else
         ProviderWorld world;
         QVERIFY2(world.start(), qPrintable(world.backend->errorString()));
         FakeClock::Installed installed(world.clock);
@@ -92,7 +84,6 @@ private Q_SLOTS:
         QTRY_COMPARE(world.router().location(), QStringLiteral("/login"));
         QVERIFY(!user.user());
         QCOMPARE(world.requests("/users/server/connected"), 1); // the connection intent was reported
-#endif
     }
 };
 

@@ -3,7 +3,7 @@
 #include "services/auth/auth_service.h"
 #include "services/network/network_service.h"
 #include "support/net/fake_auth_backend.h"
-#include "support/net/memory_secure_store.h"
+#include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ struct SignedInBackend
     static inline const QString kIntentPath = QStringLiteral("/backend/users/server/connected");
 
     FakeAuthBackend backend;
-    MemorySecureStore secureStore;
+    FakeSecureStore secureStore;
     RecordingAnalyticsService analytics;
     std::unique_ptr<AuthService> auth;
 };

@@ -5,14 +5,8 @@
 #include "providers/onboarding_provider.h"
 #include "providers/user_provider.h"
 // The catalogue and the connection controller join the tree as soon as they are part of the build.
-#if __has_include("providers/servers_provider.h")
 #include "providers/servers_provider.h"
-#define VELN_HAS_SERVERS_PROVIDER 1
-#endif
-#if __has_include("providers/vpn_provider.h")
 #include "providers/vpn_provider.h"
-#define VELN_HAS_VPN_PROVIDER 1
-#endif
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
@@ -45,28 +39,28 @@ ProviderTree::ProviderTree(PluginRegistry &plugins, ServiceRegistry &registry, C
 {
     Q_ASSERT_X(!g_tree, "ProviderTree", "only one provider tree at a time");
     g_tree = this;
+    // QML reads the catalogue through its singleton; it is created on that first read.
+    ServersProvider::setInstanceSource([this] { return &serversProvider(); });
 }
 
 ProviderTree::~ProviderTree()
 {
     // Readers before what they read: the connection controller and the onboarding flow hold
     // the user state.
-#ifdef VELN_HAS_VPN_PROVIDER
     if (m_vpn)
         m_vpn->dispose();
     m_vpn.reset();
-#endif
     if (m_onboarding)
         m_onboarding->dispose();
     m_onboarding.reset();
-#ifdef VELN_HAS_SERVERS_PROVIDER
     m_servers.reset();
-#endif
     if (m_user)
         m_user->dispose();
     m_user.reset();
-    if (g_tree == this)
+    if (g_tree == this) {
         g_tree = nullptr;
+        ServersProvider::setInstanceSource({});
+    }
 }
 
 ProviderTree &ProviderTree::instance()
@@ -82,11 +76,9 @@ bool ProviderTree::exists()
 
 void ProviderTree::build()
 {
-#ifdef VELN_HAS_VPN_PROVIDER
+    // The connection controller is the one holder made at once; it reads (and so makes) the
+    // user state.
     vpnProvider();
-#else
-    userProvider();
-#endif
 }
 
 UserProvider &ProviderTree::userProvider()
@@ -122,21 +114,16 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 
 ServersProvider &ProviderTree::serversProvider()
 {
-#ifndef VELN_HAS_SERVERS_PROVIDER
-    qFatal("ProviderTree: the server catalogue is not part of this build");
-#else
     if (!m_servers) {
         m_servers = std::make_shared<ServersProvider>(m_registry.create<NetworkService>(),
                                                       m_registry.get<PreferencesService>());
         m_servers->_loadFromCacheFirst(); // fire-and-forget: continues in the background
     }
     return *m_servers;
-#endif
 }
 
 VpnProvider &ProviderTree::vpnProvider()
 {
-#ifdef VELN_HAS_VPN_PROVIDER
     if (!m_vpn) {
         UserProvider &user = userProvider();
         m_vpn = std::make_shared<VpnProvider>(user, m_registry.get<SnackBarService>(),
@@ -146,11 +133,6 @@ VpnProvider &ProviderTree::vpnProvider()
         m_vpn->init(); // fire-and-forget: logs its own failures
     }
     return *m_vpn;
-#else
-    // Until the connection controller exists, building the tree still starts the user state.
-    userProvider();
-    qFatal("ProviderTree: the connection controller is not part of this build");
-#endif
 }
 
 } // namespace veln
