@@ -1,3 +1,4 @@
+#include "support/net/test_client_options.h"
 #include "services/auth/session_holder.h"
 #include "services/network/http_client.h"
 #include "services/network/interceptors/auth_interceptor.h"
@@ -68,15 +69,6 @@ QCoro::Task<qint64> requestLoop(HttpClient *client, int rounds, bool authorised)
     co_return timer.nsecsElapsed();
 }
 
-HttpClientOptions optionsFor(const TestHttpsServer &server)
-{
-    HttpClientOptions options;
-    options.baseUrl = server.origin().toString() + QStringLiteral("/backend");
-    options.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-    options.extraCaCertificates = HttpClientOptions::loadCertificates({TestHttpsServer::caCertificatePath()});
-    return options;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,8 +86,8 @@ int main(int argc, char **argv)
     server.route("POST", "/backend/users/current",
                  [](const TestRequest &) { return TestResponse::json(QJsonObject{{"status", 1}, {"response", QJsonObject{}}}); });
     constexpr int kRequests = 1000;
-    HttpClient plain(optionsFor(server));
-    HttpClient guarded(optionsFor(server));
+    HttpClient plain(testClientOptions(server.origin()));
+    HttpClient guarded(testClientOptions(server.origin()));
     guarded.addInterceptor(std::make_unique<AuthInterceptor>(session));
     // Alternate the two so that drift of the machine affects both alike.
     qint64 plainNs = 0;

@@ -1,3 +1,4 @@
+#include "config/tls_configuration.h"
 #include "plugins/oauth_google_sign_in.h"
 
 #include "config/app_config.h"
@@ -60,7 +61,7 @@ OAuthGoogleSignIn::Options OAuthGoogleSignIn::Options::fromConfig(const AppConfi
     options.authorizationEndpoint = config.google.authorizationEndpoint;
     options.tokenEndpoint = config.google.tokenEndpoint;
     options.signInTimeout = std::chrono::seconds(config.google.signInTimeoutSeconds);
-    options.extraCaCertificates = HttpClientOptions::loadCertificates(config.extraCaCertificates);
+    options.extraCaCertificates = loadCaCertificates(config.extraCaCertificates);
     return options;
 }
 

@@ -1,5 +1,7 @@
 // Request authorisation end to end: NetworkService → AuthInterceptor → AuthService → AuthApi,
 // against a backend on real TLS with rotating refresh tokens.
+#include "support/net/test_client_options.h"
+#include "config/tls_configuration.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/failed_to_refresh_token_exception.h"
 #include "services/auth/session_storage.h"
@@ -17,15 +19,6 @@ using namespace veln;
 using namespace veln::test;
 
 namespace {
-
-HttpClientOptions optionsFor(const QUrl &origin)
-{
-    HttpClientOptions options;
-    options.baseUrl = origin.toString() + QStringLiteral("/backend");
-    options.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-    options.extraCaCertificates = HttpClientOptions::loadCertificates({TestHttpsServer::caCertificatePath()});
-    return options;
-}
 
 template<typename T>
 HttpError failureOf(QCoro::Task<T> task)
@@ -69,7 +62,7 @@ class TestAuthInterceptor : public QObject
 
     std::unique_ptr<NetworkService> network()
     {
-        return std::make_unique<NetworkService>(*m_auth, std::make_unique<HttpClient>(optionsFor(m_backend->origin())),
+        return std::make_unique<NetworkService>(*m_auth, std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
                                                 m_backend->origin());
     }
 
@@ -110,7 +103,7 @@ private Q_SLOTS:
         m_backend = std::make_unique<FakeAuthBackend>();
         m_store = std::make_unique<FakeSecureStore>();
         m_analytics = std::make_unique<RecordingAnalyticsService>();
-        m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(optionsFor(m_backend->origin())),
+        m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
                                                *m_store, nullptr);
         m_events = std::make_unique<QSignalSpy>(m_auth.get(), &AuthService::authStateChanges);
     }

@@ -1,5 +1,6 @@
 // Google Sign-In for the installed app, end to end: authorization page on real TLS, loopback
 // redirect, PKCE-checked token exchange, and AuthService's use of it.
+#include "config/tls_configuration.h"
 #include "plugins/oauth_google_sign_in.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -19,7 +20,7 @@ namespace {
 
 QList<QSslCertificate> testCa()
 {
-    return HttpClientOptions::loadCertificates({TestHttpsServer::caCertificatePath()});
+    return loadCaCertificates({TestHttpsServer::caCertificatePath()});
 }
 
 GoogleSignInError signInFailure(OAuthGoogleSignIn &signIn)

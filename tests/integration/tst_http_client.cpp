@@ -1,5 +1,7 @@
 // The HTTP client against real TLS on loopback: base URL, headers, decoding, status validation,
 // error kinds, the connect time-out and the interceptor chain.
+#include "support/net/test_client_options.h"
+#include "config/tls_configuration.h"
 #include "services/network/http_client.h"
 #include "support/net/run_task.h"
 #include "support/net/test_https_server.h"
@@ -12,15 +14,6 @@ using namespace veln;
 using namespace veln::test;
 
 namespace {
-
-HttpClientOptions optionsFor(const TestHttpsServer &server)
-{
-    HttpClientOptions options;
-    options.baseUrl = server.origin().toString() + QStringLiteral("/backend");
-    options.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-    options.extraCaCertificates = HttpClientOptions::loadCertificates({TestHttpsServer::caCertificatePath()});
-    return options;
-}
 
 HttpError failureOf(HttpClient &client, HttpRequest request)
 {
@@ -79,7 +72,7 @@ private Q_SLOTS:
         TestHttpsServer other;
         backend.route("GET", "/backend/users/current", [](const TestRequest &) { return TestResponse::json(QJsonObject{{"ok", true}}); });
         other.route("GET", "/json", [](const TestRequest &) { return TestResponse::json(QJsonObject{{"ip", "x"}}); });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
 
         const HttpResponse relative = runTask(client.send(get("/users/current")));
         QCOMPARE(relative.statusCode, 200);
@@ -101,7 +94,7 @@ private Q_SLOTS:
         backend.route("POST", "/backend/echo", [](const TestRequest &request) {
             return TestResponse::json(QJsonObject{{"query", request.query.toString()}, {"body", QString::fromUtf8(request.body)}});
         });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         QUrlQuery query;
         query.addQueryItem("connectedAt", "1000");
         const HttpResponse reply = runTask(client.post("/echo", QByteArray(R"({"a":1})"), {}, query));
@@ -118,7 +111,7 @@ private Q_SLOTS:
             response.body = "<html>maintenance</html>";
             return response;
         });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         QCOMPARE(runTask(client.send(get("/page"))).data, QJsonValue(QStringLiteral("<html>maintenance</html>")));
     }
 
@@ -137,7 +130,7 @@ private Q_SLOTS:
         backend.route("GET", "/backend/x", [status](const TestRequest &) {
             return TestResponse::json(QJsonObject{{"status", 0}, {"errors", QJsonArray{"no"}}}, status);
         });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         const HttpError error = failureOf(client, get("/x"));
         QCOMPARE(error.kind(), HttpErrorKind::badResponse);
         QCOMPARE(error.statusCode(), status);
@@ -153,7 +146,7 @@ private Q_SLOTS:
             response.body = "{\"status\":";
             return response;
         });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         const HttpError error = failureOf(client, get("/x"));
         QCOMPARE(error.kind(), HttpErrorKind::unknown);
     }
@@ -176,7 +169,7 @@ private Q_SLOTS:
     {
         TestHttpsServer backend;
         backend.route("GET", "/backend/x", [](const TestRequest &) { return TestResponse::json(QJsonObject{}); });
-        HttpClientOptions options = optionsFor(backend);
+        HttpClientOptions options = testClientOptions(backend.origin());
         options.extraCaCertificates.clear(); // only the system's CAs: the test CA is not among them
         HttpClient client(options);
         QCOMPARE(failureOf(client, get("/x")).kind(), HttpErrorKind::connectionError);
@@ -205,7 +198,7 @@ private Q_SLOTS:
             // Answers well after the connect time-out has passed.
             QTimer::singleShot(800, [respond] { respond(TestResponse::json(QJsonObject{{"late", true}})); });
         }));
-        HttpClientOptions options = optionsFor(backend);
+        HttpClientOptions options = testClientOptions(backend.origin());
         options.connectTimeout = std::chrono::milliseconds(100);
         HttpClient client(options);
         QCOMPARE(runTask(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
@@ -219,7 +212,7 @@ private Q_SLOTS:
         backend.route("GET", "/backend/forbidden", [](const TestRequest &request) {
             return TestResponse::json(QJsonObject{{"probe", QString::fromUtf8(request.header("x-probe"))}}, 403);
         });
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         QStringList trace;
         for (const QString name : {QStringLiteral("first"), QStringLiteral("second")}) {
             auto probe = std::make_unique<ProbeInterceptor>();
@@ -237,7 +230,7 @@ private Q_SLOTS:
     void refusalGoesStraightToTheCaller()
     {
         TestHttpsServer backend;
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         QStringList trace;
         auto refusing = std::make_unique<ProbeInterceptor>();
         refusing->trace = &trace;
@@ -254,7 +247,7 @@ private Q_SLOTS:
     void failingHookEndsTheRequestAsAFailure()
     {
         TestHttpsServer backend;
-        HttpClient client(optionsFor(backend));
+        HttpClient client(testClientOptions(backend.origin()));
         QStringList trace;
         auto broken = std::make_unique<ProbeInterceptor>();
         broken->trace = &trace;

@@ -1,6 +1,7 @@
 // A whole session against the development backend: Google sign-in in the (test) browser with
 // consent, denial and a forged redirect; e-mail sign-in; refresh; a failed refresh; logout.
 // Every log line of the run is captured, and none may carry a token, a code or a secret.
+#include "config/tls_configuration.h"
 #include "config/app_config.h"
 #include "dev_backend.h"
 #include "plugins/oauth_google_sign_in.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QVERIFY2(m_backend->start(options), qPrintable(m_backend->errorString()));
         m_backend->setClock([this] { return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs; });
         m_config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig()));
-        m_browser = std::make_unique<TestBrowser>(HttpClientOptions::loadCertificates(m_config->extraCaCertificates));
+        m_browser = std::make_unique<TestBrowser>(loadCaCertificates(m_config->extraCaCertificates));
         m_google = std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(*m_config),
                                                        [this](const QUrl &url) { return m_browser->open(url); });
         m_store = std::make_unique<FakeSecureStore>();

@@ -1,5 +1,7 @@
 #include "support/signed_in_backend.h"
 
+#include "support/net/test_client_options.h"
+
 #include "services/auth/session_storage.h"
 #include "services/network/http_client.h"
 #include "support/net/run_task.h"
@@ -9,20 +11,9 @@
 
 namespace veln::test {
 
-namespace {
-HttpClientOptions optionsFor(const QUrl &origin)
-{
-    HttpClientOptions options;
-    options.baseUrl = origin.toString() + QStringLiteral("/backend");
-    options.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-    options.extraCaCertificates = HttpClientOptions::loadCertificates({TestHttpsServer::caCertificatePath()});
-    return options;
-}
-} // namespace
-
 SignedInBackend::SignedInBackend()
 {
-    auth = std::make_unique<AuthService>(analytics, std::make_unique<HttpClient>(optionsFor(backend.origin())), secureStore, nullptr);
+    auth = std::make_unique<AuthService>(analytics, std::make_unique<HttpClient>(testClientOptions(backend.origin())), secureStore, nullptr);
     backend.issueSession();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     secureStore.entries = {{SessionStorage::kAccessToken, backend.accessToken},
@@ -36,7 +27,7 @@ SignedInBackend::~SignedInBackend() = default;
 
 std::unique_ptr<NetworkService> SignedInBackend::network()
 {
-    return std::make_unique<NetworkService>(*auth, std::make_unique<HttpClient>(optionsFor(backend.origin())), backend.origin());
+    return std::make_unique<NetworkService>(*auth, std::make_unique<HttpClient>(testClientOptions(backend.origin())), backend.origin());
 }
 
 void SignedInBackend::setServers(const QList<ServerModel> &servers)

@@ -39,7 +39,7 @@ QUrl at(const test::TestHttpsServer &server, const QString &path)
 
 std::function<QSslConfiguration()> trustingTestCa()
 {
-    return [] { return tlsConfiguration({test::TestHttpsServer::caCertificatePath()}); };
+    return [] { return tlsConfiguration(QStringList{test::TestHttpsServer::caCertificatePath()}); };
 }
 
 // Every request to the collector and the crash endpoint answers `status`.
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void unconfiguredServicesSendNothing()
     {
-        HttpsAnalyticsBackend backend(AppConfig::Analytics{}, [] { return tlsConfiguration({}); });
+        HttpsAnalyticsBackend backend(AppConfig::Analytics{}, [] { return tlsConfiguration(QStringList()); });
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), {}));
         await(backend.recordError(QStringLiteral("e"), QString(), QStringLiteral("r"), false));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         // The collector's CA is not configured: TLS verification must fail the send.
         test::TestHttpsServer server;
         answerAll(server, 204);
-        HttpsAnalyticsBackend backend(collectorOptions(server), [] { return tlsConfiguration({}); });
+        HttpsAnalyticsBackend backend(collectorOptions(server), [] { return tlsConfiguration(QStringList()); });
         QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(QStringLiteral("connect_to_vpn"), {})));
         QVERIFY(server.requests().isEmpty());
     }

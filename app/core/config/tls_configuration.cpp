@@ -2,27 +2,36 @@
 
 #include "config/app_config.h"
 
-#include <QFile>
-#include <QSslCertificate>
-
 namespace veln {
+
+QList<QSslCertificate> loadCaCertificates(const QStringList &pemFiles)
+{
+    QList<QSslCertificate> certificates;
+    for (const QString &file : pemFiles) {
+        const QList<QSslCertificate> loaded = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (loaded.isEmpty())
+            throw ConfigError(QStringLiteral("Invalid configuration: \"extraCaCertificates\" names %1, which holds no PEM certificate").arg(file));
+        certificates += loaded;
+    }
+    return certificates;
+}
+
+QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCas)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!extraCas.isEmpty()) {
+        // Setting any CA list turns off the on-demand loading of the system roots, so the
+        // system's list is spelled out first and the development CAs are added to it.
+        static const QList<QSslCertificate> systemCas = QSslConfiguration::systemCaCertificates();
+        tls.setCaCertificates(systemCas + extraCas);
+    }
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
 
 QSslConfiguration tlsConfiguration(const QStringList &extraCaCertificateFiles)
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> extra;
-    for (const QString &path : extraCaCertificateFiles) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ConfigError(QStringLiteral("Invalid configuration: \"extraCaCertificates\" names %1, which cannot be read").arg(path));
-        const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-        if (certificates.isEmpty())
-            throw ConfigError(QStringLiteral("Invalid configuration: \"extraCaCertificates\" names %1, which holds no PEM certificate").arg(path));
-        extra += certificates;
-    }
-    if (!extra.isEmpty())
-        configuration.addCaCertificates(extra);
-    return configuration;
+    return tlsConfiguration(loadCaCertificates(extraCaCertificateFiles));
 }
 
 } // namespace veln

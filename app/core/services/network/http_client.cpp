@@ -1,5 +1,7 @@
 #include "services/network/http_client.h"
 
+#include "config/tls_configuration.h"
+
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,20 +23,6 @@ bool isJsonMediaType(const QString &contentType)
     const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return mime == QLatin1String("application/json") || mime == QLatin1String("text/json")
            || (mime.startsWith(QLatin1String("application/")) && mime.endsWith(QLatin1String("+json")));
-}
-
-QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCas)
-{
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!extraCas.isEmpty()) {
-        // Setting any CA list turns off the on-demand loading of the system roots, so the
-        // system's list is spelled out first and the development CAs are added to it.
-        static const QList<QSslCertificate> systemCas = QSslConfiguration::systemCaCertificates();
-        tls.setCaCertificates(systemCas + extraCas);
-    }
-    // Verification stays on: the peer must chain to a trusted CA and match the host name.
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return tls;
 }
 
 } // namespace

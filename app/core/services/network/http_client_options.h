@@ -25,7 +25,6 @@ struct HttpClientOptions
     // The backend client: origin + "/backend", JSON headers, 5 s connect time-out, configured extra CAs.
     // Throws ConfigError when a configured CA file cannot be read.
     static HttpClientOptions fromConfig(const AppConfig &config);
-    static QList<QSslCertificate> loadCertificates(const QStringList &pemFiles);
 };
 
 } // namespace veln
