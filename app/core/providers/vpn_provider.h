@@ -86,7 +86,7 @@ public:
     void dispose();
 
     // QML forms, started and left to finish (they never throw). changeServerTo picks the record
-    // with `serverId` from the catalogue (the EAP secret never passes through QML).
+    // with `serverId` from the server list (the EAP credential never passes through QML).
     Q_INVOKABLE void startConnect();
     Q_INVOKABLE void startDisconnect(bool userRequested);
     Q_INVOKABLE void changeServerTo(veln::ServersProvider *catalogue, qint64 serverId);
