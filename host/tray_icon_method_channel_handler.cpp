@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWindow>
 
 namespace veln {
@@ -25,6 +27,15 @@ std::optional<QString> textArgument(const QCborValue &arguments, const QString &
     if (!value.isString())
         return std::nullopt;
     return value.toString();
+}
+
+// Read as PNG and nothing else: letting Qt sniff the format loads every image-format plug-in
+// (and the libraries behind them) into the process, megabytes for two small icons.
+QPixmap readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QString iconName(TrayStatus status)
@@ -171,10 +182,10 @@ QIcon TrayIconMethodChannelHandler::bundledIcon(const QString &name)
     const QString png = base + QStringLiteral(".png");
     if (QFile::exists(png)) {
         QIcon icon;
-        icon.addFile(png, QSize(iconSize, iconSize));
+        icon.addPixmap(readPng(png));
         const QString png2x = base + QStringLiteral("@2x.png");
         if (QFile::exists(png2x))
-            icon.addFile(png2x, QSize(2 * iconSize, 2 * iconSize));
+            icon.addPixmap(readPng(png2x));
         return icon;
     }
     const QString svg = base + QStringLiteral(".svg");

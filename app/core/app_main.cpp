@@ -14,12 +14,18 @@
 #include "utils/logger.h"
 #include "utils/set_up_di.h"
 
+#include <QCoroSignal>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 namespace veln {
 
 namespace {
+
+// Long enough for any first frame; a window that never presents one (hidden, minimised) must
+// not hold start-up.
+constexpr std::chrono::milliseconds kLaunchFrameWait(250);
 
 QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
@@ -30,22 +36,38 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
+const QUrl kRoutedInterface(QStringLiteral("qrc:/qt/qml/Veln/ui/RoutedInterface.qml"));
+
+// The frame with the splash's artwork, in the starting language. The services take tens of
+// milliseconds (keychain, tray) and the splash needs none of them, so the window shows it at
+// once instead of staying blank while they start; nothing on it can be used before step 7.
+// Start-up goes on once the window has presented it, so that its work does not hold the frame.
+QCoro::Task<void> showLaunchFrame(Engine &engine)
+{
+    engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
+    const QPointer<QQuickWindow> window = engine.window();
+    if (!window || !window->isVisible())
+        co_return;
+    armFirstFrameProbe(window);
+    co_await qCoro(window.get(), &QQuickWindow::frameSwapped, kLaunchFrameWait);
+}
 
 // Work whose result start-up needs later, begun now so that it overlaps the awaited steps:
 // the keychain entries that the preferences and the session are read from, and the
-// compilation of the interface. Nothing here is observable before its step.
-void startEarlyWork(Engine &engine)
+// compilation of the routed interface.
+void startBackgroundWork(Engine &engine)
 {
     if (engine.plugins().has<SecureStore>())
         engine.plugins().get<SecureStore>().prefetch(startupSecureStoreKeys());
-    engine.prepareRoot(kRootComponent);
+    engine.precompile(kRoutedInterface);
 }
 
-QCoro::Task<void> buildInterface(Engine &engine)
+// The routed application takes the place of the artwork; its first page is the splash.
+void showRoutedInterface(Engine &engine)
 {
-    co_await engine.showPreparedRoot();
-    if (engine.window())
-        armFirstFrameProbe(engine.window(), true);
+    if (QQuickItem *root = engine.root())
+        root->setProperty("launching", false);
+    reportStartupFinished();
 }
 
 } // namespace
@@ -53,21 +75,29 @@ QCoro::Task<void> buildInterface(Engine &engine)
 QCoro::Task<void> main(Engine &engine)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine.
-    //    The Controls style and the bundled fonts are set before any component is compiled.
-    AppTheme::install();
-    startEarlyWork(engine);
+    //    The Controls style is set now; the bundled fonts are registered beside the next steps.
+    std::future<QStringList> fonts = AppTheme::installInBackground();
     // 2. The analytics application, with this deployment's options.
     co_await engine.plugins().get<AnalyticsBackend>().initialise();
     // 3. The environment asset must exist and must not be empty.
     Environment::instance().load(QStringLiteral("assets/.env"));
     // 4. Localisation: the starting language is known before the first frame.
     co_await initialiseLocalisation(engine);
-    // 5. Every long-lived service, in a fixed order.
-    co_await setUpDI(engine);
-    // 6. The provider tree, owned by the engine so that it is torn down with the interface.
-    (new ProviderTree(engine.plugins(), &engine))->build();
-    // 7. The application frame with the routed application.
-    co_await buildInterface(engine);
+    co_await showLaunchFrame(engine);
+    startBackgroundWork(engine);
+    try {
+        // 5. Every long-lived service, in a fixed order.
+        co_await setUpDI(engine);
+        // 6. The provider tree, owned by the engine so that it is torn down with the interface.
+        (new ProviderTree(engine.plugins(), &engine))->build();
+        // 7. The application frame with the routed application, in the bundled fonts.
+        fonts.wait();
+        showRoutedInterface(engine);
+    } catch (...) {
+        // Start-up stops here: the window goes back to having no interface.
+        engine.clearRoot();
+        throw;
+    }
 }
 
 void runClient(Engine &engine)

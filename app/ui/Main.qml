@@ -4,11 +4,15 @@ import Veln
 // The application frame: a dark backdrop filling the window and, centred on it, the fixed
 // 390 × 844 design frame with rounded corners in which the whole interface is drawn.
 // Sizes inside scale with the window's view size (ScreenScale); right-to-left languages
-// mirror the layout. A translation table that cannot be loaded replaces everything with a
-// plain error view.
+// mirror the layout. Start-up shows the frame with the splash's artwork first (launching)
+// and the routed interface once its services exist. A translation table that cannot be
+// loaded replaces everything with a plain error view.
 Item {
     id: root
     anchors.fill: parent
+
+    // Set by start-up while the services it awaits are not there yet.
+    property bool launching: false
 
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -51,14 +55,20 @@ Item {
                 color: AppTheme.pageBackground
             }
 
-            RouterView {
-                objectName: "routerView"
+            // While the services start, the frame shows the splash's artwork by itself; the
+            // routed interface (whose first page is the splash) takes its place in one step.
+            Loader {
+                objectName: "launchSplash"
                 anchors.fill: parent
+                active: root.launching
+                sourceComponent: SplashArtwork { }
             }
 
-            SnackBarHost {
-                objectName: "snackBarHost"
-                rootMessenger: true
+            Loader {
+                objectName: "routedInterface"
+                anchors.fill: parent
+                active: !root.launching
+                source: "RoutedInterface.qml"
             }
         }
 

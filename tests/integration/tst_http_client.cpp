@@ -214,7 +214,7 @@ private Q_SLOTS:
         });
         HttpClient client(testClientOptions(backend.origin()));
         QStringList trace;
-        for (const QString name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
             auto probe = std::make_unique<ProbeInterceptor>();
             probe->trace = &trace;
             probe->name = name;

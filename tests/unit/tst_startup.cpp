@@ -2,6 +2,7 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "services/analytics/analytics_service.h"
+#include "services/auth/auth_service.h"
 #include "services/preferences_service.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
@@ -12,6 +13,7 @@
 #include "utils/environment.h"
 #include "utils/service_registry.h"
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -20,6 +22,36 @@
 
 using namespace veln;
 using veln::test::await;
+
+namespace {
+
+// A keychain whose reads wait until the test opens it, to see start-up while its services are
+// still on their way.
+class HeldSecureStore : public QObject, public test::FakeSecureStore
+{
+    Q_OBJECT
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!opened)
+            co_await qCoro(this, &HeldSecureStore::open);
+        co_return co_await test::FakeSecureStore::read(key);
+    }
+    bool opened = false;
+
+Q_SIGNALS:
+    void open();
+};
+
+void registerStartupPlugins(Engine &engine, std::unique_ptr<SecureStore> secureStore)
+{
+    engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
+    engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::move(secureStore));
+    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
+    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
+}
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -130,6 +162,58 @@ private Q_SLOTS:
         QVERIFY(ServiceRegistry::instance().isRegistered<AnalyticsService>());
         QVERIFY(engine.root());
         QVERIFY(engine.root()->findChild<QQuickItem *>(QStringLiteral("designFrame")));
+    }
+
+    // The frame shows the splash's artwork while the services start; the routed interface
+    // replaces it once they are there.
+    void frameShowsTheSplashArtworkUntilTheServicesAreUp()
+    {
+        ServiceRegistry::instance().resetForTesting();
+        Engine engine;
+        auto store = std::make_unique<HeldSecureStore>();
+        HeldSecureStore *held = store.get();
+        registerStartupPlugins(engine, std::move(store));
+        test::RecordingTrayHost trayHost(engine.messenger());
+        bool finished = false;
+        auto starting = [](Engine &engine, bool &finished) -> QCoro::Task<void> {
+            co_await veln::main(engine);
+            finished = true;
+        }(engine, finished);
+
+        QTRY_VERIFY(engine.root());
+        QQuickItem *root = engine.root();
+        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("designFrame")));
+        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("splashImage")));
+        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("splashTitleBar")));
+        QVERIFY(!root->findChild<QObject *>(QStringLiteral("routerView")));
+        QTest::qWait(50);
+        QVERIFY(!finished);
+        QVERIFY(!ServiceRegistry::instance().isRegistered<AuthService>());
+
+        held->opened = true;
+        Q_EMIT held->open();
+        QTRY_VERIFY(finished);
+        QCOMPARE(engine.root(), root);
+        QObject *view = root->findChild<QObject *>(QStringLiteral("routerView"));
+        QVERIFY(view);
+        QCOMPARE(view->property("currentScreen").toString(), QStringLiteral("AnimatedSplashScreen"));
+        // One splash on screen: the artwork alone is gone.
+        QVERIFY(!root->findChild<QObject *>(QStringLiteral("launchSplash"))->property("item").value<QObject *>());
+        QCOMPARE(root->findChildren<QQuickItem *>(QStringLiteral("splashImage")).size(), 1);
+    }
+
+    // A step that fails once the frame is up takes it down again: no half-started interface.
+    void failureAfterTheFrameIsShownLeavesNoInterface()
+    {
+        ServiceRegistry::instance().resetForTesting();
+        Engine engine;
+        registerStartupPlugins(engine, std::make_unique<test::FakeSecureStore>());
+        // No tray host: "initialize" is not answered, which fails the last step.
+        bool shown = false;
+        connect(&engine, &Engine::rootChanged, this, [&] { shown = shown || engine.root(); });
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(veln::main(engine)));
+        QVERIFY(shown);
+        QVERIFY(!engine.root());
     }
 
     void failingStepStopsStartUpWithoutInterface()

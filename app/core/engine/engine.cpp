@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoroSignal>
 
 namespace veln {
 
@@ -42,31 +41,28 @@ void Engine::setWindow(QQuickWindow *window)
         m_root->setParentItem(m_window->contentItem());
 }
 
-QQuickItem *Engine::setRoot(const QUrl &url)
+QQuickItem *Engine::setRoot(const QUrl &url, const QVariantMap &initialProperties)
 {
     QQmlComponent component(m_qmlEngine.get(), url, QQmlComponent::PreferSynchronous);
-    return install(component);
+    return install(component, initialProperties);
 }
 
-void Engine::prepareRoot(const QUrl &url)
+void Engine::precompile(const QUrl &url)
 {
-    m_prepared = std::make_unique<QQmlComponent>(m_qmlEngine.get(), url, QQmlComponent::Asynchronous);
+    m_precompiled.push_back(std::make_unique<QQmlComponent>(m_qmlEngine.get(), url, QQmlComponent::Asynchronous));
 }
 
-QCoro::Task<QQuickItem *> Engine::showPreparedRoot()
+void Engine::clearRoot()
 {
-    QPointer<Engine> self(this);
-    while (m_prepared && m_prepared->isLoading())
-        co_await qCoro(m_prepared.get(), &QQmlComponent::statusChanged);
-    if (!self || !m_prepared)
-        co_return nullptr;
-    const std::unique_ptr<QQmlComponent> component = std::move(m_prepared);
-    co_return install(*component);
+    if (!m_root)
+        return;
+    delete m_root;
+    Q_EMIT rootChanged();
 }
 
-QQuickItem *Engine::install(QQmlComponent &component)
+QQuickItem *Engine::install(QQmlComponent &component, const QVariantMap &initialProperties)
 {
-    QObject *object = component.create();
+    QObject *object = component.createWithInitialProperties(initialProperties);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         delete object;

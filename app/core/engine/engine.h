@@ -6,9 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QCoroTask>
+#include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,26 +42,27 @@ public:
 
     // Builds the root item from a QML component and puts it in the window (replacing any).
     // Throws VelnError with the component's errors when it cannot be built.
-    QQuickItem *setRoot(const QUrl &url);
+    QQuickItem *setRoot(const QUrl &url, const QVariantMap &initialProperties = {});
 
-    // Starts compiling a root component in the background (QML's loader thread) so that it is
-    // ready by the time start-up reaches the interface; showPreparedRoot() then builds it.
-    void prepareRoot(const QUrl &url);
-    QCoro::Task<QQuickItem *> showPreparedRoot();
+    // Starts compiling a component in the background (QML's loader thread) so that it is
+    // ready when the interface first builds it; the compiled type stays cached by the engine.
+    void precompile(const QUrl &url);
     QQuickItem *root() const { return m_root; }
+    // Takes the root item out of the window and destroys it.
+    void clearRoot();
 
 Q_SIGNALS:
     void rootChanged();
 
 private:
-    QQuickItem *install(QQmlComponent &component);
+    QQuickItem *install(QQmlComponent &component, const QVariantMap &initialProperties = {});
 
     std::unique_ptr<QQmlEngine> m_qmlEngine;
     PluginRegistry m_plugins;
     BinaryMessenger m_messenger;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_root;
-    std::unique_ptr<QQmlComponent> m_prepared;
+    std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;
 };
 
 } // namespace veln

@@ -5,9 +5,11 @@
 #include "utils/logger.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QJSEngine>
 #include <QQuickStyle>
+#include <QResource>
 
 namespace veln {
 
@@ -39,6 +41,27 @@ QStringList AppTheme::install()
     return loadFonts();
 }
 
+std::future<QStringList> AppTheme::installInBackground()
+{
+    QQuickStyle::setStyle(kControlsStyle);
+    return std::async(std::launch::async, [] { return loadFonts(); });
+}
+
+namespace {
+
+// A font compiled into the library is handed to the font database where it lies: a copy would
+// cost its whole size in memory for as long as the process runs. Files elsewhere are read.
+QByteArray fontData(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 QStringList AppTheme::loadFonts(const QString &folder)
 {
     static const Logger logger(QStringLiteral("AppTheme"));
@@ -47,7 +70,7 @@ QStringList AppTheme::loadFonts(const QString &folder)
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = QFontDatabase::addApplicationFontFromData(fontData(path));
         if (id < 0) {
             logger.log(QStringLiteral("cannot load font ") + path);
             continue;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <future>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -48,6 +50,10 @@ public:
     // Selects the Controls style and registers the bundled fonts. Call before the first QML
     // component is built. Returns the families the bundled fonts added.
     static QStringList install();
+    // The same, with the fonts registered on a worker thread (the font database is thread-safe):
+    // its first use loads the system's font configuration, which then overlaps the caller's
+    // work. Wait for the result before building anything that uses the bundled fonts.
+    static std::future<QStringList> installInBackground();
 
     // Registers every font file under folder with the font database (files that are not fonts
     // are skipped with a log line). Returns the families added.

@@ -11,6 +11,12 @@ namespace veln {
 
 namespace {
 
+bool probing()
+{
+    static const bool armed = QCoreApplication::arguments().contains(QStringLiteral("--benchmark-first-frame"));
+    return armed;
+}
+
 QByteArray peakResidentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -23,11 +29,27 @@ QByteArray peakResidentKiB()
     return "0";
 }
 
+bool g_frameShown = false;
+bool g_startupFinished = false;
+
+// The peak is read once both have happened, and after the splash's image has had time to load
+// and animate, so that it covers the whole start-up rather than the first frame alone.
+void reportPeakWhenSettled()
+{
+    if (!g_frameShown || !g_startupFinished)
+        return;
+    QTimer::singleShot(300, [] {
+        std::printf("peak-rss-kib %s\n", peakResidentKiB().constData());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
 } // namespace
 
-void armFirstFrameProbe(QQuickWindow *window, bool interfaceShown)
+void armFirstFrameProbe(QQuickWindow *window)
 {
-    if (!interfaceShown || !QCoreApplication::arguments().contains(QStringLiteral("--benchmark-first-frame")))
+    if (!window || !probing())
         return;
     auto *connection = new QMetaObject::Connection;
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
@@ -35,14 +57,18 @@ void armFirstFrameProbe(QQuickWindow *window, bool interfaceShown)
         delete connection;
         std::printf("first-frame\n");
         std::fflush(stdout);
-        // Let the splash's image finish loading before reading the peak.
-        QTimer::singleShot(300, [] {
-            std::printf("peak-rss-kib %s\n", peakResidentKiB().constData());
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        });
+        g_frameShown = true;
+        reportPeakWhenSettled();
     });
     window->update();
+}
+
+void reportStartupFinished()
+{
+    if (!probing())
+        return;
+    g_startupFinished = true;
+    reportPeakWhenSettled();
 }
 
 } // namespace veln

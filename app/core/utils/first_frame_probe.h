@@ -4,9 +4,11 @@ class QQuickWindow;
 
 namespace veln {
 
-// For start-up measurements: once the window has presented a frame that shows the client's
-// interface, prints "first-frame" and the process's peak resident memory, then quits.
-// Armed by the command-line flag --benchmark-first-frame; inert otherwise.
-void armFirstFrameProbe(QQuickWindow *window, bool interfaceShown);
+// For start-up measurements, armed by the command-line flag --benchmark-first-frame (inert
+// otherwise): prints "first-frame" once the window has presented a frame of the client's
+// interface, and, once start-up has also finished, the process's peak resident memory
+// ("peak-rss-kib N"); then quits.
+void armFirstFrameProbe(QQuickWindow *window);
+void reportStartupFinished();
 
 } // namespace veln

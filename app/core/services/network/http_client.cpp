@@ -30,7 +30,6 @@ bool isJsonMediaType(const QString &contentType)
 HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_tls(tlsConfiguration(m_options.extraCaCertificates))
 {
     m_network.setAutoDeleteReplies(false);
 }
@@ -113,6 +112,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     throw *error;
 }
 
+// Built on the first HTTPS request rather than with the client: the TLS backend and the CA store
+// are loaded on first use, and start-up builds clients long before anything is sent.
+const QSslConfiguration &HttpClient::tls()
+{
+    if (!m_tls)
+        m_tls = tlsConfiguration(m_options.extraCaCertificates);
+    return *m_tls;
+}
+
 QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
 {
     const QUrl url = request.resolvedUrl(m_options.baseUrl);
@@ -121,7 +129,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
         networkRequest.setRawHeader(header.first, header.second);
     networkRequest.setTransferTimeout(0);
     if (url.scheme() == QLatin1String("https"))
-        networkRequest.setSslConfiguration(m_tls);
+        networkRequest.setSslConfiguration(tls());
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (request.method == "POST" && !request.body)

@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veln {
@@ -41,9 +42,10 @@ public:
 
 private:
     QCoro::Task<HttpResponse> transmit(HttpRequest request);
+    const QSslConfiguration &tls();
 
     HttpClientOptions m_options;
-    QSslConfiguration m_tls;
+    std::optional<QSslConfiguration> m_tls;
     QNetworkAccessManager m_network;
     std::vector<std::unique_ptr<Interceptor>> m_interceptors;
 };
