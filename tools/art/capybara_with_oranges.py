@@ -21,6 +21,8 @@ FRAMES = 16
 FRAME_MS = 90
 
 WHITE = (255, 255, 255)
+# The splash page's near-white (0xFFFBFAFC), so that the image has no visible edge on it.
+PAGE = (0xFB, 0xFA, 0xFC)
 INK = (74, 46, 27)            # outline
 FUR = (184, 128, 82)
 FUR_SHADE = (158, 106, 66)
@@ -81,7 +83,7 @@ def leaf_points(x, y, length, width, angle, n=40):
 
 class Painter:
     def __init__(self):
-        self.image = Image.new("RGB", (px(SIZE), px(SIZE)), WHITE)
+        self.image = Image.new("RGB", (px(SIZE), px(SIZE)), PAGE)
         self.draw = ImageDraw.Draw(self.image)
 
     def shape(self, points, fill, outline=INK, width=2.4):
@@ -223,11 +225,17 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "capybara_with_oranges.gif"
     frames = [frame(i) for i in range(FRAMES)]
     # One shared palette taken from all frames side by side.
-    sheet = Image.new("RGB", (SIZE * FRAMES, SIZE), WHITE)
+    sheet = Image.new("RGB", (SIZE * FRAMES, SIZE), PAGE)
     for k, f in enumerate(frames):
         sheet.paste(f, (k * SIZE, 0))
     palette = sheet.quantize(colors=96, method=Image.MEDIANCUT, dither=Image.NONE)
     indexed = [f.quantize(palette=palette, dither=Image.NONE) for f in frames]
+    # Mapping to the palette moves the background a shade off the page colour; put it back.
+    background = indexed[0].getpixel((0, 0))
+    for f in indexed:
+        colours = f.getpalette()
+        colours[background * 3:background * 3 + 3] = PAGE
+        f.putpalette(colours)
     indexed[0].save(out, save_all=True, append_images=indexed[1:], duration=FRAME_MS, loop=0,
                     optimize=True, disposal=1)
     if len(sys.argv) > 2:  # optional contact sheet for review

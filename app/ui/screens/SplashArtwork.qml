@@ -1,25 +1,24 @@
 import QtQuick
+import Veln
 
-// What the splash shows: a title bar with the application's name and, centred, the animated
-// capybara. Plain Qt Quick only, so that the application frame can show it on the very first
-// frame, before the services and the routed interface exist.
+// What the splash shows: a title bar with the application's name in the app bar's title style
+// and, centred, the animated capybara, on the splash's near-white page. Plain Qt Quick only,
+// so that the application frame can show it on the very first frame, before the services and
+// the routed interface (Qt Quick Controls) exist.
 Rectangle {
-    color: "white"
+    color: AppColors.nearWhite
 
-    Rectangle {
+    Item {
         objectName: "splashTitleBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 56
-        color: "white"
 
-        Text {
+        StyledText {
             anchors.centerIn: parent
+            textStyle: AppTheme.appBarTitleStyle
             text: "Veln VPN"
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-            color: "#1F1F22"
         }
     }
 
