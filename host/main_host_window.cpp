@@ -18,6 +18,7 @@ MainHostWindow::MainHostWindow()
     : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
     , m_engine(std::make_unique<Engine>())
 {
+    prepareClient(*m_engine);
     setTitle(QStringLiteral("Veln VPN"));
     setColor(QColor(0xFF111111));
 }

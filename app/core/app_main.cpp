@@ -6,7 +6,7 @@
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
-#include "resources/app_theme.h"
+#include "resources/asset_preloader.h"
 #include "resources/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
@@ -44,6 +44,8 @@ const QUrl kRoutedInterface(QStringLiteral("qrc:/qt/qml/Veln/ui/RoutedInterface.
 // Start-up goes on once the window has presented it, so that its work does not hold the frame.
 QCoro::Task<void> showLaunchFrame(Engine &engine)
 {
+    // Drawn in the bundled font, with the splash image's reader ready.
+    AssetPreloader::wait();
     engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
     const QPointer<QQuickWindow> window = engine.window();
     if (!window || !window->isVisible())
@@ -74,9 +76,8 @@ void showRoutedInterface(Engine &engine)
 
 QCoro::Task<void> main(Engine &engine)
 {
-    // 1. The toolkit binding exists already: the host made the application object and engine.
-    //    The Controls style is set now; the bundled fonts are registered beside the next steps.
-    std::future<QStringList> fonts = AppTheme::installInBackground();
+    // 1. The toolkit binding exists already: the host made the application object and engine
+    //    and began preloading the bundled fonts, the splash image and the application frame.
     // 2. The analytics application, with this deployment's options.
     co_await engine.plugins().get<AnalyticsBackend>().initialise();
     // 3. The environment asset must exist and must not be empty.
@@ -90,14 +91,23 @@ QCoro::Task<void> main(Engine &engine)
         co_await setUpDI(engine);
         // 6. The provider tree, owned by the engine so that it is torn down with the interface.
         (new ProviderTree(engine.plugins(), &engine))->build();
-        // 7. The application frame with the routed application, in the bundled fonts.
-        fonts.wait();
+        // 7. The application frame with the routed application.
         showRoutedInterface(engine);
     } catch (...) {
         // Start-up stops here: the window goes back to having no interface.
         engine.clearRoot();
         throw;
     }
+}
+
+void preloadClientAssets()
+{
+    AssetPreloader::start();
+}
+
+void prepareClient(Engine &engine)
+{
+    engine.precompile(kRootComponent);
 }
 
 void runClient(Engine &engine)

@@ -87,10 +87,12 @@ Item {
         }
     }
 
-    TranslationErrorView {
-        objectName: "translationError"
+    Loader {
         anchors.fill: parent
-        visible: Translator.loadError.length > 0
-        message: Translator.loadError
+        active: Translator.loadError.length > 0
+        sourceComponent: TranslationErrorView {
+            objectName: "translationError"
+            message: Translator.loadError
+        }
     }
 }

@@ -41,7 +41,7 @@ Item {
             const main = createTemporaryObject(mainComponent, root)
             const host = findChild(main, "snackBarHost")
             verify(host.rootMessenger)
-            verify(!findChild(main, "translationError").visible)
+            verify(!findChild(main, "translationError"))
         }
     }
 }

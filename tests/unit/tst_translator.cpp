@@ -12,6 +12,7 @@
 #include "utils/service_registry.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -329,7 +330,7 @@ void TranslatorTest::failureViewReplacesTheInterface()
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
     std::unique_ptr<QObject> main(component.create());
     QVERIFY2(main, qPrintable(component.errorString()));
-    auto *errorView = main->findChild<QQuickItem *>(QStringLiteral("translationError"));
+    const QPointer<QQuickItem> errorView = main->findChild<QQuickItem *>(QStringLiteral("translationError"));
     auto *interface = main->findChild<QQuickItem *>(QStringLiteral("interface"));
     QVERIFY(errorView && interface);
     QVERIFY(errorView->isVisible());
@@ -337,7 +338,8 @@ void TranslatorTest::failureViewReplacesTheInterface()
     QVERIFY(errorView->property("message").toString().contains(QStringLiteral("es.json")));
 
     runSync(lookup.changeLanguage(QLocale(QStringLiteral("en_US"))));
-    QVERIFY(!errorView->isVisible());
+    // The error view is built only while there is an error.
+    QTRY_VERIFY(!errorView);
     QVERIFY(interface->isVisible());
     lookup.setTableFolder(Translator::kTableFolder);
 }

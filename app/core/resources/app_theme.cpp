@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QJSEngine>
-#include <QQuickStyle>
 #include <QResource>
 
 namespace veln {
@@ -37,14 +36,7 @@ TextStyle AppTheme::appBarTitleStyle() const
 
 QStringList AppTheme::install()
 {
-    QQuickStyle::setStyle(kControlsStyle);
     return loadFonts();
-}
-
-std::future<QStringList> AppTheme::installInBackground()
-{
-    QQuickStyle::setStyle(kControlsStyle);
-    return std::async(std::launch::async, [] { return loadFonts(); });
 }
 
 namespace {

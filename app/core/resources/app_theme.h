@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include <future>
 
 class QQmlEngine;
 class QJSEngine;
@@ -31,6 +30,7 @@ class AppTheme : public QObject
     Q_PROPERTY(int themeAnimationDuration READ themeAnimationDuration CONSTANT)
 
 public:
+    // The Controls style, selected by the bundled qtquickcontrols2.conf.
     static inline const QString kControlsStyle = QStringLiteral("Basic");
     static inline const QString kFontFolder = QStringLiteral(":/assets/fonts");
 
@@ -47,13 +47,9 @@ public:
     qreal textButtonHeight() const { return 36; }
     int themeAnimationDuration() const { return 200; }
 
-    // Selects the Controls style and registers the bundled fonts. Call before the first QML
-    // component is built. Returns the families the bundled fonts added.
+    // Registers the bundled fonts. Call before the first QML component that uses them is
+    // built. Returns the families the bundled fonts added.
     static QStringList install();
-    // The same, with the fonts registered on a worker thread (the font database is thread-safe):
-    // its first use loads the system's font configuration, which then overlaps the caller's
-    // work. Wait for the result before building anything that uses the bundled fonts.
-    static std::future<QStringList> installInBackground();
 
     // Registers every font file under folder with the font database (files that are not fonts
     // are skipped with a log line). Returns the families added.
