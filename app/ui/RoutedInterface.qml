@@ -2,8 +2,8 @@ import QtQuick
 import Veln
 
 // The routed application inside the frame: the router's pages and dialogs, and the notices
-// above them. A file of its own so that the modules it needs (Qt Quick Controls) are loaded
-// only when the frame asks for it, not for the first frame.
+// above them. A file of its own so that the first frame does not wait for it: it is compiled
+// in the background while the services start and built when they are there.
 Item {
     RouterView {
         objectName: "routerView"

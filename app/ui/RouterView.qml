@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Veln
 
-// Draws the router's stack: routed pages in a StackView (its default transitions), dialogs above
-// them on a dimmed layer. The router decides; this view only follows its stack.
+// Draws the router's stack: routed pages in a PageStack (a navigation stack's slides), dialogs
+// above them on a dimmed layer. The router decides; this view only follows its stack.
 //
 // A page's screen is the QML component named by its route (Page.screen). The file is looked up
 // in `screenFiles` (path relative to this file), else at "screens/<Name>.qml". A screen that
@@ -25,7 +24,7 @@ Item {
     // The screen name of the topmost routed page, and the item drawing it.
     readonly property string currentScreen: pages.currentItem ? pages.currentItem.routerScreen : ""
     readonly property Item currentItem: pages.currentItem
-    // Routed pages held by the StackView (dialogs not counted).
+    // Routed pages held by the page stack (dialogs not counted).
     readonly property int depth: pages.depth
     property int dialogCount: 0
 
@@ -46,7 +45,7 @@ Item {
         return component
     }
 
-    // [component, properties] for StackView; every item carries the screen name it draws.
+    // [component, properties] for the page stack; every item carries the screen name it draws.
     function _entry(page) {
         const component = _component(page.screen)
         if (component)
@@ -63,7 +62,7 @@ Item {
         if (routed.length === 0 || (common === shown.length && routed.length === shown.length))
             return
         if (shown.length === 0) {
-            pages.push([].concat(...routed.map(_entry)), StackView.Immediate)
+            pages.setPages(routed.map(_entry), false)
         } else if (common === shown.length && routed.length === shown.length + 1) {
             const e = _entry(routed[common])
             pages.push(e[0], e[1])
@@ -71,9 +70,9 @@ Item {
             pages.pop()
         } else if (common === shown.length - 1 && routed.length === shown.length) {
             const e = _entry(routed[common])
-            pages.replace(e[0], e[1])
+            pages.replaceTop(e[0], e[1])
         } else {
-            pages.replace(null, [].concat(...routed.map(_entry)))
+            pages.setPages(routed.map(_entry), true)
         }
         _shownKeys = routed.map(p => p.key)
     }
@@ -127,12 +126,12 @@ Item {
         function onStackChanged() { view.sync() }
     }
 
-    StackView {
+    PageStack {
         id: pages
         anchors.fill: parent
     }
 
-    // Holds one routed screen so that StackView sees a plain page whatever the screen is.
+    // Holds one routed screen so that the stack sees a plain page whatever the screen is.
     Component {
         id: wrapper
         Item {
