@@ -1,6 +1,5 @@
 #include "app_delegate.h"
 
-#include "app_main.h"
 #include "main_host_window.h"
 #include "utils/log_console.h"
 
@@ -12,7 +11,6 @@ int AppDelegate::run(int argc, char *argv[])
 {
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
-    preloadClientAssets();
     QApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
     QApplication::setApplicationName(QStringLiteral("Veln VPN"));

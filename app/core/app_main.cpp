@@ -6,7 +6,7 @@
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
-#include "resources/asset_preloader.h"
+#include "resources/app_theme.h"
 #include "resources/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
@@ -44,8 +44,6 @@ const QUrl kRoutedInterface(QStringLiteral("qrc:/qt/qml/Veln/ui/RoutedInterface.
 // Start-up goes on once the window has presented it, so that its work does not hold the frame.
 QCoro::Task<void> showLaunchFrame(Engine &engine)
 {
-    // Drawn in the bundled font, with the splash image's reader ready.
-    AssetPreloader::wait();
     engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
     const QPointer<QQuickWindow> window = engine.window();
     if (!window || !window->isVisible())
@@ -77,7 +75,8 @@ void showRoutedInterface(Engine &engine)
 QCoro::Task<void> main(Engine &engine)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine
-    //    and began preloading the bundled fonts, the splash image and the application frame.
+    //    and began compiling the application frame. The bundled fonts are registered now.
+    AppTheme::install();
     // 2. The analytics application, with this deployment's options.
     co_await engine.plugins().get<AnalyticsBackend>().initialise();
     // 3. The environment asset must exist and must not be empty.
@@ -98,11 +97,6 @@ QCoro::Task<void> main(Engine &engine)
         engine.clearRoot();
         throw;
     }
-}
-
-void preloadClientAssets()
-{
-    AssetPreloader::start();
 }
 
 void prepareClient(Engine &engine)
