@@ -16,7 +16,13 @@ int main(int argc, char *argv[])
     QQuickWindow window;
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"#111111\" }", QUrl());
+    // With --text it also draws one line in the default font: the least a frame with any text
+    // costs, since the first text loads the system's font configuration.
+    const bool withText = app.arguments().contains(QStringLiteral("--text"));
+    component.setData(withText ? "import QtQuick\nRectangle { anchors.fill: parent; color: \"#111111\"\n"
+                                 "  Text { text: \"Veln VPN\"; color: \"white\" } }"
+                               : "import QtQuick\nRectangle { anchors.fill: parent; color: \"#111111\" }",
+                      QUrl());
     auto *item = qobject_cast<QQuickItem *>(component.create());
     item->setParentItem(window.contentItem());
     window.resize(390, 844);
