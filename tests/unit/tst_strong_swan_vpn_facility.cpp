@@ -101,8 +101,11 @@ class TestStrongSwanVpnFacility : public QObject
 
     void connectAndWaitForInitiate()
     {
-        QCoro::waitFor(m_facility->connect(IkeEapConfig{QStringLiteral("192.0.2.1"), QStringLiteral("alice"),
-                                                         QStringLiteral("pw")}));
+        IkeEapConfig config;
+        config.serverAddress = QStringLiteral("192.0.2.1");
+        config.username = QStringLiteral("alice");
+        config.password = QStringLiteral("pw");
+        QCoro::waitFor(m_facility->connect(config));
         QTRY_COMPARE(m_charon->pendingCount(), 1);
     }
 

@@ -75,7 +75,7 @@ private Q_SLOTS:
     void streamedRequestsCollectTheirEvents()
     {
         FakeCharon charon(path());
-        charon.script = [](const ViciPacket &packet) -> QByteArray {
+        charon.script = [](const ViciPacket &) -> QByteArray {
             return eventSegment("list-sa", "n", "1") + eventSegment("ike-updown", "up", "yes") + eventSegment("list-sa", "n", "2")
                    + answer("success", "yes");
         };

@@ -80,7 +80,10 @@ QCoro::Task<void> VpnService::connect()
     // Named values, not temporaries, in co_await expressions: GCC 12 destroys a temporary of
     // such an expression twice when the awaited task throws.
     try {
-        const IkeEapConfig config{server.serverAddress, server.username, server.password};
+        IkeEapConfig config;
+        config.serverAddress = server.serverAddress;
+        config.username = server.username;
+        config.password = server.password;
         co_await m_facility.connect(config);
         const ConnectToVpnEvent event(server);
         co_await m_analytics.logEvent(event);

@@ -77,7 +77,7 @@ FakeAuthBackend::FakeAuthBackend()
             return TestResponse::json(failure("Unauthorised"), 401);
         return TestResponse::json(envelope(servers));
     });
-    for (const QString path : {QStringLiteral("/backend/users/server/connected"), QStringLiteral("/backend/users/delete"),
+    for (const QString &path : {QStringLiteral("/backend/users/server/connected"), QStringLiteral("/backend/users/delete"),
                                QStringLiteral("/backend/users/logout")}) {
         handle("POST", path, [this](const TestRequest &request) {
             if (!authorised(request))
