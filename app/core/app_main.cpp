@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
 
 namespace veln {
 
@@ -49,7 +50,15 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
     if (!window || !window->isVisible())
         co_return;
     armFirstFrameProbe(window);
-    co_await qCoro(window.get(), &QQuickWindow::frameSwapped, kLaunchFrameWait);
+    // The render thread may signal frames before this runs; a single-shot connection to a timer
+    // of this thread turns the first of them into one wake-up here (the timer doubles as the
+    // limit on the wait).
+    QTimer presented;
+    presented.setSingleShot(true);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &presented, [&presented] { presented.start(0); },
+                     Qt::SingleShotConnection);
+    presented.start(kLaunchFrameWait);
+    co_await qCoro(&presented, &QTimer::timeout);
 }
 
 // Work whose result start-up needs later, begun now so that it overlaps the awaited steps:

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,7 @@ class HeldSecureStore : public QObject, public test::FakeSecureStore
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        Q_EMIT reading();
         if (!opened)
             co_await qCoro(this, &HeldSecureStore::open);
         co_return co_await test::FakeSecureStore::read(key);
@@ -41,6 +43,7 @@ public:
 
 Q_SIGNALS:
     void open();
+    void reading();
 };
 
 void registerStartupPlugins(Engine &engine, std::unique_ptr<SecureStore> secureStore)
@@ -200,6 +203,33 @@ private Q_SLOTS:
         // One splash on screen: the artwork alone is gone.
         QVERIFY(!root->findChild<QObject *>(QStringLiteral("launchSplash"))->property("item").value<QObject *>());
         QCOMPARE(root->findChildren<QQuickItem *>(QStringLiteral("splashImage")).size(), 1);
+    }
+
+    // In a window, the services start only once the frame with the splash artwork is on screen.
+    void servicesStartAfterTheLaunchFrameIsPresented()
+    {
+        ServiceRegistry::instance().resetForTesting();
+        QQuickWindow window;
+        window.resize(390, 844);
+        Engine engine;
+        engine.setWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int frames = 0;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        auto store = std::make_unique<HeldSecureStore>();
+        HeldSecureStore *held = store.get();
+        held->opened = true;
+        int framesAtFirstRead = -1;
+        connect(held, &HeldSecureStore::reading, this, [&] {
+            if (framesAtFirstRead < 0)
+                framesAtFirstRead = frames;
+        });
+        registerStartupPlugins(engine, std::move(store));
+        test::RecordingTrayHost trayHost(engine.messenger());
+        await(veln::main(engine));
+        QVERIFY(framesAtFirstRead >= 1);
+        QVERIFY(engine.root()->findChild<QObject *>(QStringLiteral("routerView")));
     }
 
     // A step that fails once the frame is up takes it down again: no half-started interface.

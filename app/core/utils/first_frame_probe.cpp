@@ -51,15 +51,17 @@ void armFirstFrameProbe(QQuickWindow *window)
 {
     if (!window || !probing())
         return;
-    auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        delete connection;
-        std::printf("first-frame\n");
-        std::fflush(stdout);
-        g_frameShown = true;
-        reportPeakWhenSettled();
-    });
+    // Single-shot at emission: with a threaded render loop several frames can be signalled
+    // before the first queued call runs here.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+            g_frameShown = true;
+            reportPeakWhenSettled();
+        },
+        Qt::SingleShotConnection);
     window->update();
 }
 
