@@ -11,6 +11,7 @@
 #include "utils/environment.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
+#include "utils/frame_presentation.h"
 #include "utils/logger.h"
 #include "utils/set_up_di.h"
 
@@ -50,13 +51,11 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
     if (!window || !window->isVisible())
         co_return;
     armFirstFrameProbe(window);
-    // The render thread may signal frames before this runs; a single-shot connection to a timer
-    // of this thread turns the first of them into one wake-up here (the timer doubles as the
-    // limit on the wait).
+    // A timer of this thread is the one wake-up: the frame restarts it at zero, and otherwise it
+    // is the limit on the wait.
     QTimer presented;
     presented.setSingleShot(true);
-    QObject::connect(window, &QQuickWindow::frameSwapped, &presented, [&presented] { presented.start(0); },
-                     Qt::SingleShotConnection);
+    onNextFramePresented(window, &presented, [&presented] { presented.start(0); });
     presented.start(kLaunchFrameWait);
     co_await qCoro(&presented, &QTimer::timeout);
 }

@@ -1,5 +1,7 @@
 #include "utils/first_frame_probe.h"
 
+#include "utils/frame_presentation.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QQuickWindow>
@@ -51,18 +53,12 @@ void armFirstFrameProbe(QQuickWindow *window)
 {
     if (!window || !probing())
         return;
-    // Single-shot at emission: with a threaded render loop several frames can be signalled
-    // before the first queued call runs here.
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [] {
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-            g_frameShown = true;
-            reportPeakWhenSettled();
-        },
-        Qt::SingleShotConnection);
-    window->update();
+    onNextFramePresented(window, window, [] {
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+        g_frameShown = true;
+        reportPeakWhenSettled();
+    });
 }
 
 void reportStartupFinished()
