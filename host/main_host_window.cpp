@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QTimer>
 
 namespace veln {
 
@@ -64,9 +65,15 @@ void MainHostWindow::start()
     }
     // From here on the client can call the tray channel.
     m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
-    show();
-    if (configured)
-        runClient(*m_engine);
+    if (!configured) {
+        show();
+        return;
+    }
+    // The window appears with its first content rather than blank a frame earlier: it is shown
+    // when the client puts its interface in it, or after kLatestShow if start-up stops before.
+    QObject::connect(m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
+    QTimer::singleShot(kLatestShow, this, [this] { show(); });
+    runClient(*m_engine);
 }
 
 } // namespace veln

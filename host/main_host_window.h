@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
 
 namespace veln {
@@ -18,11 +19,13 @@ public:
     static constexpr QSize kContentSize{390, 844};
     static constexpr QSize kMinimumSize{360, 700};
     static constexpr QSize kMaximumSize{430, 932};
+    static constexpr std::chrono::milliseconds kLatestShow{1000};
 
     MainHostWindow();
     ~MainHostWindow() override;
 
-    // Registers the plug-ins, sizes and centres the window, shows it and runs the client.
+    // Registers the plug-ins, sizes and centres the window and runs the client; the window is
+    // shown with the client's first interface (at the latest after kLatestShow).
     void start();
 
     // Top-left corner that centres `size` in `available`; on a screen too short for the window

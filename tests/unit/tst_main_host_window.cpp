@@ -39,8 +39,15 @@ void MainHostWindowTest::initTestCase()
 void MainHostWindowTest::sizedAndCentred()
 {
     MainHostWindow window;
+    // The window appears with the client's first interface in it, never blank before it.
+    bool interfaceWhenShown = false;
+    connect(&window, &QWindow::visibleChanged, this, [&](bool visible) {
+        if (visible)
+            interfaceWhenShown = window.engine().root() != nullptr;
+    });
     window.start();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(interfaceWhenShown);
 
     QCOMPARE(window.size(), QSize(390, 844));
     QCOMPARE(window.minimumSize(), QSize(360, 700));
