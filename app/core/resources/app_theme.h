@@ -30,8 +30,6 @@ class AppTheme : public QObject
     Q_PROPERTY(int themeAnimationDuration READ themeAnimationDuration CONSTANT)
 
 public:
-    // The Controls style, selected by the bundled qtquickcontrols2.conf.
-    static inline const QString kControlsStyle = QStringLiteral("Basic");
     static inline const QString kFontFolder = QStringLiteral(":/assets/fonts");
 
     static AppTheme &instance();
