@@ -5,9 +5,7 @@
 
 namespace veln::dev {
 
-namespace {
-
-QByteArray reasonPhrase(int status)
+QByteArray httpReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -23,8 +21,6 @@ QByteArray reasonPhrase(int status)
     default: return "Status";
     }
 }
-
-} // namespace
 
 DevReply DevReply::success(const QJsonValue &payload)
 {
@@ -63,7 +59,7 @@ DevReply DevReply::redirect(const QUrl &location)
 
 QByteArray DevReply::serialise() const
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         out += "Content-Type: " + contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

@@ -10,6 +10,9 @@
 
 namespace veln::dev {
 
+// The reason phrase of an HTTP status line ("Not Found"); "Status" for codes not listed.
+QByteArray httpReasonPhrase(int status);
+
 // One HTTP answer before it is written to the socket. Replies are built in full first so that a
 // fault can replace or delay them without the endpoint knowing.
 struct DevReply

@@ -1,6 +1,7 @@
 #include "support/net/test_https_server.h"
 
 #include "support/net/test_certificates.h"
+#include "dev_reply.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,20 +24,6 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return file.readAll();
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-    }
 }
 
 } // namespace
@@ -176,7 +163,7 @@ void TestHttpsServer::readRequests(QSslSocket *socket)
                 target_socket->abort();
                 return;
             }
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + dev::httpReasonPhrase(response.status) + "\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
             for (const auto &header : response.headers)
