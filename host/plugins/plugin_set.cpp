@@ -9,7 +9,7 @@
 #include "plugins/keychain_secure_store.h"
 #include "plugins/no_haptics.h"
 #include "plugins/oauth_google_sign_in.h"
-#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vpn_facility_chooser.h"
 
 namespace veln {
 
@@ -20,11 +20,8 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
         config.analytics, [files = config.extraCaCertificates] { return tlsConfiguration(files); }));
     // 4. Secure store
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
-    // 5. VPN facility
-    plugins.registerPlugin<VpnFacility>(
-        QStringLiteral("vpn"),
-        std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
-            config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds}));
+    // 5. VPN facility: NetworkManager for a desktop user, charon over VICI for root (vpn.backend)
+    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), VpnFacilityChooser::create(config));
     // 6. Google Sign-In
     plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
                                          std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));

@@ -129,7 +129,8 @@ QJsonObject AppConfig::defaults()
         {QStringLiteral("versionSourceUrl"), QString()},
         {QStringLiteral("dataDirectory"), QString()},
         {QStringLiteral("vpn"),
-         QJsonObject{{QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
+         QJsonObject{{QStringLiteral("backend"), QStringLiteral("auto")},
+                     {QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
                      {QStringLiteral("caCertificate"), QString()},
                      {QStringLiteral("initiateTimeoutMs"), 0},
                      {QStringLiteral("dpdDelaySeconds"), 30}}},
@@ -173,6 +174,15 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.dataDirectory = root.string(QStringLiteral("dataDirectory"));
 
     const Reader vpn = root.object(QStringLiteral("vpn"));
+    const QString backend = vpn.string(QStringLiteral("backend"));
+    if (backend.isEmpty() || backend == QLatin1String("auto"))
+        config.vpnBackend = VpnBackend::automatic;
+    else if (backend == QLatin1String("networkmanager"))
+        config.vpnBackend = VpnBackend::networkManager;
+    else if (backend == QLatin1String("vici"))
+        config.vpnBackend = VpnBackend::vici;
+    else
+        bad(QStringLiteral("vpn.backend"), QStringLiteral("must be \"auto\", \"networkmanager\" or \"vici\""));
     config.viciSocket = vpn.string(QStringLiteral("viciSocket"));
     if (config.viciSocket.isEmpty())
         bad(QStringLiteral("vpn.viciSocket"), QStringLiteral("is required"));

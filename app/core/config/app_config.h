@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vpn_backend.h"
 #include "utils/errors.h"
 
 #include <QJsonObject>
@@ -26,6 +27,7 @@ struct AppConfig
     QString supportEmail;               // "supportEmail"
     QString keychainService;            // "keychainService": service name of secure-store entries
     QStringList extraCaCertificates;    // "extraCaCertificates": PEM files trusted besides the system's
+    VpnBackend vpnBackend = VpnBackend::automatic; // "vpn.backend": auto | networkmanager | vici
     QString viciSocket;                 // "vpn.viciSocket": charon's VICI socket
     QString vpnCaCertificate;           // "vpn.caCertificate": PEM file the VPN server chains to (else system CAs)
     int vpnInitiateTimeoutMs = 0;       // "vpn.initiateTimeoutMs": 0 = charon decides (retransmits)
