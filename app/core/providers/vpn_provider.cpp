@@ -106,6 +106,8 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
             // Fire-and-forget: the notice and the disconnect are the whole reaction.
             _onConnectingTimeout();
         });
+    // A refusal by the system (polkit) never shows as a status: the tunnel never started.
+    m_vpnService.setNotPermittedListener([this] { showError(QStringLiteral("vpn_not_permitted")); });
     g_instance = this;
 }
 
@@ -393,6 +395,7 @@ void VpnProvider::dispose()
     QObject::disconnect(_statusListener);
     QObject::disconnect(m_userListener);
     _sessionTimer.reset();
+    m_vpnService.setNotPermittedListener({});
     m_vpnService.dispose();
     _errorDetector->dispose();
 }

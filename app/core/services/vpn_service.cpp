@@ -3,6 +3,7 @@
 #include "services/analytics/analytics_service.h"
 #include "services/analytics/event.h"
 #include "services/preferences_service.h"
+#include "platform/vpn_facility_error.h"
 #include "utils/errors.h"
 
 #include <QTimer>
@@ -89,6 +90,7 @@ QCoro::Task<void> VpnService::connect()
         co_await m_analytics.logEvent(event);
     } catch (const std::exception &error) {
         log(QStringLiteral("connect error - ") + errorText(error));
+        reportRefusal(error);
     }
 }
 
@@ -103,6 +105,7 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
         co_await m_analytics.logEvent(event);
     } catch (const std::exception &error) {
         log(QStringLiteral("disconnect error - ") + errorText(error));
+        reportRefusal(error);
     }
 }
 
@@ -124,6 +127,13 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
     if (onReconnect)
         onReconnect();
     co_await connect();
+}
+
+void VpnService::reportRefusal(const std::exception &error)
+{
+    const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
+    if (facilityError && facilityError->kind() == VpnFacilityError::Kind::permissionDenied && m_notPermitted)
+        m_notPermitted();
 }
 
 void VpnService::setServer(const std::optional<ServerModel> &server)

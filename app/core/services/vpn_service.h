@@ -42,6 +42,11 @@ public:
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
+    // Called when the system refuses this user a connect or disconnect request outright
+    // (polkit said no): retrying will not help, so the user is told rather than left waiting.
+    // One listener; an empty function removes it.
+    void setNotPermittedListener(std::function<void()> listener) { m_notPermitted = std::move(listener); }
+
 private:
     // Suspends changeServer() until a disconnected status has been seen since its request.
     struct DisconnectedWait
@@ -54,6 +59,7 @@ private:
 
     void handleFacilityState(FacilityState state);
     void setStatus(VPNStatus status);
+    void reportRefusal(const std::exception &error);
 
     PreferencesService &m_preferences;
     AnalyticsService &m_analytics;
@@ -65,6 +71,7 @@ private:
     std::optional<ServerModel> m_server;
     bool m_disconnectedSeen = false;
     std::coroutine_handle<> m_disconnectWaiter;
+    std::function<void()> m_notPermitted;
 };
 
 } // namespace veln
