@@ -16,7 +16,8 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 {
     connectCalls.append(config);
     if (failConnect)
-        throw VpnFacilityError(*failConnect);
+        throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
+                                                                  : VpnFacilityError::Kind::other);
     co_return;
 }
 
@@ -26,7 +27,8 @@ QCoro::Task<void> FakeVpnFacility::disconnect()
     for (FacilityState state : reportDuringDisconnect)
         report(state);
     if (failDisconnect)
-        throw VpnFacilityError(*failDisconnect);
+        throw VpnFacilityError(*failDisconnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
+                                                                     : VpnFacilityError::Kind::other);
     co_return;
 }
 
