@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <utility>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -31,6 +33,8 @@ const QString kProfileInterface = QStringLiteral("org.freedesktop.NetworkManager
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kVpnInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
+const QString kPluginInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Plugin");
 const QString kPackage = QStringLiteral("strongswan-nm");
 
 // Settings.AddConnection2 flags: keep the profile in memory only, and never autoconnect it
@@ -64,7 +68,7 @@ QString loginName()
 
 QVariant unwrap(const QVariant &value)
 {
-    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+    return value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
 }
 
 bool isPermissionError(const QString &name)
@@ -102,6 +106,11 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
 
     m_options.bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                           SLOT(onVpnStateChanged(uint, uint, QDBusMessage)));
+    // NetworkManager often fails a VPN with "unknown reason" (a wrong password, measured); the
+    // plug-in's own Failure signal says more. From any sender: charon-nm is started afresh by
+    // NetworkManager, so its unique name changes.
+    m_options.bus.connect(QString(), kPluginPath, kPluginInterface, QStringLiteral("Failure"), this,
+                          SLOT(onPluginFailure(uint)));
     auto *watcher = new QDBusServiceWatcher(kService, m_options.bus, QDBusServiceWatcher::WatchForUnregistration, this);
     QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &NetworkManagerVpnFacility::onNetworkManagerGone);
 }
@@ -268,6 +277,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         moveTo(FacilityState::disconnected);
 
     m_lastFailure.clear();
+    m_pluginFailure.clear();
     m_serverAddress = config.serverAddress;
     const QDBusMessage added = co_await call(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
                                              {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
@@ -439,6 +449,20 @@ void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const
     }
 }
 
+void NetworkManagerVpnFacility::onPluginFailure(uint failure)
+{
+    if (m_state != FacilityState::connecting)
+        return;
+    // NMVpnPluginFailure
+    switch (failure) {
+    case 0: m_pluginFailure = QStringLiteral("login failed: the server refused the user name or password"); break;
+    case 1: m_pluginFailure = QStringLiteral("the connection to the server failed"); break;
+    case 2: m_pluginFailure = QStringLiteral("the server's IP configuration was invalid"); break;
+    default: m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure); break;
+    }
+    log(QStringLiteral("VPN plug-in failure: ") + m_pluginFailure);
+}
+
 void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
 {
     log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
@@ -454,11 +478,11 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
         moveTo(FacilityState::connected);
         break;
     case vpnFailed:
-        fail(reasonInWords(reason));
+        fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         break;
     case vpnDisconnected:
         if (m_state == FacilityState::connecting)
-            fail(reasonInWords(reason));
+            fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         else
             settleDown();
         break;

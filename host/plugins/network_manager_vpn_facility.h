@@ -93,6 +93,7 @@ private:
 
 private Q_SLOTS:
     void onVpnStateChanged(uint state, uint reason, const QDBusMessage &message);
+    void onPluginFailure(uint failure);
     void onNetworkManagerGone();
 
 private:
@@ -107,6 +108,7 @@ private:
     QString m_profile;  // our profile's settings path while it exists
     QString m_serverAddress;
     QString m_lastFailure;
+    QString m_pluginFailure;            // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;          // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
 };

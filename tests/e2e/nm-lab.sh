@@ -288,6 +288,9 @@ do_inner() {
   ip -n "$SRV_NS" link set veth-s up
   ip -n "$SRV_NS" link set lo up
   ip -n "$SRV_NS" addr add $INSIDE_ADDR/32 dev lo
+  # The inside address answers only through the tunnel: its replies to the client's own
+  # address (outside the tunnel) are refused, so a ping that gets through went through the tunnel.
+  ip -n "$SRV_NS" rule add from $INSIDE_ADDR to $CLIENT_ADDR prohibit
   ip -n "$CLI_NS" link set lo up
   # nobody pings through the tunnel with an unprivileged ICMP socket
   ip netns exec "$CLI_NS" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"

@@ -154,6 +154,7 @@ private Q_SLOTS:
         forget();
         QVERIFY(m_lab->virtualAddress().isEmpty());
         QVERIFY(!m_lab->serverSa());
+        QVERIFY2(!m_lab->ping(), "the inside address answers outside the tunnel");
         m_service->setServer(m_lab->server());
         await(m_service->connect());
         QVERIFY(waitFor(VPNStatus::connected));
@@ -197,9 +198,9 @@ private Q_SLOTS:
         QVERIFY(waitFor(VPNStatus::disconnected));
         QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(uuid); }, kSettleMs));
-        QVERIFY(!m_lab->serverSa());
-        QVERIFY(m_lab->virtualAddress().isEmpty());
-        QVERIFY(!m_lab->ping());
+        QVERIFY(QTest::qWaitFor([&] { return !m_lab->serverSa(); }, kSettleMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_lab->virtualAddress().isEmpty(); }, kSettleMs));
+        QVERIFY(!m_lab->ping()); // the inside address answers only through the tunnel
     }
 
     void refusedAttemptsEndDisconnected_data()
@@ -242,7 +243,8 @@ private Q_SLOTS:
         }
         QVERIFY(m_lab->setPermitted(true));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(m_facility->profileUuid()); }, kSettleMs));
-        QVERIFY(!m_lab->serverSa());
+        QVERIFY(QTest::qWaitFor([&] { return !m_lab->serverSa(); }, kSettleMs));
+        QVERIFY(m_lab->virtualAddress().isEmpty());
     }
 
     // With the permission back, the same run connects again (nothing stuck from the refusals).
