@@ -141,11 +141,24 @@ QString NetworkManagerVpnFacility::reasonInWords(uint reason)
     }
 }
 
-QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QString path, QString interface, QString method,
-                                                           QVariantList arguments)
+QDBusMessage NetworkManagerVpnFacility::request(const QString &path, const QString &interface, const QString &method,
+                                                const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
+    return message;
+}
+
+QDBusMessage NetworkManagerVpnFacility::propertyRequest(const QString &path, const QString &interface, const QString &name)
+{
+    return request(path, kProperties, QStringLiteral("Get"), {interface, name});
+}
+
+// Requests are built before the co_await, never inside its expression: GCC 12 mishandles
+// temporaries (initialiser lists, strings) there when the awaited task throws.
+QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QDBusMessage message)
+{
+    const QString method = message.member();
     // No interactive authorisation: a request polkit would only grant after a password prompt
     // is refused at once, so nothing waits on a dialog that may never be answered.
     message.setInteractiveAuthorizationAllowed(false);
@@ -159,9 +172,9 @@ QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QString path, QString 
     co_return reply;
 }
 
-QCoro::Task<QVariant> NetworkManagerVpnFacility::property(QString path, QString interface, QString name)
+QCoro::Task<QVariant> NetworkManagerVpnFacility::property(QDBusMessage getter)
 {
-    const QDBusMessage reply = co_await call(path, kProperties, QStringLiteral("Get"), {interface, name});
+    const QDBusMessage reply = co_await call(getter);
     co_return reply.arguments().isEmpty() ? QVariant() : unwrap(reply.arguments().constFirst());
 }
 
@@ -172,7 +185,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::initialise()
                                    .arg(m_options.bus.lastError().message()));
     }
     QPointer<NetworkManagerVpnFacility> self(this);
-    const QVariant version = co_await property(kPath, kInterface, QStringLiteral("Version"));
+    const QDBusMessage getVersion = propertyRequest(kPath, kInterface, QStringLiteral("Version"));
+    const QVariant version = co_await property(getVersion);
     if (!self)
         co_return;
     m_version = version.toString();
@@ -210,6 +224,18 @@ void NetworkManagerVpnFacility::checkPlugin() const
     if (!missingPrograms.isEmpty()) {
         throw VpnFacilityError(QStringLiteral("NetworkManager's strongSwan VPN plug-in %1 is missing: install the package %2")
                                    .arg(missingPrograms.join(QStringLiteral(", ")), kPackage));
+    }
+    // strongswan-nm alone ships charon-nm but not the .name file; network-manager-strongswan
+    // (which depends on it) registers it.
+    static const QStringList kCharonNm{QStringLiteral("/usr/lib/ipsec/charon-nm"), QStringLiteral("/usr/libexec/ipsec/charon-nm"),
+                                       QStringLiteral("/usr/libexec/strongswan/charon-nm")};
+    for (const QString &program : kCharonNm) {
+        if (QFileInfo(program).isExecutable()) {
+            throw VpnFacilityError(QStringLiteral("strongSwan's charon-nm (package %1) is installed, but NetworkManager does "
+                                                  "not know it: install the package network-manager-strongswan, which "
+                                                  "registers it")
+                                       .arg(kPackage));
+        }
     }
     throw VpnFacilityError(QStringLiteral("NetworkManager has no strongSwan VPN plug-in: install the package %1 "
                                           "(on a desktop network-manager-strongswan, which brings it and registers it "
@@ -279,20 +305,22 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     m_lastFailure.clear();
     m_pluginFailure.clear();
     m_serverAddress = config.serverAddress;
-    const QDBusMessage added = co_await call(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
-                                             {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
+    const QDBusMessage add = request(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
+                                     {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
+    const QDBusMessage added = co_await call(add);
     if (!self)
         co_return;
     m_profile = added.arguments().value(0).value<QDBusObjectPath>().path();
 
     m_activating = true;
     m_earlyStates.clear();
+    const QDBusMessage activate = request(kPath, kInterface, QStringLiteral("ActivateConnection"),
+                                          {QVariant::fromValue(QDBusObjectPath(m_profile)),
+                                           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                                           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
     QDBusMessage activated;
     try {
-        activated = co_await call(kPath, kInterface, QStringLiteral("ActivateConnection"),
-                                  {QVariant::fromValue(QDBusObjectPath(m_profile)),
-                                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
-                                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+        activated = co_await call(activate);
     } catch (const VpnFacilityError &) {
         if (self) {
             m_activating = false;
@@ -324,8 +352,10 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     const FacilityState before = m_state;
     const QString active = m_active;
     moveTo(FacilityState::disconnecting);
+    const QDBusMessage deactivate =
+        request(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
     try {
-        co_await call(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
+        co_await call(deactivate);
     } catch (const VpnFacilityError &error) {
         if (!self)
             throw;
@@ -341,8 +371,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     if (!self || m_state != FacilityState::disconnecting || m_active != active)
         co_return;
     // The disconnected report normally follows; a connection that is already gone sends none.
+    const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
     try {
-        co_await property(active, kActiveInterface, QStringLiteral("State"));
+        co_await property(getState);
     } catch (const VpnFacilityError &) {
         if (self && m_state == FacilityState::disconnecting && m_active == active)
             settleDown();
@@ -384,14 +415,17 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
 QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerVpnFacility::findOwnActive()
 {
     QPointer<NetworkManagerVpnFacility> self(this);
-    const QVariant list = co_await property(kPath, kInterface, QStringLiteral("ActiveConnections"));
+    const QDBusMessage getActives = propertyRequest(kPath, kInterface, QStringLiteral("ActiveConnections"));
+    const QVariant list = co_await property(getActives);
     const QList<QDBusObjectPath> actives = qdbus_cast<QList<QDBusObjectPath>>(list.value<QDBusArgument>());
     for (const QDBusObjectPath &active : actives) {
         if (!self)
             co_return std::nullopt;
+        const QDBusMessage getUuid = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Uuid"));
         QString uuid;
         try {
-            uuid = (co_await property(active.path(), kActiveInterface, QStringLiteral("Uuid"))).toString();
+            const QVariant value = co_await property(getUuid);
+            uuid = value.toString();
         } catch (const VpnFacilityError &) {
             continue; // gone meanwhile
         }
@@ -401,9 +435,12 @@ QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerV
             continue;
         ActiveVpn found;
         found.active = active.path();
-        const QVariant profile = co_await property(active.path(), kActiveInterface, QStringLiteral("Connection"));
+        const QDBusMessage getProfile = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Connection"));
+        const QVariant profile = co_await property(getProfile);
         found.profile = profile.value<QDBusObjectPath>().path();
-        found.vpnState = (co_await property(active.path(), kVpnInterface, QStringLiteral("VpnState"))).toUInt();
+        const QDBusMessage getVpnState = propertyRequest(active.path(), kVpnInterface, QStringLiteral("VpnState"));
+        const QVariant vpnState = co_await property(getVpnState);
+        found.vpnState = vpnState.toUInt();
         co_return found;
     }
     co_return std::nullopt;
@@ -414,8 +451,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
     if (profile.isEmpty())
         co_return;
     QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage remove = request(profile, kProfileInterface, QStringLiteral("Delete"), {});
     try {
-        co_await call(profile, kProfileInterface, QStringLiteral("Delete"), {});
+        co_await call(remove);
     } catch (const VpnFacilityError &error) {
         if (self)
             log(QStringLiteral("could not delete the VPN profile: ") + error.message());
@@ -425,9 +463,10 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
 QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
 {
     QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage find = request(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {m_uuid});
     QString profile;
     try {
-        const QDBusMessage found = co_await call(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {m_uuid});
+        const QDBusMessage found = co_await call(find);
         profile = found.arguments().value(0).value<QDBusObjectPath>().path();
     } catch (const VpnFacilityError &) {
         co_return; // none
@@ -453,7 +492,10 @@ void NetworkManagerVpnFacility::onPluginFailure(uint failure)
 {
     if (m_state != FacilityState::connecting)
         return;
-    // NMVpnPluginFailure
+    // NMVpnPluginFailure. charon-nm may report a failed connection before the login failure it
+    // ends in (measured with a wrong password); the login failure is the one that tells why.
+    if (m_pluginFailure.startsWith(QLatin1String("login failed")))
+        return;
     switch (failure) {
     case 0: m_pluginFailure = QStringLiteral("login failed: the server refused the user name or password"); break;
     case 1: m_pluginFailure = QStringLiteral("the connection to the server failed"); break;

@@ -79,8 +79,11 @@ private:
         uint vpnState = 0;
     };
 
-    QCoro::Task<QDBusMessage> call(QString path, QString interface, QString method, QVariantList arguments);
-    QCoro::Task<QVariant> property(QString path, QString interface, QString name);
+    static QDBusMessage request(const QString &path, const QString &interface, const QString &method,
+                                const QVariantList &arguments);
+    static QDBusMessage propertyRequest(const QString &path, const QString &interface, const QString &name);
+    QCoro::Task<QDBusMessage> call(QDBusMessage message);
+    QCoro::Task<QVariant> property(QDBusMessage getter);
     QCoro::Task<std::optional<ActiveVpn>> findOwnActive();
     QCoro::Task<void> deleteProfile(QString profile);
     QCoro::Task<void> deleteStaleProfile();

@@ -299,7 +299,7 @@ do_inner() {
   # NetworkManager in the client namespace only (checked again inside), with /sys read-only in
   # its own mount namespace: otherwise it waits for udev and never manages the veth.
   ip netns exec "$CLI_NS" unshare --mount --propagation private sh -c \
-    "[ \"\$(readlink /proc/self/ns/net)\" != '$root_ns' ] || exit 99; mount -o remount,bind,ro /sys && exec $NM --no-daemon" \
+    "[ \"\$(readlink /proc/self/ns/net)\" != '$root_ns' ] || exit 99; mount -o remount,bind,ro /sys && exec $NM --no-daemon --debug" \
     > "$LAB/nm.log" 2>&1 < /dev/null &
   NM_PID=$!; started $NM_PID NetworkManager
   wait_for 30 nm_state || { tail -20 "$LAB/nm.log" >&2; die "NetworkManager did not bring the uplink up"; }

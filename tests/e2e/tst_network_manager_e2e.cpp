@@ -187,8 +187,11 @@ private Q_SLOTS:
         quitApp();
         QVERIFY2(m_lab->ping(), "the tunnel went down with the app");
 
+        forget();
         startApp();
         QCOMPARE(m_service->status(), VPNStatus::connected);
+        QVERIFY(waitFor(VPNStatus::connected));
+        QCOMPARE(m_seen, QList<VPNStatus>{VPNStatus::connected});
         QCOMPARE(m_facility->state(), FacilityState::connected);
         QVERIFY(!m_facility->activeConnectionPath().isEmpty());
         QCOMPARE(m_service->server()->serverAddress, m_lab->value("SERVER_ADDR"));
@@ -238,8 +241,9 @@ private Q_SLOTS:
                                        [&](const QString &line) { return line.startsWith(logged); });
         QVERIFY2(found, qPrintable(m_lines.join(QLatin1Char('\n'))));
         if (kind == QLatin1String("password")) {
-            QVERIFY(!m_facility->lastFailure().isEmpty());
             qInfo("failure reported: %s", qPrintable(m_facility->lastFailure()));
+            QVERIFY2(m_facility->lastFailure().startsWith(QLatin1String("login failed")),
+                     qPrintable(m_facility->lastFailure()));
         }
         QVERIFY(m_lab->setPermitted(true));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(m_facility->profileUuid()); }, kSettleMs));
