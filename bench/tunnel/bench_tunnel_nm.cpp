@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Figures serviceConnect, nmcliUp, serviceDown, nmcliDown;
+    Figures serviceConnect, nmcliUp, serviceDown, nmcliDown, nmcliAlone;
     for (int i = 0; i < runs; ++i) {
         // 1. VpnService.connect() until the connected broadcast reaches a listener (profile added,
         //    activated; the password passes as an in-memory secret).
@@ -187,6 +187,12 @@ int main(int argc, char **argv)
         if (!nmcli({QStringLiteral("connection"), QStringLiteral("down"), QStringLiteral("uuid"), uuid}))
             return 1;
         nmcliDown.values << ms(Clock::now() - nmDownStart);
+
+        // 3. nmcli's own start-up and first exchange with NetworkManager, for reading 2 fairly.
+        const Clock::time_point aloneStart = Clock::now();
+        if (!nmcli({QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("STATE"), QStringLiteral("general")}))
+            return 1;
+        nmcliAlone.values << ms(Clock::now() - aloneStart);
         QCoreApplication::processEvents(); // the facility ignores reports of a connection not its own
     }
     nmcli({QStringLiteral("connection"), QStringLiteral("delete"), QStringLiteral("uuid"), uuid});
@@ -197,8 +203,12 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(nmcliUp.line("nmcli connection up (process included)")));
     std::printf("%s\n", qPrintable(serviceDown.line("VpnService.disconnect() -> disconnected")));
     std::printf("%s\n", qPrintable(nmcliDown.line("nmcli connection down (process included)")));
+    std::printf("%s\n", qPrintable(nmcliAlone.line("nmcli general (start-up alone)")));
     if (nmcliUp.median() > 0)
         std::printf("ratio VpnService / nmcli up (medians): %.2f\n", serviceConnect.median() / nmcliUp.median());
+    if (nmcliUp.median() > nmcliAlone.median())
+        std::printf("ratio VpnService / (nmcli up - nmcli start-up) (medians): %.2f\n",
+                    serviceConnect.median() / (nmcliUp.median() - nmcliAlone.median()));
     LogConsole::instance().flush();
     return 0;
 }
