@@ -1,8 +1,7 @@
 #include "support/network_manager_lab.h"
 
-#include "plugins/vici/vici_connection.h"
+#include "support/tunnel_lab.h"
 
-#include <QCoroTask>
 #include <QFile>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -39,32 +38,9 @@ ServerModel NetworkManagerLab::server() const
                        std::nullopt};
 }
 
-namespace {
-QCoro::Task<std::optional<ViciMessage>> findSa(QString socket, QByteArray name)
-{
-    // QCoro::waitFor() never returns for a task that throws, so failures end here.
-    ViciConnection connection;
-    ViciMessage filter;
-    filter.set("ike", name);
-    QList<ViciMessage> sas;
-    try {
-        co_await connection.open(socket);
-        sas = co_await connection.streamedRequest("list-sas", "list-sa", filter);
-    } catch (const std::exception &error) {
-        qWarning("list-sas on %s failed: %s", qPrintable(socket), error.what());
-        co_return std::nullopt;
-    }
-    for (const ViciMessage &entry : sas) {
-        if (const ViciMessage *sa = entry.findSection(name))
-            co_return *sa;
-    }
-    co_return std::nullopt;
-}
-} // namespace
-
 std::optional<ViciMessage> NetworkManagerLab::serverSa() const
 {
-    return QCoro::waitFor(findSa(value(QStringLiteral("SERVER_VICI")), value(QStringLiteral("SERVER_CONNECTION")).toUtf8()));
+    return TunnelLab::saOn(value(QStringLiteral("SERVER_VICI")), value(QStringLiteral("SERVER_CONNECTION")).toUtf8());
 }
 
 QString NetworkManagerLab::virtualAddress() const
