@@ -324,7 +324,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     } catch (const VpnFacilityError &) {
         if (self) {
             m_activating = false;
-            deleteProfile(std::exchange(m_profile, QString())); // runs on by itself
+            m_background.start(deleteProfile(std::exchange(m_profile, QString())));
         }
         throw;
     }
@@ -403,7 +403,7 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
         state = FacilityState::connecting;
     } else if (m_profile.isEmpty()) {
         // A profile left by a run that ended without cleaning up carries no tunnel; drop it.
-        deleteStaleProfile(); // runs on by itself
+        m_background.start(deleteStaleProfile());
     }
     // The caller handles the answer as a report; follow it silently so later reports move on
     // from the state NetworkManager really has.
@@ -545,7 +545,7 @@ void NetworkManagerVpnFacility::settleDown()
 {
     m_active.clear();
     moveTo(FacilityState::disconnected);
-    deleteProfile(std::exchange(m_profile, QString())); // runs on by itself
+    m_background.start(deleteProfile(std::exchange(m_profile, QString())));
 }
 
 void NetworkManagerVpnFacility::onNetworkManagerGone()

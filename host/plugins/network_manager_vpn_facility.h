@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vpn_facility.h"
+#include "utils/background_tasks.h"
 #include "utils/logger.h"
 
 #include <QDBusConnection>
@@ -114,6 +115,7 @@ private:
     QString m_pluginFailure;            // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;          // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
+    BackgroundTasks m_background;       // profile clean-ups nobody waits for
 };
 
 } // namespace veln
