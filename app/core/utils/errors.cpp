@@ -1,5 +1,7 @@
 #include "utils/errors.h"
 
+#include <typeinfo>
+
 namespace veln {
 
 QString errorText(const std::exception &error)
@@ -18,6 +20,31 @@ QString errorText(std::exception_ptr error)
         return QStringLiteral("Unknown error");
     }
     return QString();
+}
+
+QString errorTypeName(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return StackTrace::demangle(typeid(e).name());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown");
+}
+
+StackTrace stackTraceOf(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const VelnError &e) {
+        if (!e.stackTrace().isEmpty())
+            return e.stackTrace();
+    } catch (...) {
+    }
+    return StackTrace::capture(1);
 }
 
 } // namespace veln
