@@ -113,7 +113,7 @@ std::optional<ErrorReport> CrashReport::parse(const QByteArray &text)
         report.type = signalName(report.signal);
         report.value = QString::fromLocal8Bit(strsignal(report.signal));
     }
-    report.reason = QStringLiteral("Crash");
+    report.reason = QStringLiteral("The application crashed");
     report.stackTrace = StackTrace(frames);
     return report;
 }

@@ -26,8 +26,7 @@ QString hex(quint64 address)
 // and highlights by these frames.
 bool inApp(const QString &module)
 {
-    return module.startsWith(QLatin1String("libVeln")) || module.startsWith(QLatin1String("veln"))
-           || module.startsWith(QLatin1String("tst_"));
+    return module.startsWith(QLatin1String("libVeln")) || module == QLatin1String("veln-vpn");
 }
 
 QCborMap frameJson(const StackTrace::Frame &frame)

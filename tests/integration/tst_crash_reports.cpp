@@ -78,7 +78,8 @@ AppConfig::Analytics nextStartOptions(const test::TestHttpsServer &server)
 bool crash(const QString &how, const QString &reportPath)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its stderr (the C++ runtime's own "terminate called after ..." line) is not wanted in the log.
+    child.setStandardErrorFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash"), how, reportPath});
     if (!child.waitForFinished(60000))
         return false;

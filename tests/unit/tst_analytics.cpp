@@ -24,6 +24,12 @@
 using namespace veln;
 using veln::test::await;
 
+// Where a failure is made in these tests: a named (exported) frame that the report must show.
+[[gnu::noinline]] std::exception_ptr failInTheNetworkLayer()
+{
+    return std::make_exception_ptr(VelnError(QStringLiteral("HttpError [connectionError]: Failed to refresh token for alice@example.com")));
+}
+
 namespace {
 
 ServerModel germany()
@@ -69,11 +75,7 @@ AppConfig::Analytics collectorOptions(const test::TestHttpsServer &server)
     return options;
 }
 
-// Where a failure is made in these tests: a named frame that the report must show.
-[[gnu::noinline]] std::exception_ptr failInTheNetworkLayer()
-{
-    return std::make_exception_ptr(VelnError(QStringLiteral("HttpError [connectionError]: Failed to refresh token for alice@example.com")));
-}
+
 
 } // namespace
 

@@ -24,7 +24,21 @@ QString ReportScrubber::scrub(QString text)
     text.replace(jwt, QStringLiteral("[redacted]"));
     text.replace(email, QStringLiteral("[e-mail]"));
     text.replace(pair, QStringLiteral("\\1\\3[redacted]"));
-    text.replace(opaque, QStringLiteral("[redacted]"));
+    // Keys, hashes and tokens mix letters and digits; a long plain word is left alone.
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch run = opaque.match(text, from);
+        if (!run.hasMatch())
+            break;
+        const QString found = run.captured();
+        if (found.contains(digit) && found.contains(letter)) {
+            text.replace(run.capturedStart(), run.capturedLength(), QStringLiteral("[redacted]"));
+            from = run.capturedStart() + 10;
+        } else {
+            from = run.capturedEnd();
+        }
+    }
     text.replace(digits, QStringLiteral("[number]"));
     return text;
 }
