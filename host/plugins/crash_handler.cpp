@@ -101,7 +101,12 @@ void handleSignal(int signal, siginfo_t *info, void *)
             writeText(fd, "frames:\n");
             void *frames[kMaxFrames];
             const int count = ::backtrace(frames, kMaxFrames);
-            // Frame 0 is this handler.
+            // Frame 0 is this handler, 1 the kernel's return trampoline, 2 the interrupted
+            // instruction. The rest are return addresses, which point past their call: when the
+            // call is a function's last instruction (a call of abort(), say) that is already the
+            // next function. One byte back is inside the call, and names the caller.
+            for (int i = 3; i < count; ++i)
+                frames[i] = static_cast<char *>(frames[i]) - 1;
             if (count > 1)
                 ::backtrace_symbols_fd(frames + 1, count - 1, fd);
             writeText(fd, "end\n");

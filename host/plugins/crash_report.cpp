@@ -23,12 +23,12 @@ QString signalName(int number)
     }
 }
 
-// One line of backtrace_symbols_fd: "/path/module(symbol+0x1f) [0x7f12…]",
-// "/path/module(+0x1234) [0x…]" or "[0x…]".
+// One line of backtrace_symbols_fd: "/path/module(symbol+0x1f)[0x7f12…]",
+// "/path/module(+0x1234)[0x…]" or "[0x…]".
 std::optional<StackTrace::Frame> parseFrame(const QString &line)
 {
     static const QRegularExpression shape(
-        QStringLiteral("^(?:(.*?)\\((.*?)(?:\\+(0x[0-9a-fA-F]+))?\\) )?\\[(0x[0-9a-fA-F]+)\\]$"));
+        QStringLiteral("^(?:(.*?)\\((.*?)(?:\\+(0x[0-9a-fA-F]+))?\\)\\s*)?\\[(0x[0-9a-fA-F]+)\\]$"));
     const QRegularExpressionMatch match = shape.match(line.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

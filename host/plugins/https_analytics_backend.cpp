@@ -128,7 +128,8 @@ QCoro::Task<void> HttpsAnalyticsBackend::recordError(ErrorReport report)
 {
     if (!errorReportsEnabled())
         co_return;
-    if (report.stackTrace.isEmpty())
+    // A handled error without a trace gets the current one; a crash's trace is its own or none.
+    if (report.stackTrace.isEmpty() && report.handled)
         report.stackTrace = StackTrace::capture();
     if (!report.occurredAt.isValid())
         report.occurredAt = QDateTime::currentDateTimeUtc();

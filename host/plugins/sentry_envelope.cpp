@@ -106,7 +106,10 @@ QByteArray SentryEnvelope::build(const ErrorReport &report, const Options &optio
     exception.insert(QStringLiteral("value"), ReportScrubber::scrub(report.value));
     exception.insert(QStringLiteral("mechanism"), mechanism);
     if (!frames.isEmpty())
-        exception.insert(QStringLiteral("stacktrace"), QCborMap{{QStringLiteral("frames"), frames}});
+        // The addresses already point into their calls: the collector must not step back again.
+        exception.insert(QStringLiteral("stacktrace"),
+                         QCborMap{{QStringLiteral("frames"), frames},
+                                  {QStringLiteral("instruction_addr_adjustment"), QStringLiteral("none")}});
 
     QCborMap os;
     os.insert(QStringLiteral("name"), report.osName.isEmpty() ? QSysInfo::productType() : report.osName);

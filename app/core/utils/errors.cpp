@@ -4,6 +4,13 @@
 
 namespace veln {
 
+VelnError::VelnError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_stackTrace(StackTrace::capture(1))
+    , m_raisedAt(QDateTime::currentDateTimeUtc())
+{
+}
+
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());

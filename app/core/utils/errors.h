@@ -16,12 +16,8 @@ namespace veln {
 class VelnError : public std::runtime_error
 {
 public:
-    explicit VelnError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_stackTrace(StackTrace::capture(1))
-        , m_raisedAt(QDateTime::currentDateTimeUtc())
-    {
-    }
+    // Out of line, so that the frame it skips is always its own.
+    explicit VelnError(const QString &message);
     QString message() const { return QString::fromStdString(what()); }
     const StackTrace &stackTrace() const { return m_stackTrace; }
     const QDateTime &raisedAt() const { return m_raisedAt; }

@@ -43,12 +43,13 @@ QList<StackTrace::Frame> StackTrace::frames() const
     if (m_symbolised)
         return m_frames;
     for (void *address : m_addresses) {
+        // A return address points just past its call; the byte before it is inside the call,
+        // which names the caller even when the call is the function's last instruction.
+        void *call = static_cast<char *>(address) - 1;
         Frame frame;
-        frame.instructionAddress = quint64(reinterpret_cast<quintptr>(address));
+        frame.instructionAddress = quint64(reinterpret_cast<quintptr>(call));
         Dl_info info{};
-        // A return address points just past the call; the byte before it is inside the caller,
-        // which matters when the call is a function's last instruction.
-        if (dladdr(static_cast<char *>(address) - 1, &info) != 0) {
+        if (dladdr(call, &info) != 0) {
             frame.function = demangle(info.dli_sname);
             // Only the file name: full paths would disclose where the program was built or
             // installed (and the user's home folder).

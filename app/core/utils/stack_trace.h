@@ -16,7 +16,7 @@ public:
     {
         QString function;         // demangled symbol name; empty when the object exports none
         QString module;           // file name of the executable or shared object, never its path
-        quint64 instructionAddress = 0;
+        quint64 instructionAddress = 0; // inside the call (or the faulting instruction), not past it
         quint64 imageAddress = 0; // load address of `module`; 0 when unknown
     };
 
