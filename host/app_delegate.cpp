@@ -29,6 +29,7 @@ int AppDelegate::run(int argc, char *argv[])
     SingleInstance instance;
     if (!instance.claim()) {
         printLine(QStringLiteral("AppDelegate: Veln VPN is already running; brought its window forward"));
+        LogConsole::instance().flush();
         return 0;
     }
 
