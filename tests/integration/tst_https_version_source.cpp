@@ -1,6 +1,8 @@
 // The desktop's version source against a real HTTPS server on loopback: the document as served,
 // what makes it unusable, and that an unusable source means no prompt at all.
 #include "config/tls_configuration.h"
+#include "dev_backend.h"
+#include "plugins/build_app_version.h"
 #include "plugins/https_version_source.h"
 #include "services/update/update_checker.h"
 #include "services/update/update_prompt.h"
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void emptyAddressMeansNoInformation();
     void unusableSourceShowsNothing_data();
     void unusableSourceShowsNothing();
+    void developmentBackendOffers_data();
+    void developmentBackendOffers();
 
 private:
     std::unique_ptr<TestHttpsServer> m_server;
@@ -170,6 +174,49 @@ void TestHttpsVersionSource::unusableSourceShowsNothing()
     QCOMPARE(prompt.blocked(), shown);
     if (situation == QLatin1String("untrusted"))
         QCOMPARE(m_server->requestCount(kPath), 0); // the handshake failed before any request
+}
+
+void TestHttpsVersionSource::developmentBackendOffers_data()
+{
+    QTest::addColumn<QString>("offer");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("none") << "none" << false << false;
+    QTest::newRow("newer") << "newer" << true << false;
+    QTest::newRow("required") << "required" << true << true;
+}
+
+// The three situations scripts/run can put the app in, read by the real source from the
+// development backend, decided for this build's own version.
+void TestHttpsVersionSource::developmentBackendOffers()
+{
+    QFETCH(QString, offer);
+    QFETCH(bool, shown);
+    QFETCH(bool, blocked);
+    dev::DevBackend backend;
+    QVERIFY(backend.start());
+    const auto parsed = dev::DevBackend::parseUpdateOffer(offer);
+    QVERIFY(parsed);
+    backend.setUpdateOffer(*parsed);
+    HttpsVersionSource source(backend.origin().resolved(QUrl(kPath)),
+                              [ca = backend.caCertificatePath()] { return tlsConfiguration(QStringList{ca}); });
+
+    FakeClock clock;
+    FakeKeyValueStore store;
+    BuildAppVersion version; // what the host registers: this build's version
+    RecordingUrlOpener opener;
+    UpdateChecker checker(&source, &version, store, clock);
+    UpdatePrompt prompt([&checker] { return &checker; }, &opener, clock);
+    prompt.start();
+    clock.advance(UpdatePrompt::kDelay);
+    QTRY_COMPARE_WITH_TIMEOUT(checker.state(), UpdateChecker::State::ready, 20000);
+    QCOMPARE(prompt.shown(), shown);
+    QCOMPARE(prompt.blocked(), blocked);
+    if (shown) {
+        prompt.update();
+        QCOMPARE(opener.opened, QList<QUrl>{backend.origin().resolved(QUrl(QStringLiteral("/download")))});
+    }
+    QVERIFY(!dev::DevBackend::parseUpdateOffer(QStringLiteral("sometimes")));
 }
 
 QTEST_GUILESS_MAIN(TestHttpsVersionSource)

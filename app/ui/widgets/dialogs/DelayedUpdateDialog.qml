@@ -15,7 +15,9 @@ FocusScope {
         id: updatePrompt
     }
 
-    Item {
+    // A focus scope of its own, so that the page keeps its focused control while the dialog
+    // takes the keys, and gets it back when the dialog closes.
+    FocusScope {
         id: pageArea
         anchors.fill: parent
         focus: !updatePrompt.shown
