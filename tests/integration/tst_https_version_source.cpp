@@ -40,6 +40,26 @@ QUrl unusedOrigin()
     return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
 }
 
+// A start of the application with `source`, run past the delay until the checker has decided
+// (a failing source takes its time: a TLS handshake, a refused connection).
+struct Start
+{
+    Start(VersionSource &source, const AppVersion &version)
+        : checker(&source, &version, store, clock)
+        , prompt([this] { return &checker; }, &opener, clock)
+    {
+        prompt.start();
+        clock.advance(UpdatePrompt::kDelay);
+        QTest::qWaitFor([this] { return checker.state() == UpdateChecker::State::ready; }, 20000);
+    }
+
+    FakeClock clock;
+    FakeKeyValueStore store;
+    RecordingUrlOpener opener;
+    UpdateChecker checker;
+    UpdatePrompt prompt;
+};
+
 } // namespace
 
 class TestHttpsVersionSource : public QObject
@@ -160,18 +180,11 @@ void TestHttpsVersionSource::unusableSourceShowsNothing()
     auto tls = situation == QLatin1String("untrusted") ? std::function<QSslConfiguration()>([] { return tlsConfiguration(QStringList{}); })
                                                        : std::function<QSslConfiguration()>(trustingTestCa);
     HttpsVersionSource source(origin.resolved(QUrl(kPath)), tls);
-
-    FakeClock clock;
-    FakeKeyValueStore store;
     FixedAppVersion version(QStringLiteral("1.0.0"));
-    RecordingUrlOpener opener;
-    UpdateChecker checker(&source, &version, store, clock);
-    UpdatePrompt prompt([&checker] { return &checker; }, &opener, clock);
-    prompt.start();
-    clock.advance(UpdatePrompt::kDelay);
-    QTRY_COMPARE_WITH_TIMEOUT(checker.state(), UpdateChecker::State::ready, 20000);
-    QCOMPARE(prompt.shown(), shown);
-    QCOMPARE(prompt.blocked(), shown);
+    Start start(source, version);
+    QCOMPARE(start.checker.state(), UpdateChecker::State::ready);
+    QCOMPARE(start.prompt.shown(), shown);
+    QCOMPARE(start.prompt.blocked(), shown);
     if (situation == QLatin1String("untrusted"))
         QCOMPARE(m_server->requestCount(kPath), 0); // the handshake failed before any request
 }
@@ -201,20 +214,14 @@ void TestHttpsVersionSource::developmentBackendOffers()
     HttpsVersionSource source(backend.origin().resolved(QUrl(kPath)),
                               [ca = backend.caCertificatePath()] { return tlsConfiguration(QStringList{ca}); });
 
-    FakeClock clock;
-    FakeKeyValueStore store;
     BuildAppVersion version; // what the host registers: this build's version
-    RecordingUrlOpener opener;
-    UpdateChecker checker(&source, &version, store, clock);
-    UpdatePrompt prompt([&checker] { return &checker; }, &opener, clock);
-    prompt.start();
-    clock.advance(UpdatePrompt::kDelay);
-    QTRY_COMPARE_WITH_TIMEOUT(checker.state(), UpdateChecker::State::ready, 20000);
-    QCOMPARE(prompt.shown(), shown);
-    QCOMPARE(prompt.blocked(), blocked);
+    Start start(source, version);
+    QCOMPARE(start.checker.state(), UpdateChecker::State::ready);
+    QCOMPARE(start.prompt.shown(), shown);
+    QCOMPARE(start.prompt.blocked(), blocked);
     if (shown) {
-        prompt.update();
-        QCOMPARE(opener.opened, QList<QUrl>{backend.origin().resolved(QUrl(QStringLiteral("/download")))});
+        start.prompt.update();
+        QCOMPARE(start.opener.opened, QList<QUrl>{backend.origin().resolved(QUrl(QStringLiteral("/download")))});
     }
     QVERIFY(!dev::DevBackend::parseUpdateOffer(QStringLiteral("sometimes")));
 }

@@ -48,6 +48,33 @@ struct Launch
     int lookups = 0;
 };
 
+// The machine the application runs on, across restarts: its clock, preferences, the version
+// source it reaches and the browser.
+struct Machine
+{
+    explicit Machine(std::optional<VersionInfo> offered, const QString &installed = QStringLiteral("1.0.0"))
+        : version(installed)
+    {
+        source.info = std::move(offered);
+    }
+
+    // One start of the application, run past the delay until the checker has decided.
+    std::unique_ptr<Launch> start(KeyValueStore &store)
+    {
+        auto launch = std::make_unique<Launch>(source, version, store, clock, opener);
+        clock.advance(UpdatePrompt::kDelay);
+        QTest::qWaitFor([&] { return launch->checker.state() == UpdateChecker::State::ready; });
+        return launch;
+    }
+    std::unique_ptr<Launch> start() { return start(memory); }
+
+    FakeClock clock;
+    FakeKeyValueStore memory;
+    FakeVersionSource source;
+    FixedAppVersion version;
+    RecordingUrlOpener opener;
+};
+
 } // namespace
 
 class TestUpdateChecker : public QObject
@@ -167,140 +194,106 @@ void TestUpdateChecker::historySurvivesARestart()
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("preferences.json"));
-    FakeClock clock;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.1.0"));
-    FixedAppVersion version(QStringLiteral("1.0.0"));
-    RecordingUrlOpener opener;
+    Machine machine(offer(QStringLiteral("1.1.0")));
+    const auto startWithFile = [&] {
+        auto store = std::make_unique<JsonFileKeyValueStore>(file);
+        await(store->open());
+        return store;
+    };
 
     {
-        JsonFileKeyValueStore store(file);
-        await(store.open());
-        Launch first(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(first.prompt.shown());
-        first.prompt.later();
-        QVERIFY(store.flush());
+        const auto store = startWithFile();
+        const auto first = machine.start(*store);
+        QVERIFY(first->prompt.shown());
+        first->prompt.later();
+        QVERIFY(store->flush());
     }
-
     // The next start, two days later: the file remembers the prompt.
-    clock.advance(48h);
+    machine.clock.advance(48h);
     {
-        JsonFileKeyValueStore store(file);
-        await(store.open());
-        PromptHistory history(store);
+        const auto store = startWithFile();
+        PromptHistory history(*store);
         QCOMPARE(history.lastPromptVersion(), QStringLiteral("1.1.0"));
-        QCOMPARE(history.lastPromptTime(), clock.now().addSecs(-48 * 3600));
-        Launch second(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_COMPARE(second.checker.state(), UpdateChecker::State::ready);
-        QVERIFY(!second.prompt.shown());
+        QCOMPARE(history.lastPromptTime(), machine.clock.now().addSecs(-48 * 3600));
+        QVERIFY(!machine.start(*store)->prompt.shown());
     }
-
     // And a start three days after the prompt offers it again.
-    clock.advance(24h);
+    machine.clock.advance(24h);
     {
-        JsonFileKeyValueStore store(file);
-        await(store.open());
-        Launch third(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(third.prompt.shown());
+        const auto store = startWithFile();
+        QVERIFY(machine.start(*store)->prompt.shown());
     }
 }
 
 void TestUpdateChecker::checkerStartsThreeSecondsAfterThePrompt()
 {
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.1.0"));
-    FixedAppVersion version;
-    RecordingUrlOpener opener;
-    Launch launch(source, version, store, clock, opener);
+    Machine machine(offer(QStringLiteral("1.1.0")));
+    Launch launch(machine.source, machine.version, machine.memory, machine.clock, machine.opener);
     QSignalSpy shown(&launch.prompt, &UpdatePrompt::shownChanged);
 
-    clock.advance(UpdatePrompt::kDelay - 1ms);
+    machine.clock.advance(UpdatePrompt::kDelay - 1ms);
     QCOMPARE(launch.lookups, 0);
-    QCOMPARE(source.calls, 0);
+    QCOMPARE(machine.source.calls, 0);
     QVERIFY(!launch.prompt.checkerStarted());
     QVERIFY(!launch.prompt.shown());
 
-    clock.advance(1ms);
+    machine.clock.advance(1ms);
     QVERIFY(launch.prompt.checkerStarted());
     QCOMPARE(launch.lookups, 1);
     QTRY_VERIFY(launch.prompt.shown());
-    QCOMPARE(source.calls, 1);
+    QCOMPARE(machine.source.calls, 1);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(launch.prompt.offeredVersion(), QStringLiteral("1.1.0"));
     QCOMPARE(launch.prompt.installedVersion(), QStringLiteral("1.0.0"));
     // Showing it is what is recorded, at that instant.
-    QCOMPARE(PromptHistory(store).lastPromptTime(), clock.now());
-    QCOMPARE(PromptHistory(store).lastPromptVersion(), QStringLiteral("1.1.0"));
+    QCOMPARE(PromptHistory(machine.memory).lastPromptTime(), machine.clock.now());
+    QCOMPARE(PromptHistory(machine.memory).lastPromptVersion(), QStringLiteral("1.1.0"));
 
     // The checker asks the source once for the life of the application.
-    clock.advance(1h);
-    QCOMPARE(source.calls, 1);
+    machine.clock.advance(1h);
+    QCOMPARE(machine.source.calls, 1);
 }
 
 void TestUpdateChecker::laterPutsThePromptOffForThreeDays()
 {
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.0.1"));
-    FixedAppVersion version;
-    RecordingUrlOpener opener;
+    Machine machine(offer(QStringLiteral("1.0.1")));
     {
-        Launch launch(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(launch.prompt.shown());
-        QVERIFY(!launch.prompt.blocked());
-        launch.prompt.later();
-        QVERIFY(!launch.prompt.shown());
-        QVERIFY(opener.opened.isEmpty());
+        const auto launch = machine.start();
+        QVERIFY(launch->prompt.shown());
+        QVERIFY(!launch->prompt.blocked());
+        launch->prompt.later();
+        QVERIFY(!launch->prompt.shown());
+        QVERIFY(machine.opener.opened.isEmpty());
     }
-    clock.advance(72h - UpdatePrompt::kDelay - 1s);
+    // Prompted at the end of the first start's delay; a second short of three days later: nothing.
+    machine.clock.advance(72h - UpdatePrompt::kDelay - 1s);
     {
-        Launch launch(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_COMPARE(launch.checker.state(), UpdateChecker::State::ready);
-        QVERIFY(!launch.prompt.shown());
+        const auto launch = machine.start();
+        QCOMPARE(launch->checker.state(), UpdateChecker::State::ready);
+        QVERIFY(!launch->prompt.shown());
     }
-    clock.advance(1s);
-    {
-        Launch launch(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(launch.prompt.shown());
-    }
+    machine.clock.advance(1s);
+    QVERIFY(machine.start()->prompt.shown());
 }
 
 void TestUpdateChecker::blockedPromptStaysAndReturnsOnTheNextStart()
 {
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.2.0"), QStringLiteral("1.1.0"));
-    FixedAppVersion version(QStringLiteral("1.0.0"));
-    RecordingUrlOpener opener;
+    Machine machine(offer(QStringLiteral("1.2.0"), QStringLiteral("1.1.0")));
     {
-        Launch launch(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(launch.prompt.shown());
-        QVERIFY(launch.prompt.blocked());
-        launch.prompt.later();
-        QVERIFY(launch.prompt.shown());
-        launch.prompt.update();
-        QVERIFY(launch.prompt.shown());
-        QCOMPARE(opener.opened, QList<QUrl>{kPage});
+        const auto launch = machine.start();
+        QVERIFY(launch->prompt.shown());
+        QVERIFY(launch->prompt.blocked());
+        launch->prompt.later();
+        QVERIFY(launch->prompt.shown());
+        launch->prompt.update();
+        QVERIFY(launch->prompt.shown());
+        QCOMPARE(machine.opener.opened, QList<QUrl>{kPage});
     }
     // Restarted a minute later: shown again although it was just shown.
-    clock.advance(1min);
-    {
-        Launch launch(source, version, store, clock, opener);
-        clock.advance(UpdatePrompt::kDelay);
-        QTRY_VERIFY(launch.prompt.shown());
-        QVERIFY(launch.prompt.blocked());
-    }
+    machine.clock.advance(1min);
+    const auto again = machine.start();
+    QVERIFY(again->prompt.shown());
+    QVERIFY(again->prompt.blocked());
 }
 
 void TestUpdateChecker::updateOpensThePageAndCloses_data()
@@ -313,34 +306,22 @@ void TestUpdateChecker::updateOpensThePageAndCloses_data()
 void TestUpdateChecker::updateOpensThePageAndCloses()
 {
     QFETCH(bool, openable);
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.1.0"));
-    FixedAppVersion version;
-    RecordingUrlOpener opener;
-    opener.openable = openable;
-    Launch launch(source, version, store, clock, opener);
-    clock.advance(UpdatePrompt::kDelay);
-    QTRY_VERIFY(launch.prompt.shown());
-    launch.prompt.update();
-    QCOMPARE(opener.opened, openable ? QList<QUrl>{kPage} : QList<QUrl>{});
-    QVERIFY(!launch.prompt.shown());
+    Machine machine(offer(QStringLiteral("1.1.0")));
+    machine.opener.openable = openable;
+    const auto launch = machine.start();
+    QVERIFY(launch->prompt.shown());
+    launch->prompt.update();
+    QCOMPARE(machine.opener.opened, openable ? QList<QUrl>{kPage} : QList<QUrl>{});
+    QVERIFY(!launch->prompt.shown());
 }
 
 void TestUpdateChecker::bodyTextFillsThePlaceholders()
 {
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("1.1.0"));
-    FixedAppVersion version(QStringLiteral("1.0.0"));
-    RecordingUrlOpener opener;
-    Launch launch(source, version, store, clock, opener);
-    clock.advance(UpdatePrompt::kDelay);
-    QTRY_VERIFY(launch.prompt.shown());
-    QCOMPARE(launch.prompt.bodyText(QStringLiteral("{{appName}} {{currentAppStoreVersion}} > {{currentInstalledVersion}}; "
-                                                   "{{appName}}")),
+    Machine machine(offer(QStringLiteral("1.1.0")));
+    const auto launch = machine.start();
+    QVERIFY(launch->prompt.shown());
+    QCOMPARE(launch->prompt.bodyText(QStringLiteral("{{appName}} {{currentAppStoreVersion}} > {{currentInstalledVersion}}; "
+                                                    "{{appName}}")),
              QStringLiteral("Veln VPN 1.1.0 > 1.0.0; Veln VPN"));
 }
 
@@ -359,20 +340,15 @@ void TestUpdateChecker::noVersionInformationShowsNothing()
     QFETCH(QString, failure);
     QFETCH(bool, withSource);
     QFETCH(QString, installed);
-    FakeClock clock;
-    FakeKeyValueStore store;
-    FakeVersionSource source;
-    source.info = offer(QStringLiteral("9.0.0"), QStringLiteral("9.0.0"));
-    source.failure = failure;
-    FixedAppVersion version(installed);
-    RecordingUrlOpener opener;
-    UpdateChecker checker(withSource ? &source : nullptr, &version, store, clock);
-    UpdatePrompt prompt([&checker] { return &checker; }, &opener, clock);
+    Machine machine(offer(QStringLiteral("9.0.0"), QStringLiteral("9.0.0")), installed);
+    machine.source.failure = failure;
+    UpdateChecker checker(withSource ? &machine.source : nullptr, &machine.version, machine.memory, machine.clock);
+    UpdatePrompt prompt([&checker] { return &checker; }, &machine.opener, machine.clock);
     prompt.start();
-    clock.advance(UpdatePrompt::kDelay);
+    machine.clock.advance(UpdatePrompt::kDelay);
     QTRY_COMPARE(checker.state(), UpdateChecker::State::ready);
     QVERIFY(!prompt.shown());
-    QVERIFY(store.values.isEmpty()); // nothing recorded either
+    QVERIFY(machine.memory.values.isEmpty()); // nothing recorded either
 }
 
 QTEST_GUILESS_MAIN(TestUpdateChecker)
