@@ -7,13 +7,13 @@
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
 #include "resources/app_theme.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
 #include "utils/logger.h"
-#include "utils/set_up_di.h"
+#include "set_up_di.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -33,7 +33,8 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
     Translator &translator = Translator::instance();
-    co_await translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    auto initialised = translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    co_await std::move(initialised);
     translator.install(engine.qmlEngine());
 }
 
@@ -96,8 +97,11 @@ QCoro::Task<void> main(Engine &engine)
     try {
         // 5. Every long-lived service, in a fixed order.
         co_await setUpDI(engine);
-        // 6. The provider tree, owned by the engine so that it is torn down with the interface.
-        (new ProviderTree(engine.plugins(), &engine))->build();
+        // 6. The provider tree, owned by the engine so that it is torn down with the interface;
+        //    it serves the QML singletons of the engine's screens.
+        auto *tree = new ProviderTree(engine.plugins(), &engine);
+        tree->attachTo(engine.qmlEngine());
+        tree->build();
         // 7. The application frame with the routed application.
         showRoutedInterface(engine);
     } catch (...) {

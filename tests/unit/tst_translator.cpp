@@ -4,9 +4,9 @@
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
 #include "platform/key_value_store.h"
-#include "resources/language.h"
-#include "resources/table_translator.h"
-#include "resources/translator.h"
+#include "i18n/language.h"
+#include "i18n/table_translator.h"
+#include "i18n/translator.h"
 #include "router/router.h"
 #include "utils/log_console.h"
 #include "utils/service_registry.h"
@@ -36,7 +36,10 @@ void runSync(QCoro::Task<void> task)
 
 QString fixtures()
 {
-    return QFINDTESTDATA("fixtures/languages");
+    // From the source tree that ctest names; QFINDTESTDATA fails when a compiler cache hands
+    // the compiler relative paths.
+    const QString source = qEnvironmentVariable("VELN_SOURCE_DIR");
+    return source.isEmpty() ? QFINDTESTDATA("fixtures/languages") : source + QStringLiteral("/tests/unit/fixtures/languages");
 }
 
 } // namespace

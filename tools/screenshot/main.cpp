@@ -18,7 +18,7 @@
 #include "platform/key_value_store.h"
 #include "platform/version_source.h"
 #include "resources/app_theme.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "router/router.h"
 #include "utils/service_registry.h"
 #include "utils/errors.h"

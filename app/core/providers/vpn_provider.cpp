@@ -1,10 +1,9 @@
 #include "providers/vpn_provider.h"
 
-#include "engine/engine.h"
 #include "platform/haptics.h"
-#include "providers/servers_provider.h"
+#include "providers/provider_tree.h"
 #include "providers/user_provider.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
@@ -12,17 +11,14 @@
 #include "utils/clock.h"
 #include "utils/duration_extension.h"
 #include "utils/errors.h"
-#include "utils/review_request.h"
+#include "services/review_request.h"
 #include "utils/timer.h"
 
-#include <QJSEngine>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace veln {
 
 namespace {
-VpnProvider *g_instance = nullptr;
 constexpr std::chrono::seconds kTick(1);
 constexpr std::chrono::seconds kConnectingTimeout(10);
 } // namespace
@@ -39,38 +35,38 @@ public:
     {
     }
 
-    void enable() { _enabled = true; }
-    void disable() { _enabled = false; }
-    bool isTimerActive() const { return _timer && _timer->isActive(); }
+    void enable() { m_enabled = true; }
+    void disable() { m_enabled = false; }
+    bool isTimerActive() const { return m_timer && m_timer->isActive(); }
 
     void onStateUpdated(VPNStatus status)
     {
         if (status == VPNStatus::connecting) {
             // A new timer replaces any running one; it fires at most once.
-            _timer = m_clock.createTimer();
-            _timer->setSingleShot(true);
-            QObject::connect(_timer.get(), &Timer::timeout, _timer.get(), [this] {
-                _timer->stop();
+            m_timer = m_clock.createTimer();
+            m_timer->setSingleShot(true);
+            QObject::connect(m_timer.get(), &Timer::timeout, m_timer.get(), [this] {
+                m_timer->stop();
                 onConnectingTimeout();
             });
-            _timer->start(kConnectingTimeout);
-        } else if (_timer) {
-            _timer->stop();
+            m_timer->start(kConnectingTimeout);
+        } else if (m_timer) {
+            m_timer->stop();
         }
-        if (_lastStatus == VPNStatus::connecting
-            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && _enabled)
+        if (m_lastStatus == VPNStatus::connecting
+            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && m_enabled)
             onConnectionFailed();
-        _lastStatus = status;
+        m_lastStatus = status;
     }
 
-    void dispose() { _timer.reset(); }
+    void dispose() { m_timer.reset(); }
 
 private:
     std::function<void()> onConnectionFailed;
     std::function<void()> onConnectingTimeout;
-    bool _enabled = false;
-    std::optional<VPNStatus> _lastStatus;
-    std::unique_ptr<Timer> _timer;
+    bool m_enabled = false;
+    std::optional<VPNStatus> m_lastStatus;
+    std::unique_ptr<Timer> m_timer;
     Clock &m_clock;
 };
 
@@ -95,37 +91,36 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
     , m_haptics(haptics)
     , m_clock(clock ? *clock : Clock::current())
 {
-    if (!m_haptics) {
-        Engine *engine = Engine::current();
-        if (engine && engine->plugins().has<Haptics>())
-            m_haptics = &engine->plugins().get<Haptics>();
-    }
-    _errorDetector = std::make_unique<ConnectionErrorDetector>(
+    m_errorDetector = std::make_unique<ConnectionErrorDetector>(
         m_clock, [this] { showError(QStringLiteral("try_again_later")); },
         [this] {
-            // Fire-and-forget: the notice and the disconnect are the whole reaction.
-            _onConnectingTimeout();
+            // Not awaited: the notice and the disconnect are the whole reaction.
+            m_background.start(_onConnectingTimeout());
         });
-    g_instance = this;
 }
 
 VpnProvider::~VpnProvider()
 {
     dispose();
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
-VpnProvider *VpnProvider::instance()
+VpnProvider *VpnProvider::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    return g_instance;
+    return ProviderTree::qmlSingleton<VpnProvider>(qmlEngine);
 }
 
-VpnProvider *VpnProvider::create(QQmlEngine *, QJSEngine *)
+void VpnProvider::setServerLookup(std::function<std::optional<ServerModel>(qint64)> lookup)
 {
-    if (g_instance)
-        QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
+    m_serverLookup = std::move(lookup);
+}
+
+void VpnProvider::notifyListeners()
+{
+    m_statusNotifier.update(status(), [this] { Q_EMIT statusChanged(); });
+    m_serverNotifier.update(serverSummary(), [this] { Q_EMIT serverChanged(); });
+    m_connectionTimeNotifier.update(m_sessionSeconds, [this] { Q_EMIT connectionTimeChanged(); });
+    m_sessionRunningNotifier.update(m_isSessionRunning, [this] { Q_EMIT isSessionRunningChanged(); });
+    Q_EMIT changed();
 }
 
 const std::optional<ServerModel> &VpnProvider::server() const
@@ -140,20 +135,13 @@ VPNStatus VpnProvider::status() const
 
 QString VpnProvider::connectionTimeText() const
 {
-    return DurationExtension::formatTime(std::chrono::seconds(_sessionSeconds));
+    return DurationExtension::formatTime(std::chrono::seconds(m_sessionSeconds));
 }
 
-QVariantMap VpnProvider::serverMap() const
+ServerSummary VpnProvider::serverSummary() const
 {
     const auto &chosen = server();
-    if (!chosen)
-        return {};
-    return {{QStringLiteral("id"), chosen->id},
-            {QStringLiteral("name"), chosen->name},
-            {QStringLiteral("flag"), chosen->flag},
-            {QStringLiteral("country"), chosen->country},
-            {QStringLiteral("status"), chosen->status},
-            {QStringLiteral("ipAddress"), chosen->ipAddress.value_or(QString())}};
+    return chosen ? ServerSummary::of(*chosen) : ServerSummary{};
 }
 
 void VpnProvider::showError(const QString &key)
@@ -169,7 +157,7 @@ void VpnProvider::hapticSuccess()
 
 bool VpnProvider::isConnectingTimerActive() const
 {
-    return _errorDetector && _errorDetector->isTimerActive();
+    return m_errorDetector && m_errorDetector->isTimerActive();
 }
 
 QCoro::Task<void> VpnProvider::init()
@@ -193,7 +181,7 @@ QCoro::Task<void> VpnProvider::init()
     }
     if (!self || m_disposed)
         co_return;
-    _statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
+    m_statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
                                        &VpnProvider::_onVpnStatus, Qt::QueuedConnection);
     if (m_vpnService.status() == VPNStatus::connected)
         _bootstrapSessionFromStored();
@@ -204,8 +192,8 @@ QCoro::Task<void> VpnProvider::init()
 
 void VpnProvider::startValidation()
 {
-    // Fire-and-forget: _validateConnection logs its own failures.
-    _validateConnection();
+    // Not awaited: _validateConnection logs its own failures.
+    m_background.start(_validateConnection());
 }
 
 QCoro::Task<void> VpnProvider::_validateConnection()
@@ -249,23 +237,25 @@ QCoro::Task<void> VpnProvider::connect()
         showError(QStringLiteral("choose_server"));
         co_return;
     }
-    // Fire-and-forget: a failed report is logged and never delays the connection.
-    _reportConnectionIntent();
+    // Not awaited: a failed report is logged and never delays the connection.
+    m_background.start(_reportConnectionIntent());
     auto connecting = m_vpnService.connect();
     co_await std::move(connecting);
     if (self)
-        _errorDetector->enable();
+        m_errorDetector->enable();
 }
 
 QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
 {
     QPointer<VpnProvider> self(this);
+    // Before the request: the facility reports disconnecting while it handles it, and a fall
+    // back from connecting that was asked for is no failure to report.
+    m_errorDetector->disable();
     auto stopping = m_vpnService.disconnect(userRequested);
     co_await std::move(stopping);
     if (!self)
         co_return;
     _stopSessionTimer();
-    _errorDetector->disable();
     if (userRequested) {
         auto review = requestReview();
         co_await std::move(review);
@@ -275,14 +265,22 @@ QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
 QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
 {
     QPointer<VpnProvider> self(this);
-    auto changing = m_vpnService.changeServer(std::move(server), [self] {
-        // Fire-and-forget, as in connect().
+    // The change takes the tunnel down on purpose: that fall back is not a failed attempt. The
+    // reconnection that follows is watched again, as any connect() is.
+    m_errorDetector->disable();
+    bool reconnected = false;
+    auto changing = m_vpnService.changeServer(std::move(server), [self, &reconnected] {
+        reconnected = true;
+        // Not awaited, as in connect().
         if (self)
-            self->_reportConnectionIntent();
+            self->m_background.start(self->_reportConnectionIntent());
     });
     co_await std::move(changing);
-    if (self)
-        notifyListeners();
+    if (!self)
+        co_return;
+    if (reconnected)
+        m_errorDetector->enable();
+    notifyListeners();
 }
 
 void VpnProvider::setServer(const std::optional<ServerModel> &server)
@@ -316,7 +314,7 @@ QCoro::Task<void> VpnProvider::_onConnectingTimeout()
 
 void VpnProvider::_onVpnStatus(VPNStatus status)
 {
-    _errorDetector->onStateUpdated(status);
+    m_errorDetector->onStateUpdated(status);
     switch (status) {
     case VPNStatus::connected:
         hapticSuccess();
@@ -336,18 +334,18 @@ void VpnProvider::_onVpnStatus(VPNStatus status)
 
 void VpnProvider::_startSessionTimer()
 {
-    if (_isSessionRunning)
+    if (m_isSessionRunning)
         return;
-    _isSessionRunning = true;
+    m_isSessionRunning = true;
     if (!m_preferences.getVPNStartTime())
         m_preferences.setVPNStartTime(m_clock.now());
     _tickSession();
-    _sessionTimer = m_clock.createTimer();
-    QObject::connect(_sessionTimer.get(), &Timer::timeout, this, [this] {
+    m_sessionTimer = m_clock.createTimer();
+    QObject::connect(m_sessionTimer.get(), &Timer::timeout, this, [this] {
         _tickSession();
         notifyListeners();
     });
-    _sessionTimer->start(kTick);
+    m_sessionTimer->start(kTick);
 }
 
 void VpnProvider::_tickSession()
@@ -362,7 +360,7 @@ void VpnProvider::_syncSecondsPassed()
         return;
     const qint64 elapsedMs = m_clock.now().toMSecsSinceEpoch() - *start;
     // Whole seconds; a clock set back reads as 0.
-    _sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
+    m_sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
 }
 
 void VpnProvider::_bootstrapSessionFromStored()
@@ -373,9 +371,9 @@ void VpnProvider::_bootstrapSessionFromStored()
 
 void VpnProvider::_stopSessionTimer()
 {
-    _sessionTimer.reset();
-    _isSessionRunning = false;
-    _sessionSeconds = 0;
+    m_sessionTimer.reset();
+    m_isSessionRunning = false;
+    m_sessionSeconds = 0;
     _resetVPNTimePrefs();
     notifyListeners();
 }
@@ -390,29 +388,31 @@ void VpnProvider::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    QObject::disconnect(_statusListener);
+    QObject::disconnect(m_statusListener);
     QObject::disconnect(m_userListener);
-    _sessionTimer.reset();
+    m_sessionTimer.reset();
     m_vpnService.dispose();
-    _errorDetector->dispose();
+    m_errorDetector->dispose();
 }
 
-void VpnProvider::startConnect()
+QCoro::QmlTask VpnProvider::startConnect()
 {
-    connect(); // fire-and-forget: never throws
+    return connect();
 }
 
-void VpnProvider::startDisconnect(bool userRequested)
+QCoro::QmlTask VpnProvider::startDisconnect(bool userRequested)
 {
-    disconnect(userRequested); // fire-and-forget: never throws
+    return disconnect(userRequested);
 }
 
-void VpnProvider::changeServerTo(ServersProvider *catalogue, qint64 serverId)
+QCoro::QmlTask VpnProvider::changeServer(qint64 serverId)
 {
-    if (!catalogue)
-        return;
-    if (std::optional<ServerModel> chosen = catalogue->serverById(serverId))
-        changeServer(*chosen); // fire-and-forget: never throws
+    std::optional<ServerModel> chosen = m_serverLookup ? m_serverLookup(serverId) : std::nullopt;
+    if (!chosen) {
+        log(QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue"));
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return changeServer(*std::move(chosen));
 }
 
 } // namespace veln

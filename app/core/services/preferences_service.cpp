@@ -41,13 +41,14 @@ PreferencesService::PreferencesService(KeyValueStore &store, SecureStore &secure
 QCoro::Task<void> PreferencesService::init()
 {
     co_await m_store.open();
-    const std::optional<QString> secrets = co_await m_secureStore.read(kServerSecrets);
+    auto read = m_secureStore.read(kServerSecrets);
+    const std::optional<QString> secrets = co_await std::move(read);
     if (secrets) {
         const QJsonObject map = QJsonDocument::fromJson(secrets->toUtf8()).object();
         for (auto it = map.begin(); it != map.end(); ++it)
             m_secrets.insert(it.key().toLongLong(), it.value().toString());
     }
-    _shared = &m_store;
+    m_shared = &m_store;
 }
 
 ServerModel PreferencesService::withSecret(const QJsonObject &stored) const
@@ -70,9 +71,9 @@ void PreferencesService::rememberSecrets()
         if (m_secrets.contains(id))
             wanted.insert(id, m_secrets.value(id));
     };
-    if (const auto server = _shared->stringValue(kServer))
+    if (const auto server = m_shared->stringValue(kServer))
         collect(QJsonDocument::fromJson(server->toUtf8()).object());
-    if (const auto cache = _shared->stringValue(kServerCache)) {
+    if (const auto cache = m_shared->stringValue(kServerCache)) {
         for (const QJsonValue &value : QJsonDocument::fromJson(cache->toUtf8()).array())
             collect(value.toObject());
     }
@@ -80,21 +81,39 @@ void PreferencesService::rememberSecrets()
     QJsonObject json;
     for (auto it = m_secrets.constBegin(); it != m_secrets.constEnd(); ++it)
         json.insert(QString::number(it.key()), it.value());
-    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-    // Fire and forget like every other preference write; a keychain failure is logged only.
-    [](SecureStore &store, QString value) -> QCoro::Task<void> {
+    // Not awaited, like every other preference write. Writes go one at a time and each writes
+    // the newest set, so a slow write can never land after a newer one.
+    m_secretWrites->pending = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    if (!m_secretWrites->running)
+        writeSecrets(m_secretWrites, m_secureStore);
+}
+
+QCoro::Task<void> PreferencesService::writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store)
+{
+    // The state is shared with the service, so the loop may outlive it; a keychain failure is
+    // logged only.
+    writes->running = true;
+    while (writes->pending) {
+        const QString text = *std::exchange(writes->pending, std::nullopt);
         try {
-            co_await store.write(kServerSecrets, value);
+            auto written = store.write(kServerSecrets, text);
+            co_await std::move(written);
         } catch (const std::exception &error) {
             const QString reason = errorText(error);
             Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain write failed: ") + reason);
         }
-    }(m_secureStore, text);
+    }
+    writes->running = false;
+}
+
+bool PreferencesService::isWritingSecrets() const
+{
+    return m_secretWrites->running;
 }
 
 std::optional<ServerModel> PreferencesService::getServer() const
 {
-    const auto text = _shared->stringValue(kServer);
+    const auto text = m_shared->stringValue(kServer);
     if (!text)
         return std::nullopt;
     return withSecret(parse(*text).object());
@@ -103,17 +122,17 @@ std::optional<ServerModel> PreferencesService::getServer() const
 void PreferencesService::setServer(const std::optional<ServerModel> &server)
 {
     if (!server) {
-        _shared->remove(kServer);
+        m_shared->remove(kServer);
     } else {
         m_secrets.insert(server->id, server->password);
-        _shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
+        m_shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
     }
     rememberSecrets();
 }
 
 QList<ServerModel> PreferencesService::loadServers() const
 {
-    const auto text = _shared->stringValue(kServerCache);
+    const auto text = m_shared->stringValue(kServerCache);
     if (!text)
         return {};
     const QJsonDocument document = parse(*text);
@@ -135,13 +154,13 @@ void PreferencesService::saveServers(const QList<ServerModel> &servers)
         m_secrets.insert(server.id, server.password);
         array.append(withoutPassword(server));
     }
-    _shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
+    m_shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
     rememberSecrets();
 }
 
 std::optional<UserModel> PreferencesService::getUser() const
 {
-    const auto text = _shared->stringValue(kUser);
+    const auto text = m_shared->stringValue(kUser);
     if (!text)
         return std::nullopt;
     try {
@@ -156,52 +175,52 @@ std::optional<UserModel> PreferencesService::getUser() const
 
 void PreferencesService::setUser(const UserModel &user)
 {
-    _shared->setValue(kUser, QString::fromUtf8(json::compact(user.toJson())));
+    m_shared->setValue(kUser, QString::fromUtf8(json::compact(user.toJson())));
 }
 
 bool PreferencesService::getIsPrivacyNoticeAccepted() const
 {
-    return _shared->boolValue(kPrivacyNoticeAccepted).value_or(false);
+    return m_shared->boolValue(kPrivacyNoticeAccepted).value_or(false);
 }
 
 void PreferencesService::setPrivacyNoticeAccepted()
 {
-    _shared->setValue(kPrivacyNoticeAccepted, true);
+    m_shared->setValue(kPrivacyNoticeAccepted, true);
 }
 
 bool PreferencesService::getIsWarningShowed() const
 {
-    return _shared->boolValue(kWarningShowed).value_or(false);
+    return m_shared->boolValue(kWarningShowed).value_or(false);
 }
 
 void PreferencesService::setWarningShowed()
 {
-    _shared->setValue(kWarningShowed, true);
+    m_shared->setValue(kWarningShowed, true);
 }
 
 void PreferencesService::setPushRequested()
 {
-    _shared->setValue(kPushRequested, true);
+    m_shared->setValue(kPushRequested, true);
 }
 
 std::optional<qint64> PreferencesService::getVPNStartTime() const
 {
-    return _shared->intValue(kVpnStartTime);
+    return m_shared->intValue(kVpnStartTime);
 }
 
 void PreferencesService::setVPNStartTime(const QDateTime &time)
 {
-    _shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
+    m_shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
 }
 
 void PreferencesService::setVPNStartTime(std::chrono::system_clock::time_point time)
 {
-    _shared->setValue(kVpnStartTime, epochMilliseconds(time));
+    m_shared->setValue(kVpnStartTime, epochMilliseconds(time));
 }
 
 void PreferencesService::resetVPNStartTime()
 {
-    _shared->remove(kVpnStartTime);
+    m_shared->remove(kVpnStartTime);
 }
 
 qint64 PreferencesService::epochMilliseconds(std::chrono::system_clock::time_point time)

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace veln {
@@ -59,19 +60,30 @@ public:
     void setVPNStartTime(std::chrono::system_clock::time_point time);
     void resetVPNStartTime();
 
-    KeyValueStore &store() { return *_shared; }
+    KeyValueStore &store() { return *m_shared; }
 
     // Milliseconds since the epoch, rounded towards minus infinity (as the store keeps them).
     static qint64 epochMilliseconds(std::chrono::system_clock::time_point time);
 
+    // Whether a keychain write of the server secrets is still under way.
+    bool isWritingSecrets() const;
+
 private:
+    struct SecretWrites
+    {
+        std::optional<QString> pending;
+        bool running = false;
+    };
+
     ServerModel withSecret(const QJsonObject &json) const;
     void rememberSecrets();
+    static QCoro::Task<void> writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store);
 
-    KeyValueStore *_shared = nullptr;
+    KeyValueStore *m_shared = nullptr;
     KeyValueStore &m_store;
     SecureStore &m_secureStore;
     QHash<qint64, QString> m_secrets;
+    std::shared_ptr<SecretWrites> m_secretWrites = std::make_shared<SecretWrites>();
 };
 
 } // namespace veln
