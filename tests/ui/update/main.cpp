@@ -3,7 +3,7 @@
 // preferences, URL opener) and a fake clock, driven from QML through UpdateFixture.
 #include "engine/engine.h"
 #include "resources/app_theme.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "services/update/update_checker.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"

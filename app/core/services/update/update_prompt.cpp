@@ -64,7 +64,7 @@ void UpdatePrompt::startChecker()
         return;
     }
     connect(m_checker, &UpdateChecker::ready, this, &UpdatePrompt::decide, Qt::SingleShotConnection);
-    m_checker->initialise(); // runs on its own; ready() comes back here
+    m_tasks.start(m_checker->initialise()); // ready() comes back here
 }
 
 void UpdatePrompt::decide()
@@ -98,7 +98,7 @@ void UpdatePrompt::update()
     if (!m_shown)
         return;
     if (m_pageUrl.isValid() && !m_pageUrl.isEmpty() && m_urlOpener && m_urlOpener->canOpen(m_pageUrl))
-        openPage(m_pageUrl);
+        m_tasks.start(openPage(m_pageUrl));
     if (!m_blocked)
         setShown(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/background_tasks.h"
 #include "utils/logger.h"
 
 #include <QCoroTask>
@@ -96,6 +97,8 @@ private:
     QString m_offeredVersion;
     QString m_installedVersion;
     QUrl m_pageUrl;
+    // The checker's first check and the opening of the page run on their own.
+    BackgroundTasks m_tasks;
 };
 
 } // namespace veln
