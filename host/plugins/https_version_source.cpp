@@ -1,6 +1,6 @@
 #include "plugins/https_version_source.h"
 
-#include "services/update/semantic_version.h"
+#include "services/semantic_version.h"
 #include "utils/errors.h"
 
 #include <QCoroNetworkReply>

@@ -2,9 +2,9 @@
 // preferences file across restarts, the 3-second delay before the checker exists, and what the
 // dialog's buttons do.
 #include "plugins/json_file_key_value_store.h"
-#include "services/update/semantic_version.h"
-#include "services/update/update_checker.h"
-#include "services/update/update_prompt.h"
+#include "services/semantic_version.h"
+#include "services/update_checker.h"
+#include "services/update_prompt.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"

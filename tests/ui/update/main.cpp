@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "resources/app_theme.h"
 #include "i18n/translator.h"
-#include "services/update/update_checker.h"
+#include "services/update_checker.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_version_source.h"

@@ -1,8 +1,8 @@
-#include "services/update/update_checker.h"
+#include "services/update_checker.h"
 
 #include "engine/engine.h"
 #include "platform/key_value_store.h"
-#include "services/update/semantic_version.h"
+#include "services/semantic_version.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 

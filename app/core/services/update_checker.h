@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/version_source.h"
-#include "services/update/prompt_history.h"
+#include "services/prompt_history.h"
 #include "utils/logger.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "services/update/semantic_version.h"
+#include "services/semantic_version.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "services/update/prompt_history.h"
+#include "services/prompt_history.h"
 
 #include "platform/key_value_store.h"
 

@@ -1,8 +1,8 @@
-#include "services/update/update_prompt.h"
+#include "services/update_prompt.h"
 
 #include "engine/engine.h"
 #include "platform/url_opener.h"
-#include "services/update/update_checker.h"
+#include "services/update_checker.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 #include "utils/timer.h"
