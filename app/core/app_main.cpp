@@ -7,13 +7,13 @@
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
 #include "resources/app_theme.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
 #include "utils/logger.h"
-#include "utils/set_up_di.h"
+#include "set_up_di.h"
 
 #include <QCoroTimer>
 #include <QPointer>

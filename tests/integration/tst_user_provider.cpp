@@ -3,7 +3,7 @@
 #include "provider_test_fixture.h"
 
 #include "providers/user_provider.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 
 #include <QSignalSpy>
 #include <QtTest>

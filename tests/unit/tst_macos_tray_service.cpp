@@ -1,8 +1,8 @@
 // The client's end of the tray channel against a recording host end on a real messenger.
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
-#include "resources/translation_table.h"
-#include "resources/translator.h"
+#include "i18n/translation_table.h"
+#include "i18n/translator.h"
 #include "services/analytics/macos_analytics_service.h"
 #include "services/macos_tray_service.h"
 #include "services/preferences_service.h"

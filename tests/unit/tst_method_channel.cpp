@@ -2,7 +2,7 @@
 #include "engine/method_channel.h"
 #include "support/await.h"
 #include "support/log_capture.h"
-#include "utils/review_request.h"
+#include "services/review_request.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -3,7 +3,7 @@
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/snack_bar_service.h"
-#include "services/snack_bar_type.h"
+#include "resources/snack_bar_type.h"
 #include "utils/service_registry.h"
 
 #include <QQmlComponent>

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "providers/vpn_provider.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "services/analytics/macos_analytics_service.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"

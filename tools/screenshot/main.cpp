@@ -14,7 +14,7 @@
 #include "engine/engine.h"
 #include "platform/key_value_store.h"
 #include "resources/app_theme.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "router/router.h"
 #include "utils/service_registry.h"
 #include "utils/errors.h"

@@ -2,7 +2,7 @@
 
 #include "platform/share_sheet.h"
 #include "providers/provider_tree.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"

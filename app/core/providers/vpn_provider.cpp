@@ -4,7 +4,7 @@
 #include "platform/haptics.h"
 #include "providers/servers_provider.h"
 #include "providers/user_provider.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
@@ -12,7 +12,7 @@
 #include "utils/clock.h"
 #include "utils/duration_extension.h"
 #include "utils/errors.h"
-#include "utils/review_request.h"
+#include "services/review_request.h"
 #include "utils/timer.h"
 
 #include <QJSEngine>
@@ -39,38 +39,38 @@ public:
     {
     }
 
-    void enable() { _enabled = true; }
-    void disable() { _enabled = false; }
-    bool isTimerActive() const { return _timer && _timer->isActive(); }
+    void enable() { m_enabled = true; }
+    void disable() { m_enabled = false; }
+    bool isTimerActive() const { return m_timer && m_timer->isActive(); }
 
     void onStateUpdated(VPNStatus status)
     {
         if (status == VPNStatus::connecting) {
             // A new timer replaces any running one; it fires at most once.
-            _timer = m_clock.createTimer();
-            _timer->setSingleShot(true);
-            QObject::connect(_timer.get(), &Timer::timeout, _timer.get(), [this] {
-                _timer->stop();
+            m_timer = m_clock.createTimer();
+            m_timer->setSingleShot(true);
+            QObject::connect(m_timer.get(), &Timer::timeout, m_timer.get(), [this] {
+                m_timer->stop();
                 onConnectingTimeout();
             });
-            _timer->start(kConnectingTimeout);
-        } else if (_timer) {
-            _timer->stop();
+            m_timer->start(kConnectingTimeout);
+        } else if (m_timer) {
+            m_timer->stop();
         }
-        if (_lastStatus == VPNStatus::connecting
-            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && _enabled)
+        if (m_lastStatus == VPNStatus::connecting
+            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && m_enabled)
             onConnectionFailed();
-        _lastStatus = status;
+        m_lastStatus = status;
     }
 
-    void dispose() { _timer.reset(); }
+    void dispose() { m_timer.reset(); }
 
 private:
     std::function<void()> onConnectionFailed;
     std::function<void()> onConnectingTimeout;
-    bool _enabled = false;
-    std::optional<VPNStatus> _lastStatus;
-    std::unique_ptr<Timer> _timer;
+    bool m_enabled = false;
+    std::optional<VPNStatus> m_lastStatus;
+    std::unique_ptr<Timer> m_timer;
     Clock &m_clock;
 };
 
@@ -100,7 +100,7 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
         if (engine && engine->plugins().has<Haptics>())
             m_haptics = &engine->plugins().get<Haptics>();
     }
-    _errorDetector = std::make_unique<ConnectionErrorDetector>(
+    m_errorDetector = std::make_unique<ConnectionErrorDetector>(
         m_clock, [this] { showError(QStringLiteral("try_again_later")); },
         [this] {
             // Fire-and-forget: the notice and the disconnect are the whole reaction.
@@ -140,7 +140,7 @@ VPNStatus VpnProvider::status() const
 
 QString VpnProvider::connectionTimeText() const
 {
-    return DurationExtension::formatTime(std::chrono::seconds(_sessionSeconds));
+    return DurationExtension::formatTime(std::chrono::seconds(m_sessionSeconds));
 }
 
 QVariantMap VpnProvider::serverMap() const
@@ -169,7 +169,7 @@ void VpnProvider::hapticSuccess()
 
 bool VpnProvider::isConnectingTimerActive() const
 {
-    return _errorDetector && _errorDetector->isTimerActive();
+    return m_errorDetector && m_errorDetector->isTimerActive();
 }
 
 QCoro::Task<void> VpnProvider::init()
@@ -193,7 +193,7 @@ QCoro::Task<void> VpnProvider::init()
     }
     if (!self || m_disposed)
         co_return;
-    _statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
+    m_statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
                                        &VpnProvider::_onVpnStatus, Qt::QueuedConnection);
     if (m_vpnService.status() == VPNStatus::connected)
         _bootstrapSessionFromStored();
@@ -254,7 +254,7 @@ QCoro::Task<void> VpnProvider::connect()
     auto connecting = m_vpnService.connect();
     co_await std::move(connecting);
     if (self)
-        _errorDetector->enable();
+        m_errorDetector->enable();
 }
 
 QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
@@ -265,7 +265,7 @@ QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
     if (!self)
         co_return;
     _stopSessionTimer();
-    _errorDetector->disable();
+    m_errorDetector->disable();
     if (userRequested) {
         auto review = requestReview();
         co_await std::move(review);
@@ -316,7 +316,7 @@ QCoro::Task<void> VpnProvider::_onConnectingTimeout()
 
 void VpnProvider::_onVpnStatus(VPNStatus status)
 {
-    _errorDetector->onStateUpdated(status);
+    m_errorDetector->onStateUpdated(status);
     switch (status) {
     case VPNStatus::connected:
         hapticSuccess();
@@ -336,18 +336,18 @@ void VpnProvider::_onVpnStatus(VPNStatus status)
 
 void VpnProvider::_startSessionTimer()
 {
-    if (_isSessionRunning)
+    if (m_isSessionRunning)
         return;
-    _isSessionRunning = true;
+    m_isSessionRunning = true;
     if (!m_preferences.getVPNStartTime())
         m_preferences.setVPNStartTime(m_clock.now());
     _tickSession();
-    _sessionTimer = m_clock.createTimer();
-    QObject::connect(_sessionTimer.get(), &Timer::timeout, this, [this] {
+    m_sessionTimer = m_clock.createTimer();
+    QObject::connect(m_sessionTimer.get(), &Timer::timeout, this, [this] {
         _tickSession();
         notifyListeners();
     });
-    _sessionTimer->start(kTick);
+    m_sessionTimer->start(kTick);
 }
 
 void VpnProvider::_tickSession()
@@ -362,7 +362,7 @@ void VpnProvider::_syncSecondsPassed()
         return;
     const qint64 elapsedMs = m_clock.now().toMSecsSinceEpoch() - *start;
     // Whole seconds; a clock set back reads as 0.
-    _sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
+    m_sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
 }
 
 void VpnProvider::_bootstrapSessionFromStored()
@@ -373,9 +373,9 @@ void VpnProvider::_bootstrapSessionFromStored()
 
 void VpnProvider::_stopSessionTimer()
 {
-    _sessionTimer.reset();
-    _isSessionRunning = false;
-    _sessionSeconds = 0;
+    m_sessionTimer.reset();
+    m_isSessionRunning = false;
+    m_sessionSeconds = 0;
     _resetVPNTimePrefs();
     notifyListeners();
 }
@@ -390,11 +390,11 @@ void VpnProvider::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    QObject::disconnect(_statusListener);
+    QObject::disconnect(m_statusListener);
     QObject::disconnect(m_userListener);
-    _sessionTimer.reset();
+    m_sessionTimer.reset();
     m_vpnService.dispose();
-    _errorDetector->dispose();
+    m_errorDetector->dispose();
 }
 
 void VpnProvider::startConnect()

@@ -75,8 +75,8 @@ public:
 
     const std::optional<ServerModel> &server() const;
     VPNStatus status() const;
-    std::chrono::seconds connectionTime() const { return std::chrono::seconds(_sessionSeconds); }
-    bool isSessionRunning() const { return _isSessionRunning; }
+    std::chrono::seconds connectionTime() const { return std::chrono::seconds(m_sessionSeconds); }
+    bool isSessionRunning() const { return m_isSessionRunning; }
 
     // Never throw: the tunnel service handles connect and disconnect failures.
     QCoro::Task<void> connect();
@@ -105,7 +105,7 @@ private:
 
     void notifyListeners() { Q_EMIT changed(); }
     int statusIndex() const { return int(status()); }
-    double connectionTimeMs() const { return double(_sessionSeconds) * 1000.0; }
+    double connectionTimeMs() const { return double(m_sessionSeconds) * 1000.0; }
     QString connectionTimeText() const;
     bool hasServer() const { return server().has_value(); }
     QVariantMap serverMap() const;
@@ -128,15 +128,15 @@ private:
     std::unique_ptr<NetworkService> m_network;
     SnackBarService &m_snackBar;
     UserState m_user;
-    std::unique_ptr<ConnectionErrorDetector> _errorDetector;
+    std::unique_ptr<ConnectionErrorDetector> m_errorDetector;
     VpnService &m_vpnService;
     Haptics *m_haptics;
     Clock &m_clock;
-    QMetaObject::Connection _statusListener;
+    QMetaObject::Connection m_statusListener;
     QMetaObject::Connection m_userListener;
-    qint64 _sessionSeconds = 0;
-    std::unique_ptr<Timer> _sessionTimer;
-    bool _isSessionRunning = false;
+    qint64 m_sessionSeconds = 0;
+    std::unique_ptr<Timer> m_sessionTimer;
+    bool m_isSessionRunning = false;
     bool m_disposed = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "resources/loader_variant.h"
 #include "resources/round_button_variant.h"
-#include "services/snack_bar_type.h"
+#include "resources/snack_bar_type.h"
 
 #include <QJSEngine>
 

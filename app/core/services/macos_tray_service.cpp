@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/method_channel.h"
-#include "resources/translator.h"
+#include "i18n/translator.h"
 #include "services/vpn_service.h"
 #include "utils/errors.h"
 

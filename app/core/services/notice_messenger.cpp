@@ -1,7 +1,7 @@
 #include "services/notice_messenger.h"
 
 #include "services/messenger_key.h"
-#include "services/snack_bar_type.h"
+#include "resources/snack_bar_type.h"
 
 namespace veln {
 

@@ -47,7 +47,7 @@ QCoro::Task<void> PreferencesService::init()
         for (auto it = map.begin(); it != map.end(); ++it)
             m_secrets.insert(it.key().toLongLong(), it.value().toString());
     }
-    _shared = &m_store;
+    m_shared = &m_store;
 }
 
 ServerModel PreferencesService::withSecret(const QJsonObject &stored) const
@@ -70,9 +70,9 @@ void PreferencesService::rememberSecrets()
         if (m_secrets.contains(id))
             wanted.insert(id, m_secrets.value(id));
     };
-    if (const auto server = _shared->stringValue(kServer))
+    if (const auto server = m_shared->stringValue(kServer))
         collect(QJsonDocument::fromJson(server->toUtf8()).object());
-    if (const auto cache = _shared->stringValue(kServerCache)) {
+    if (const auto cache = m_shared->stringValue(kServerCache)) {
         for (const QJsonValue &value : QJsonDocument::fromJson(cache->toUtf8()).array())
             collect(value.toObject());
     }
@@ -94,7 +94,7 @@ void PreferencesService::rememberSecrets()
 
 std::optional<ServerModel> PreferencesService::getServer() const
 {
-    const auto text = _shared->stringValue(kServer);
+    const auto text = m_shared->stringValue(kServer);
     if (!text)
         return std::nullopt;
     return withSecret(parse(*text).object());
@@ -103,17 +103,17 @@ std::optional<ServerModel> PreferencesService::getServer() const
 void PreferencesService::setServer(const std::optional<ServerModel> &server)
 {
     if (!server) {
-        _shared->remove(kServer);
+        m_shared->remove(kServer);
     } else {
         m_secrets.insert(server->id, server->password);
-        _shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
+        m_shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
     }
     rememberSecrets();
 }
 
 QList<ServerModel> PreferencesService::loadServers() const
 {
-    const auto text = _shared->stringValue(kServerCache);
+    const auto text = m_shared->stringValue(kServerCache);
     if (!text)
         return {};
     const QJsonDocument document = parse(*text);
@@ -135,13 +135,13 @@ void PreferencesService::saveServers(const QList<ServerModel> &servers)
         m_secrets.insert(server.id, server.password);
         array.append(withoutPassword(server));
     }
-    _shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
+    m_shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
     rememberSecrets();
 }
 
 std::optional<UserModel> PreferencesService::getUser() const
 {
-    const auto text = _shared->stringValue(kUser);
+    const auto text = m_shared->stringValue(kUser);
     if (!text)
         return std::nullopt;
     try {
@@ -156,52 +156,52 @@ std::optional<UserModel> PreferencesService::getUser() const
 
 void PreferencesService::setUser(const UserModel &user)
 {
-    _shared->setValue(kUser, QString::fromUtf8(json::compact(user.toJson())));
+    m_shared->setValue(kUser, QString::fromUtf8(json::compact(user.toJson())));
 }
 
 bool PreferencesService::getIsPrivacyNoticeAccepted() const
 {
-    return _shared->boolValue(kPrivacyNoticeAccepted).value_or(false);
+    return m_shared->boolValue(kPrivacyNoticeAccepted).value_or(false);
 }
 
 void PreferencesService::setPrivacyNoticeAccepted()
 {
-    _shared->setValue(kPrivacyNoticeAccepted, true);
+    m_shared->setValue(kPrivacyNoticeAccepted, true);
 }
 
 bool PreferencesService::getIsWarningShowed() const
 {
-    return _shared->boolValue(kWarningShowed).value_or(false);
+    return m_shared->boolValue(kWarningShowed).value_or(false);
 }
 
 void PreferencesService::setWarningShowed()
 {
-    _shared->setValue(kWarningShowed, true);
+    m_shared->setValue(kWarningShowed, true);
 }
 
 void PreferencesService::setPushRequested()
 {
-    _shared->setValue(kPushRequested, true);
+    m_shared->setValue(kPushRequested, true);
 }
 
 std::optional<qint64> PreferencesService::getVPNStartTime() const
 {
-    return _shared->intValue(kVpnStartTime);
+    return m_shared->intValue(kVpnStartTime);
 }
 
 void PreferencesService::setVPNStartTime(const QDateTime &time)
 {
-    _shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
+    m_shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
 }
 
 void PreferencesService::setVPNStartTime(std::chrono::system_clock::time_point time)
 {
-    _shared->setValue(kVpnStartTime, epochMilliseconds(time));
+    m_shared->setValue(kVpnStartTime, epochMilliseconds(time));
 }
 
 void PreferencesService::resetVPNStartTime()
 {
-    _shared->remove(kVpnStartTime);
+    m_shared->remove(kVpnStartTime);
 }
 
 qint64 PreferencesService::epochMilliseconds(std::chrono::system_clock::time_point time)

@@ -59,7 +59,7 @@ public:
     void setVPNStartTime(std::chrono::system_clock::time_point time);
     void resetVPNStartTime();
 
-    KeyValueStore &store() { return *_shared; }
+    KeyValueStore &store() { return *m_shared; }
 
     // Milliseconds since the epoch, rounded towards minus infinity (as the store keeps them).
     static qint64 epochMilliseconds(std::chrono::system_clock::time_point time);
@@ -68,7 +68,7 @@ private:
     ServerModel withSecret(const QJsonObject &json) const;
     void rememberSecrets();
 
-    KeyValueStore *_shared = nullptr;
+    KeyValueStore *m_shared = nullptr;
     KeyValueStore &m_store;
     SecureStore &m_secureStore;
     QHash<qint64, QString> m_secrets;

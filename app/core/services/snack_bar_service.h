@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/snack_bar_type.h"
+#include "resources/snack_bar_type.h"
 
 #include <QString>
 

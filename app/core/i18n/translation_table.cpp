@@ -1,4 +1,4 @@
-#include "resources/translation_table.h"
+#include "i18n/translation_table.h"
 
 #include "utils/errors.h"
 

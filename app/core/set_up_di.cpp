@@ -1,4 +1,4 @@
-#include "utils/set_up_di.h"
+#include "set_up_di.h"
 
 #include "config/app_config.h"
 #include "engine/engine.h"

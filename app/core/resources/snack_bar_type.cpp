@@ -1,4 +1,4 @@
-#include "services/snack_bar_type.h"
+#include "resources/snack_bar_type.h"
 
 #include "resources/app_colors.h"
 

@@ -1,4 +1,4 @@
-#include "resources/language.h"
+#include "i18n/language.h"
 
 namespace veln {
 

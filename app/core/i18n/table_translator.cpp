@@ -1,6 +1,6 @@
-#include "resources/table_translator.h"
+#include "i18n/table_translator.h"
 
-#include "resources/translator.h"
+#include "i18n/translator.h"
 
 namespace veln {
 

@@ -1,7 +1,7 @@
-#include "resources/translator.h"
+#include "i18n/translator.h"
 
 #include "platform/key_value_store.h"
-#include "resources/table_translator.h"
+#include "i18n/table_translator.h"
 #include "utils/errors.h"
 
 #include <QCoreApplication>

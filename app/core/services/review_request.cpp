@@ -1,4 +1,4 @@
-#include "utils/review_request.h"
+#include "services/review_request.h"
 
 #include "engine/engine.h"
 #include "engine/method_channel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resources/language.h"
-#include "resources/translation_table.h"
+#include "i18n/language.h"
+#include "i18n/translation_table.h"
 #include "utils/logger.h"
 
 #include <QCoroTask>
