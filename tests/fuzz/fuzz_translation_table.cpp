@@ -1,5 +1,5 @@
 // A language's translation table and lookups in it, by whole and dotted keys.
-#include "resources/translation_table.h"
+#include "i18n/translation_table.h"
 #include "utils/errors.h"
 
 #include <QJsonDocument>
