@@ -120,6 +120,10 @@ private Q_SLOTS:
         QVERIFY(leftover.open());
         leftover.write("{\"email\": \"old@example.com\"}");
         leftover.close();
+        // Qt writes into an unnamed file and gives it this name just before the rename; asking
+        // for the name links it the same way.
+        const QString leftoverName = leftover.fileName();
+        QVERIFY(QFile::exists(leftoverName));
         // Files that merely share the prefix stay.
         const QStringList keep{path() + QStringLiteral(".corrupt"), path() + QStringLiteral(".backup1")};
         for (const QString &name : keep) {
@@ -129,7 +133,7 @@ private Q_SLOTS:
 
         JsonFileKeyValueStore store(path());
         await(store.open());
-        QVERIFY(!QFile::exists(leftover.fileName()));
+        QVERIFY(!QFile::exists(leftoverName));
         for (const QString &name : keep)
             QVERIFY2(QFile::exists(name), qPrintable(name));
         QCOMPARE(store.value(QStringLiteral("email")), KeyValueStore::Value(QStringLiteral("new@example.com")));

@@ -139,23 +139,22 @@ private Q_SLOTS:
 
     void looksUpAmongManyNames()
     {
-        // As many distinct keys as one segment carries; each must be found, and the last value of
-        // a repeated name wins.
+        // About as many distinct keys as one segment carries (two-byte names); each must be
+        // found, and the last value of a repeated name wins.
+        const auto name = [](int i) { return bytes({1 + i / 250, 1 + i % 250}); };
+        const int count = 60000;
         QByteArray wire;
-        const int count = 70000;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = QByteArray::number(i, 36);
-            wire += char(3) + (char(name.size()) + name) + bytes({0, 1, 'a' + i % 26});
-        }
-        wire += bytes({3, 1, '0', 0, 1, 'z'});
+        for (int i = 0; i < count; ++i)
+            wire += bytes({3, 2}) + name(i) + bytes({0, 1, 'a' + i % 26});
+        wire += bytes({3, 2}) + name(0) + bytes({0, 1, 'z'});
         QVERIFY(wire.size() < ViciPacket::maxSegment);
         const ViciMessage decoded = ViciMessage::decode(wire);
         QCOMPARE(decoded.names().size(), count);
-        QCOMPARE(decoded.value("0"), QByteArray("z"));
+        QCOMPARE(decoded.value(name(0)), QByteArray("z"));
         for (int i = 1; i < count; ++i)
-            QCOMPARE(decoded.value(QByteArray::number(i, 36)), QByteArray(1, char('a' + i % 26)));
-        QCOMPARE(decoded.names().first(), QByteArray("0"));
-        QCOMPARE(decoded.names().last(), QByteArray::number(count - 1, 36));
+            QCOMPARE(decoded.value(name(i)), QByteArray(1, char('a' + i % 26)));
+        QCOMPARE(decoded.names().first(), name(0));
+        QCOMPARE(decoded.names().last(), name(count - 1));
     }
 
     void readsManySmallSegmentsFromOneChunk()
