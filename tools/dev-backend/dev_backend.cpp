@@ -245,6 +245,35 @@ void DevBackend::setVersionInformation(const QString &latest, const QString &min
     m_minimumVersion = minimum;
 }
 
+std::optional<DevBackend::UpdateOffer> DevBackend::parseUpdateOffer(const QString &name)
+{
+    if (name == QLatin1String("none"))
+        return UpdateOffer::none;
+    if (name == QLatin1String("newer"))
+        return UpdateOffer::newer;
+    if (name == QLatin1String("required"))
+        return UpdateOffer::required;
+    return std::nullopt;
+}
+
+void DevBackend::setUpdateOffer(UpdateOffer offer)
+{
+    const QString installed = QStringLiteral(VELN_DEV_BACKEND_APP_VERSION);
+    const QStringList parts = installed.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
+    const QString next = QStringLiteral("%1.%2.0").arg(parts.value(0).toInt()).arg(parts.value(1).toInt() + 1);
+    switch (offer) {
+    case UpdateOffer::none:
+        setVersionInformation(installed);
+        break;
+    case UpdateOffer::newer:
+        setVersionInformation(next);
+        break;
+    case UpdateOffer::required:
+        setVersionInformation(next, next);
+        break;
+    }
+}
+
 void DevBackend::setClock(Clock clock)
 {
     m_clock = std::move(clock);
