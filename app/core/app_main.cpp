@@ -15,7 +15,7 @@
 #include "utils/logger.h"
 #include "set_up_di.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,7 +58,9 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
     presented.setSingleShot(true);
     onNextFramePresented(window, &presented, [&presented] { presented.start(0); });
     presented.start(kLaunchFrameWait);
-    co_await qCoro(&presented, &QTimer::timeout);
+    // Awaited as a timer rather than through its timeout signal, whose QPrivateSignal argument
+    // QCoro would bind as a null reference.
+    co_await presented;
 }
 
 // Work whose result start-up needs later, begun now so that it overlaps the awaited steps:
