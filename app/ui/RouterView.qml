@@ -167,11 +167,14 @@ Item {
             anchors.fill: parent
             color: "#80000000"
             visible: view.dialogCount > 0
-            // Tapping outside a dialog closes it without an answer.
+            // Tapping outside a dialog closes it without an answer. A dialog that must not be
+            // dismissed this way covers the scrim itself.
             MouseArea {
                 anchors.fill: parent
                 onClicked: Router.pop()
             }
+            // Not a control of its own for a screen reader: every dialog has its own close control.
+            Accessible.ignored: true
         }
     }
 
