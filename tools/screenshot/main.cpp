@@ -55,7 +55,7 @@ class OfferingSource : public VersionSource
 {
 public:
     explicit OfferingSource(VersionInfo info) : m_info(std::move(info)) { }
-    QCoro::Task<std::optional<VersionInfo>> latest() override { co_return m_info; }
+    QCoro::Task<std::optional<VersionInfo>> latest() override { co_return std::optional<VersionInfo>(m_info); }
 
 private:
     VersionInfo m_info;

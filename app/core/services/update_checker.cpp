@@ -61,8 +61,10 @@ QCoro::Task<void> UpdateChecker::initialise()
     try {
         if (m_appVersion)
             installed = m_appVersion->version();
-        if (m_source && !installed.isEmpty())
-            info = co_await m_source->latest();
+        if (m_source && !installed.isEmpty()) {
+            auto asking = m_source->latest();
+            info = co_await std::move(asking);
+        }
     } catch (const std::exception &error) {
         // Nothing is shown and nothing is reported; the console keeps the reason.
         if (self)

@@ -124,7 +124,8 @@ QCoro::Task<void> UpdatePrompt::openPage(QUrl url)
     UrlOpener *opener = m_urlOpener;
     const QString tag = this->tag();
     try {
-        if (!co_await opener->open(url))
+        auto opening = opener->open(url);
+        if (!co_await std::move(opening))
             printLine(tag + QStringLiteral(": the page could not be opened"));
     } catch (const std::exception &error) {
         printLine(tag + QStringLiteral(": the page could not be opened: ") + errorText(error));
