@@ -4,8 +4,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/screens/bench_screens [rounds]
 //
 // Prints, per screen, the first navigation (its QML compiled and created for the first time) and
-// the median and worst of the later ones. Between two measurements the router goes to another
-// screen, so every measured navigation builds its page anew.
+// the median and worst of the later ones. Between two measurements the router goes to the splash,
+// so every measured navigation builds its page anew.
 #include "router/router.h"
 #include "support/dev_app_world.h"
 #include "utils/frame_presentation.h"
@@ -77,16 +77,14 @@ int main(int argc, char *argv[])
         {QStringLiteral("LoginScreen"), QStringLiteral("/login")},
         {QStringLiteral("VerifyCodeScreen"), QStringLiteral("/verify-code?email=lin%40example.org")},
     };
-    // The splash's own delay must not move the router while measuring.
-    world.router().go(QStringLiteral("/terms_of_use"));
-    settle(600);
 
     std::printf("%-30s %10s %10s %10s\n", "screen", "first ms", "median ms", "worst ms");
     for (const auto &[name, location] : screens) {
         QList<double> times;
         for (int i = 0; i < rounds; ++i) {
-            // Away first (a different screen), then the measured navigation.
-            world.router().go(location == QLatin1String("/login") ? QStringLiteral("/privacy-notice") : QStringLiteral("/login"));
+            // Away to the splash first (gone again long before its two-second delay), then the
+            // measured navigation.
+            world.router().go(QStringLiteral("/"));
             settle(450); // the page slide (400 ms) ends
             times << measure(world, location);
             settle(450);
