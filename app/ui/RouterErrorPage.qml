@@ -17,7 +17,9 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "Page not found"
+            text: qsTr("page_not_found")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.pixelSize: 20
             font.weight: Font.DemiBold
             color: "#1F1F22"
@@ -32,10 +34,13 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Home"
+            text: qsTr("home")
             font.pixelSize: 16
             font.underline: true
             color: "#1F1F22"
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: Router.go("/")
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
