@@ -43,7 +43,9 @@ Item {
         function init() {
             ScreenScale.setViewSize(390, 844)
             TestWorld.clearStoredFlags()
-            TestWorld.failIpService(false)
+            // The provider keeps the last IP information it received: only the row that wants it
+            // lets the service answer.
+            TestWorld.failIpService(true)
         }
 
         function test_privacyNoticeNamesTheApplication() {
@@ -84,8 +86,8 @@ Item {
 
         function test_securityWarningValues_data() {
             return [
-                { tag: "IP information arrives", fails: false, location: "Loopback, Development", ip: "127.0.0.1" },
                 { tag: "IP service unreachable", fails: true, location: "Loading…", ip: "Loading…" },
+                { tag: "IP information arrives", fails: false, location: "Loopback, Development", ip: "127.0.0.1" },
             ]
         }
         function test_securityWarningValues(data) {
