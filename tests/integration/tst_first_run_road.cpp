@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "utils/log_console.h"
 
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -81,6 +82,10 @@ void FirstRunRoadTest::fromFirstStartToTheMainScreen()
     options.ipServiceFails = ipServiceFails;
     options.localeName = QStringLiteral("en_US");
     QVERIFY2(world.start(options), qPrintable(world.errorString()));
+    // What the backend's IP service answers, in the service's own key names.
+    world.backend().setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
+                                                 {QStringLiteral("YourFuckingLocation"), QStringLiteral("Lisbon, Portugal")},
+                                                 {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
     QVERIFY(QTest::qWaitForWindowExposed(&world.window()));
     QCOMPARE(world.currentScreen(), QStringLiteral("AnimatedSplashScreen"));
 
@@ -102,9 +107,9 @@ void FirstRunRoadTest::fromFirstStartToTheMainScreen()
         for (const char *card : {"locationCard", "ipCard", "providerCard"})
             QCOMPARE(valueOf(world.find(QString::fromLatin1(card))), QStringLiteral("Loading…"));
     } else {
-        QTRY_COMPARE(valueOf(world.find(QStringLiteral("locationCard"))), QStringLiteral("Loopback, Development"));
-        QCOMPARE(valueOf(world.find(QStringLiteral("ipCard"))), QStringLiteral("127.0.0.1"));
-        QCOMPARE(valueOf(world.find(QStringLiteral("providerCard"))), QStringLiteral("Veln development backend"));
+        QTRY_COMPARE(valueOf(world.find(QStringLiteral("locationCard"))), QStringLiteral("Lisbon, Portugal"));
+        QCOMPARE(valueOf(world.find(QStringLiteral("ipCard"))), QStringLiteral("203.0.113.7"));
+        QCOMPARE(valueOf(world.find(QStringLiteral("providerCard"))), QStringLiteral("Example Fibre"));
     }
     QVERIFY(click(world, world.find(leaveWarningBy)));
 

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -55,6 +56,9 @@ public Q_SLOTS:
         m_world = new TestWorld;
         if (!m_world->world.start())
             qFatal("the development backend did not start");
+        m_world->world.backend->setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
+                                                             {QStringLiteral("YourFuckingLocation"), QStringLiteral("Lisbon, Portugal")},
+                                                             {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
         m_world->installedClock = std::make_unique<FakeClock::Installed>(m_world->world.clock);
         test::await(Translator::instance().init(m_world->world.keyValues, QLocale(QStringLiteral("en_US"))));
     }

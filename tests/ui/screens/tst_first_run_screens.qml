@@ -87,7 +87,7 @@ Item {
         function test_securityWarningValues_data() {
             return [
                 { tag: "IP service unreachable", fails: true, location: "Loading…", ip: "Loading…" },
-                { tag: "IP information arrives", fails: false, location: "Loopback, Development", ip: "127.0.0.1" },
+                { tag: "IP information arrives", fails: false, location: "Lisbon, Portugal", ip: "203.0.113.7" },
             ]
         }
         function test_securityWarningValues(data) {
