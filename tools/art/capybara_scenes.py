@@ -23,8 +23,7 @@ from PIL import Image, ImageDraw
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capybara_with_oranges as base  # noqa: E402
 from capybara_with_oranges import (  # noqa: E402
-    BELLY, BLUSH, EAR_INNER, FUR, FUR_SHADE, INK, NOSE, SNOUT, WHITE, orange, px,
-    superellipse_points, ellipse_points,
+    FUR_SHADE, INK, WHITE, capybara, orange, px, superellipse_points,
 )
 
 ALERT = (0xE2, 0x5A, 0x5A)
@@ -50,62 +49,6 @@ class Layer(base.Painter):
 
     def result(self, scale=2):
         return self.image.resize((self.width * scale, self.height * scale), Image.LANCZOS)
-
-
-def capybara(p, dx=0.0, dy=0.0, mood="content", breathe=0.0, bob=0.0, blink=False, hop=0.0, wave=0.0,
-             head_orange=True):
-    """The splash capybara (sitting, facing right), shifted by (dx, dy) design units."""
-    def sx(x):
-        return x + dx
-
-    def sy(y):
-        return y + dy
-
-    body_cy = sy(160 - breathe * 0.5)
-    p.shape(superellipse_points(sx(104), body_cy, 76, 42 + breathe, 2.3), FUR)
-    p.shape(superellipse_points(sx(118), body_cy + 30, 52, 9, 2.2), FUR_SHADE, outline=None)
-    p.ellipse(sx(58), body_cy + 6, 30, 30 + breathe * 0.5, FUR_SHADE, outline=None)
-    p.ellipse(sx(56), body_cy + 4, 26, 26 + breathe * 0.5, FUR, outline=None)
-    p.arc(sx(56), body_cy + 4, 26, 26, 200, 330, FUR_SHADE, 2.2)
-    p.ellipse(sx(66), sy(199), 17, 7, FUR_SHADE)
-    p.shape(superellipse_points(sx(150), sy(190), 10, 14, 2.4), FUR_SHADE)
-    p.ellipse(sx(154), sy(201), 13, 6, FUR_SHADE)
-    for toe in (-4, 1, 6):
-        p.line([(sx(154 + toe), sy(199)), (sx(154 + toe), sy(203))], INK, 1.0)
-
-    hx, hy = sx(162), sy(110 + bob)
-    tilt = 0.12
-    p.ellipse(hx - 26, hy - 32, 9, 8, FUR_SHADE, angle=-0.3)
-    p.ellipse(hx - 26, hy - 31, 4.5, 3.8, EAR_INNER, outline=None, angle=-0.3)
-    p.shape(superellipse_points(hx, hy, 46, 33, 2.5, tilt), FUR)
-    p.shape(superellipse_points(hx + 28, hy + 9, 21, 25, 2.6, tilt), SNOUT, outline=None)
-    p.ellipse(hx + 40, hy - 1, 7, 5.5, NOSE, outline=None, angle=tilt)
-    p.line([(hx + 41, hy - 2), (hx + 44, hy + 1)], (150, 110, 80), 1.2)
-    if mood == "worried":
-        p.arc(hx + 34, hy + 22, 7, 4, 200, 340, INK, 1.8)             # a small frown
-    else:
-        p.arc(hx + 34, hy + 18, 8, 5, 30, 150, INK, 1.8)              # content smile
-    p.ellipse(hx + 8, hy + 12, 8, 4.5, BLUSH, outline=None)
-
-    ex, ey = hx + 2, hy - 12
-    if blink:
-        p.arc(ex, ey - 1, 6, 3.8, 20, 160, INK, 2.2)
-    else:
-        open_eye = 6.4 if mood == "worried" else 5.8
-        p.ellipse(ex, ey, 5.0, open_eye, INK, outline=None)
-        p.ellipse(ex + 1.6, ey - 2.0, 1.7, 1.7, WHITE, outline=None)
-        if mood == "worried":
-            # A raised, slanted brow instead of the sleepy lid.
-            p.line([(ex - 7, ey - 9), (ex + 6, ey - 13)], INK, 1.8)
-        else:
-            p.arc(ex, ey - 3.2, 7, 5, 200, 340, INK, 1.6)
-
-    if head_orange:
-        o_r = 18
-        oy = hy - 33 - o_r - 10 * hop
-        p.ellipse(hx - 4, hy - 32, 14 - 6 * hop, 2.5, FUR_SHADE, outline=None)
-        orange(p, hx - 4, oy, o_r, leaf_angle=-0.5 + 0.35 * wave)
-    return hx, hy
 
 
 def letter(p, cx, cy, w, h, angle=0.0):
