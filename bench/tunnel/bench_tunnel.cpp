@@ -6,6 +6,7 @@
 #include "services/analytics/macos_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
+#include "figures.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
@@ -24,47 +25,9 @@
 
 using namespace veln;
 using namespace veln::test;
-using Clock = std::chrono::steady_clock;
+using namespace veln::bench;
 
 namespace {
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Figures
-{
-    QList<double> values;
-    QString line(const char *label) const
-    {
-        QList<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted.isEmpty())
-            return QStringLiteral("%1: no samples").arg(QLatin1String(label));
-        return QStringLiteral("%1: median %2 ms  min %3  max %4  (n=%5)")
-            .arg(QLatin1String(label), -44)
-            .arg(sorted.at(sorted.size() / 2), 0, 'f', 2)
-            .arg(sorted.first(), 0, 'f', 2)
-            .arg(sorted.last(), 0, 'f', 2)
-            .arg(sorted.size());
-    }
-    double median() const
-    {
-        QList<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
-    }
-};
-
-// QCoro::waitFor() never returns for a task that throws; this one reports and answers false.
-QCoro::Task<bool> ok(QCoro::Task<void> task)
-{
-    try {
-        co_await task;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "failed: %s\n", error.what());
-        co_return false;
-    }
-    co_return true;
-}
 
 QCoro::Task<ViciMessage> viciRequest(ViciConnection *connection, const char *command, ViciMessage arguments)
 {

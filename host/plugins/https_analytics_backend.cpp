@@ -1,57 +1,45 @@
 #include "plugins/https_analytics_backend.h"
 
+#include "platform/key_value_store.h"
+#include "plugins/crash_report.h"
+#include "plugins/measurement_protocol_rules.h"
+#include "plugins/sentry_envelope.h"
 #include "utils/errors.h"
+#include "utils/logger.h"
 #include "utils/ordered_json.h"
+#include "utils/report_scrubber.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCoroNetworkReply>
 #include <QDateTime>
+#include <QFile>
+#include <QMetaEnum>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
 
-#include <execinfo.h>
-
 namespace veln {
 
-namespace {
-
-// The collector's limits for names and text values; breaking them is a rejected event.
-constexpr int kMaxNameLength = 40;
-constexpr int kMaxValueLength = 100;
-
-void checkName(const QString &name, const QString &what)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    if (name.isEmpty() || name.size() > kMaxNameLength || !pattern.match(name).hasMatch())
-        throw VelnError(QStringLiteral("Analytics rejected the %1 \"%2\"").arg(what, name));
-}
-
-QCborValue parameterValue(const QString &key, const QVariant &value)
-{
-    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-        return QCborValue(value.toLongLong());
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        return QCborValue(text.left(kMaxValueLength));
-    }
-    throw VelnError(QStringLiteral("Analytics rejected the value of parameter \"%1\"").arg(key));
-}
-
-QString isoNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-} // namespace
-
-HttpsAnalyticsBackend::HttpsAnalyticsBackend(AppConfig::Analytics options, std::function<QSslConfiguration()> tls)
+HttpsAnalyticsBackend::HttpsAnalyticsBackend(AppConfig::Analytics options, std::function<QSslConfiguration()> tls,
+                                             KeyValueStore *preferences, QString crashReportPath)
     : m_options(std::move(options))
     , m_makeTls(std::move(tls))
-    , m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_preferences(preferences)
+    , m_crashReportPath(std::move(crashReportPath))
 {
+    // The first event's engagement time counts from the start of the run.
+    m_sinceLastEvent.start();
+}
+
+bool HttpsAnalyticsBackend::eventsEnabled() const
+{
+    return m_options.enabled && !m_options.measurementUrl.isEmpty();
+}
+
+bool HttpsAnalyticsBackend::errorReportsEnabled() const
+{
+    return m_options.enabled && !m_options.crashEnvelopeUrl.isEmpty();
 }
 
 QCoro::Task<void> HttpsAnalyticsBackend::initialise()
@@ -60,19 +48,53 @@ QCoro::Task<void> HttpsAnalyticsBackend::initialise()
         throw VelnError(QStringLiteral("Analytics options: measurementUrl is set without apiSecret"));
     if (!m_options.crashEnvelopeUrl.isEmpty() && m_options.crashPublicKey.isEmpty())
         throw VelnError(QStringLiteral("Analytics options: crashEnvelopeUrl is set without crashPublicKey"));
+    if (!m_crashUpload && errorReportsEnabled() && !m_crashReportPath.isEmpty() && QFile::exists(m_crashReportPath))
+        m_crashUpload.emplace(sendPendingCrashReport());
     co_return;
+}
+
+QString HttpsAnalyticsBackend::clientId()
+{
+    if (!m_clientId.isEmpty())
+        return m_clientId;
+    if (m_preferences) {
+        if (const auto stored = m_preferences->stringValue(kClientIdKey); stored && !stored->isEmpty())
+            return m_clientId = *stored;
+    }
+    m_clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (m_preferences)
+        m_preferences->setValue(kClientIdKey, m_clientId);
+    return m_clientId;
 }
 
 QCoro::Task<void> HttpsAnalyticsBackend::logEvent(QString name, EventParameters parameters)
 {
-    checkName(name, QStringLiteral("event name"));
-    QCborMap params;
-    for (const auto &[key, value] : parameters) {
-        checkName(key, QStringLiteral("parameter name"));
-        params.insert(key, parameterValue(key, value));
+    for (auto &parameter : parameters) {
+        if (parameter.second.typeId() == QMetaType::QString)
+            parameter.second = ReportScrubber::scrub(parameter.second.toString());
     }
-    if (m_options.measurementUrl.isEmpty())
+    // The rules hold whether or not the event is sent: a bad event is a bug either way.
+    const EventParameters accepted = MeasurementProtocolRules::apply(name, parameters, 2);
+    if (!eventsEnabled())
         co_return;
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 idle = m_sinceLastEvent.restart();
+    if (m_sessionId == 0 || idle > kSessionTimeoutMs)
+        m_sessionId = now / 1000;
+    const qint64 engagement = std::clamp<qint64>(idle, 1, kSessionTimeoutMs);
+
+    QCborMap params;
+    for (const auto &[key, value] : accepted) {
+        if (value.typeId() == QMetaType::LongLong)
+            params.insert(key, value.toLongLong());
+        else if (value.typeId() == QMetaType::Double)
+            params.insert(key, value.toDouble());
+        else
+            params.insert(key, value.toString());
+    }
+    params.insert(MeasurementProtocolRules::kSessionId, m_sessionId);
+    params.insert(MeasurementProtocolRules::kEngagementTime, engagement);
 
     QUrl url = m_options.measurementUrl;
     QUrlQuery query(url);
@@ -86,50 +108,62 @@ QCoro::Task<void> HttpsAnalyticsBackend::logEvent(QString name, EventParameters 
     event.insert(QStringLiteral("name"), name);
     event.insert(QStringLiteral("params"), params);
     QCborMap body;
-    body.insert(QStringLiteral("client_id"), m_clientId);
-    body.insert(QStringLiteral("timestamp_micros"), QDateTime::currentMSecsSinceEpoch() * 1000);
+    body.insert(QStringLiteral("client_id"), clientId());
+    body.insert(QStringLiteral("timestamp_micros"), now * 1000);
     body.insert(QStringLiteral("events"), QCborArray{event});
     co_await post(request, json::compact(body), QStringLiteral("event ") + name);
 }
 
-QCoro::Task<void> HttpsAnalyticsBackend::recordError(QString errorText, QString stackTrace, QString reason, bool fatal)
+QByteArray HttpsAnalyticsBackend::envelope(const ErrorReport &report) const
 {
-    if (m_options.crashEnvelopeUrl.isEmpty())
-        co_return;
-    if (stackTrace.isEmpty())
-        stackTrace = currentStackTrace();
+    SentryEnvelope::Options options;
+    options.dsn = SentryEnvelope::dsnFor(m_options.crashEnvelopeUrl, m_options.crashPublicKey);
+    options.environment = m_options.environment;
+    options.release = QStringLiteral("veln-vpn@" VELN_APP_VERSION);
+    return SentryEnvelope::build(report, options, QUuid::createUuid().toString(QUuid::Id128),
+                                 QDateTime::currentDateTimeUtc());
+}
 
-    const QString eventId = QUuid::createUuid().toString(QUuid::Id128);
+QCoro::Task<void> HttpsAnalyticsBackend::recordError(ErrorReport report)
+{
+    if (!errorReportsEnabled())
+        co_return;
+    // A handled error without a trace gets the current one; a crash's trace is its own or none.
+    if (report.stackTrace.isEmpty() && report.handled)
+        report.stackTrace = StackTrace::capture();
+    if (!report.occurredAt.isValid())
+        report.occurredAt = QDateTime::currentDateTimeUtc();
     QNetworkRequest request(m_options.crashEnvelopeUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-sentry-envelope"));
-    request.setRawHeader("X-Sentry-Auth",
-                         "Sentry sentry_version=7, sentry_client=veln-vpn/" VELN_APP_VERSION ", sentry_key="
-                             + m_options.crashPublicKey.toUtf8());
+    request.setRawHeader("X-Sentry-Auth", "Sentry sentry_version=7, sentry_client=" + SentryEnvelope::sdkName().toUtf8()
+                                              + "/" VELN_APP_VERSION ", sentry_key=" + m_options.crashPublicKey.toUtf8());
+    co_await post(request, envelope(report), QStringLiteral("error report"));
+}
 
-    QCborMap header;
-    header.insert(QStringLiteral("event_id"), eventId);
-    header.insert(QStringLiteral("sent_at"), isoNow());
-    QCborMap itemHeader;
-    itemHeader.insert(QStringLiteral("type"), QStringLiteral("event"));
-    QCborMap exception;
-    exception.insert(QStringLiteral("type"), QStringLiteral("Error"));
-    exception.insert(QStringLiteral("value"), errorText);
-    QCborMap message;
-    message.insert(QStringLiteral("formatted"), reason);
-    QCborMap extra;
-    extra.insert(QStringLiteral("stack_trace"), stackTrace);
-    QCborMap event;
-    event.insert(QStringLiteral("event_id"), eventId);
-    event.insert(QStringLiteral("timestamp"), isoNow());
-    event.insert(QStringLiteral("platform"), QStringLiteral("native"));
-    event.insert(QStringLiteral("level"), fatal ? QStringLiteral("fatal") : QStringLiteral("error"));
-    event.insert(QStringLiteral("release"), QStringLiteral("veln-vpn@" VELN_APP_VERSION));
-    event.insert(QStringLiteral("message"), message);
-    event.insert(QStringLiteral("exception"), QCborMap{{QStringLiteral("values"), QCborArray{exception}}});
-    event.insert(QStringLiteral("extra"), extra);
-
-    const QByteArray body = json::compact(header) + '\n' + json::compact(itemHeader) + '\n' + json::compact(event) + '\n';
-    co_await post(request, body, QStringLiteral("error report"));
+QCoro::Task<bool> HttpsAnalyticsBackend::sendPendingCrashReport()
+{
+    if (!errorReportsEnabled() || m_crashReportPath.isEmpty())
+        co_return false;
+    QFile file(m_crashReportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return false;
+    const std::optional<ErrorReport> report = CrashReport::parse(file.readAll());
+    file.close();
+    if (!report) {
+        // Not a report (cut short before its first line): nothing to send, ever.
+        QFile::remove(m_crashReportPath);
+        co_return false;
+    }
+    const QString path = m_crashReportPath;
+    try {
+        co_await recordError(*report);
+    } catch (const std::exception &error) {
+        // Kept for the next start.
+        printLine(QStringLiteral("Crash report not sent: ") + errorText(error));
+        co_return false;
+    }
+    QFile::remove(path);
+    co_return true;
 }
 
 QCoro::Task<void> HttpsAnalyticsBackend::post(QNetworkRequest request, QByteArray body, QString what)
@@ -142,24 +176,15 @@ QCoro::Task<void> HttpsAnalyticsBackend::post(QNetworkRequest request, QByteArra
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        // The URL carries the API secret in its query: name the report, never the URL.
+        // The URL carries the API secret in its query: name the report, never the URL (which
+        // the reply's errorString() would quote).
         throw VelnError(QStringLiteral("Analytics did not take the %1 (HTTP %2, %3)")
                             .arg(what)
                             .arg(status)
-                            .arg(reply->error() == QNetworkReply::NoError ? QStringLiteral("refused") : reply->errorString()));
+                            .arg(reply->error() == QNetworkReply::NoError
+                                     ? QStringLiteral("refused")
+                                     : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()))));
     }
-}
-
-QString HttpsAnalyticsBackend::currentStackTrace()
-{
-    void *frames[64];
-    const int count = backtrace(frames, 64);
-    char **symbols = backtrace_symbols(frames, count);
-    QStringList lines;
-    for (int i = 1; symbols && i < count; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    free(symbols);
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace veln

@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "config/tls_configuration.h"
 #include "engine/plugin_registry.h"
+#include "plugins/crash_handler.h"
 #include "plugins/desktop_url_opener.h"
 #include "plugins/https_analytics_backend.h"
 #include "plugins/in_window_share_sheet.h"
@@ -10,22 +11,28 @@
 #include "plugins/keychain_secure_store.h"
 #include "plugins/no_haptics.h"
 #include "plugins/oauth_google_sign_in.h"
-#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vpn_facility_chooser.h"
 
 namespace veln {
 
 void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
 {
+    // The preferences store is made first: analytics keeps the installation's id in it.
+    auto preferences = std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory));
+    // Crashes leave a report for the next start only where it would be sent.
+    const QString crashReport = CrashHandler::defaultReportPath(config.dataDirectory);
+    if (config.analytics.enabled && !config.analytics.crashEnvelopeUrl.isEmpty())
+        CrashHandler::install(crashReport);
     // 1-3. Analytics, its shared configuration and crash reporting: one backend serves all three.
-    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<HttpsAnalyticsBackend>(
-        config.analytics, [files = config.extraCaCertificates] { return tlsConfiguration(files); }));
+    plugins.registerPlugin<AnalyticsBackend>(
+        QStringLiteral("analytics"),
+        std::make_unique<HttpsAnalyticsBackend>(
+            config.analytics, [files = config.extraCaCertificates] { return tlsConfiguration(files); }, preferences.get(),
+            crashReport));
     // 4. Secure store
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<KeychainSecureStore>(config.keychainService));
-    // 5. VPN facility
-    plugins.registerPlugin<VpnFacility>(
-        QStringLiteral("vpn"),
-        std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
-            config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds}));
+    // 5. VPN facility: NetworkManager for a desktop user, charon over VICI for root (vpn.backend)
+    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), VpnFacilityChooser::create(config));
     // 6. Google Sign-In
     plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
                                          std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));
@@ -33,9 +40,7 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     // 8. Share sheet: drawn inside the window, the desktop has no system one
     plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::make_unique<InWindowShareSheet>());
     // 9. Key-value preferences store
-    plugins.registerPlugin<KeyValueStore>(
-        QStringLiteral("preferences"),
-        std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory)));
+    plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
     // 10. Haptic feedback: none on the desktop
     plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
     // 12. URL opener and mail program

@@ -210,6 +210,16 @@ private Q_SLOTS:
         verifyStoreMatchesMemory();
         QCOMPARE(m_analytics->errors.size(), 1);
         QCOMPARE(m_analytics->errors.first().message, QStringLiteral("Failed to refresh session"));
+        // The report names the failure's real type and carries the stack it arose on (in the
+        // HTTP client, resumed by the reply), not the reporter's.
+        QCOMPARE(m_analytics->errors.first().errorType, QStringLiteral("veln::HttpError"));
+        const QList<StackTrace::Frame> frames = m_analytics->errors.first().stackTrace.frames();
+        QVERIFY(std::any_of(frames.begin(), frames.end(), [](const StackTrace::Frame &frame) {
+            return frame.function.startsWith(QLatin1String("veln::Http"));
+        }));
+        QVERIFY(std::none_of(frames.begin(), frames.end(), [](const StackTrace::Frame &frame) {
+            return frame.function.contains(QLatin1String("AnalyticsService"));
+        }));
         drainEvents();
         QCOMPARE(m_events->count(), 0);
 

@@ -19,9 +19,9 @@ QCoro::Task<void> FakeAnalyticsBackend::logEvent(QString name, EventParameters p
     co_return;
 }
 
-QCoro::Task<void> FakeAnalyticsBackend::recordError(QString errorText, QString stackTrace, QString reason, bool fatal)
+QCoro::Task<void> FakeAnalyticsBackend::recordError(ErrorReport report)
 {
-    errors.append(RecordedError{errorText, stackTrace, reason, fatal});
+    errors.append(std::move(report));
     co_return;
 }
 

@@ -15,20 +15,13 @@ public:
         QString name;
         EventParameters parameters;
     };
-    struct RecordedError
-    {
-        QString errorText;
-        QString stackTrace;
-        QString reason;
-        bool fatal = false;
-    };
 
     QCoro::Task<void> initialise() override;
     QCoro::Task<void> logEvent(QString name, EventParameters parameters) override;
-    QCoro::Task<void> recordError(QString errorText, QString stackTrace, QString reason, bool fatal) override;
+    QCoro::Task<void> recordError(ErrorReport report) override;
 
     QList<SentEvent> events;
-    QList<RecordedError> errors;
+    QList<ErrorReport> errors;
     bool failEvents = false;
     bool failInitialise = false;
 };

@@ -18,7 +18,8 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 {
     connectCalls.append(config);
     if (failConnect)
-        throw VpnFacilityError(*failConnect);
+        throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
+                                                                  : VpnFacilityError::Kind::other);
     co_return;
 }
 
@@ -36,7 +37,8 @@ QCoro::Task<void> FakeVpnFacility::disconnect()
             report(state);
     }
     if (failDisconnect)
-        throw VpnFacilityError(*failDisconnect);
+        throw VpnFacilityError(*failDisconnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
+                                                                     : VpnFacilityError::Kind::other);
 }
 
 QCoro::Task<FacilityState> FakeVpnFacility::currentState()

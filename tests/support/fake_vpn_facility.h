@@ -30,6 +30,8 @@ public:
     std::optional<QString> failConnect;
     std::optional<QString> failDisconnect;
     std::optional<QString> failCurrentState;
+    // Makes failConnect and failDisconnect refusals by the system (permission denied).
+    bool refuseAsNotPermitted = false;
     FacilityState current = FacilityState::disconnected;
     // States reported from inside disconnect(), before it completes (a facility that is quick).
     // Left empty, disconnect() behaves as the real facilities do: from connecting or connected

@@ -77,7 +77,12 @@ QCoro::Task<std::optional<ViciMessage>> findSa(QString socket, QByteArray name)
 
 std::optional<ViciMessage> TunnelLab::clientSa(const QByteArray &name) const
 {
-    return QCoro::waitFor(findSa(clientVici(), name));
+    return saOn(clientVici(), name);
+}
+
+std::optional<ViciMessage> TunnelLab::saOn(const QString &socket, const QByteArray &name)
+{
+    return QCoro::waitFor(findSa(socket, name));
 }
 
 qint64 TunnelLab::childBytes(const ViciMessage &sa)

@@ -29,6 +29,8 @@ public:
 
     // The client charon's SA of the connection `name`, if any (list-sas over a fresh VICI connection).
     std::optional<ViciMessage> clientSa(const QByteArray &name) const;
+    // The SA of the connection `name` that the charon behind this VICI socket holds, if any.
+    static std::optional<ViciMessage> saOn(const QString &socket, const QByteArray &name);
     // Bytes in + out over every CHILD_SA of that SA.
     static qint64 childBytes(const ViciMessage &sa);
 

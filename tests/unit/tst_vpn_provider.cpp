@@ -353,6 +353,40 @@ private Q_SLOTS:
         QVERIFY(!rig.provider->isConnectingTimerActive());
     }
 
+    // A request the system refuses outright (polkit) never becomes a status: the user is told
+    // at once why, instead of "try again later", and nothing is left waiting.
+    void aRefusedRequestIsToldAsNotPermitted_data()
+    {
+        QTest::addColumn<bool>("permissionDenied");
+        QTest::addColumn<bool>("onDisconnect");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("connect, permission denied") << true << false << QStringList{translated("vpn_not_permitted")};
+        QTest::newRow("disconnect, permission denied") << true << true << QStringList{translated("vpn_not_permitted")};
+        QTest::newRow("connect, other failure") << false << false << QStringList{};
+    }
+    void aRefusedRequestIsToldAsNotPermitted()
+    {
+        QFETCH(bool, permissionDenied);
+        QFETCH(bool, onDisconnect);
+        QFETCH(QStringList, notices);
+        Rig rig;
+        rig.start();
+        rig.facility.refuseAsNotPermitted = permissionDenied;
+        if (onDisconnect) {
+            rig.report(FacilityState::connected);
+            rig.facility.reportDuringDisconnect = {FacilityState::connected}; // refused: the tunnel stays
+            rig.facility.failDisconnect = QStringLiteral("permission denied: not authorised");
+            runTask(rig.provider->disconnect(false));
+        } else {
+            rig.facility.failConnect = QStringLiteral("permission denied: not authorised");
+            runTask(rig.provider->connect());
+        }
+        Rig::settle();
+        QCOMPARE(rig.shown, notices);
+        QCOMPARE(rig.provider->status(), onDisconnect ? VPNStatus::connected : VPNStatus::disconnected);
+        QVERIFY(!rig.provider->isConnectingTimerActive());
+    }
+
     void connectedTimeIsRecomputedEverySecond()
     {
         Rig rig;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <memory>
@@ -71,6 +72,16 @@ public:
         return int(value.toInteger());
     }
 
+    bool boolean(const QString &key, bool fallback) const
+    {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return fallback;
+        if (!value.isBool())
+            bad(path(key), QStringLiteral("must be true or false"));
+        return value.toBool();
+    }
+
     QStringList strings(const QString &key) const
     {
         const QJsonValue value = m_object.value(key);
@@ -129,7 +140,8 @@ QJsonObject AppConfig::defaults()
         {QStringLiteral("versionSourceUrl"), QString()},
         {QStringLiteral("dataDirectory"), QString()},
         {QStringLiteral("vpn"),
-         QJsonObject{{QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
+         QJsonObject{{QStringLiteral("backend"), QStringLiteral("auto")},
+                     {QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
                      {QStringLiteral("caCertificate"), QString()},
                      {QStringLiteral("initiateTimeoutMs"), 0},
                      {QStringLiteral("dpdDelaySeconds"), 30}}},
@@ -151,7 +163,11 @@ QJsonObject AppConfig::defaults()
                      {QStringLiteral("measurementId"), QString()},
                      {QStringLiteral("apiSecret"), QString()},
                      {QStringLiteral("crashEnvelopeUrl"), QString()},
-                     {QStringLiteral("crashPublicKey"), QString()}}},
+                     {QStringLiteral("crashPublicKey"), QString()},
+                     // A build says what it is (development unless the release pipeline sets
+                     // VELN_ENVIRONMENT); a deployment may say otherwise.
+                     {QStringLiteral("environment"), QStringLiteral(VELN_ENVIRONMENT)},
+                     {QStringLiteral("enabled"), true}}},
     };
 }
 
@@ -173,6 +189,15 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.dataDirectory = root.string(QStringLiteral("dataDirectory"));
 
     const Reader vpn = root.object(QStringLiteral("vpn"));
+    const QString backend = vpn.string(QStringLiteral("backend"));
+    if (backend.isEmpty() || backend == QLatin1String("auto"))
+        config.vpnBackend = VpnBackend::automatic;
+    else if (backend == QLatin1String("networkmanager"))
+        config.vpnBackend = VpnBackend::networkManager;
+    else if (backend == QLatin1String("vici"))
+        config.vpnBackend = VpnBackend::vici;
+    else
+        bad(QStringLiteral("vpn.backend"), QStringLiteral("must be \"auto\", \"networkmanager\" or \"vici\""));
     config.viciSocket = vpn.string(QStringLiteral("viciSocket"));
     if (config.viciSocket.isEmpty())
         bad(QStringLiteral("vpn.viciSocket"), QStringLiteral("is required"));
@@ -200,6 +225,14 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.analytics.apiSecret = analytics.string(QStringLiteral("apiSecret"));
     config.analytics.crashEnvelopeUrl = analytics.url(QStringLiteral("crashEnvelopeUrl"));
     config.analytics.crashPublicKey = analytics.string(QStringLiteral("crashPublicKey"));
+    config.analytics.environment = analytics.string(QStringLiteral("environment"));
+    if (config.analytics.environment.isEmpty())
+        config.analytics.environment = QStringLiteral(VELN_ENVIRONMENT);
+    config.analytics.enabled = analytics.boolean(QStringLiteral("enabled"), true);
+    static const QRegularExpression envelopePath(QStringLiteral("/api/\\d+/envelope/?$"));
+    if (!config.analytics.crashEnvelopeUrl.isEmpty()
+        && !envelopePath.match(config.analytics.crashEnvelopeUrl.path()).hasMatch())
+        bad(QStringLiteral("analytics.crashEnvelopeUrl"), QStringLiteral("must end in /api/<project id>/envelope/"));
     if (!config.analytics.measurementUrl.isEmpty() && config.analytics.measurementId.isEmpty())
         bad(QStringLiteral("analytics.measurementId"), QStringLiteral("is required when analytics.measurementUrl is set"));
     return config;
@@ -230,7 +263,20 @@ AppConfig AppConfig::load()
     } else if (!qEnvironmentVariableIsEmpty("VELN_CONFIG")) {
         throw ConfigError(QStringLiteral("Invalid configuration: VELN_CONFIG names %1, which does not exist").arg(path));
     }
-    return fromJson(json);
+    AppConfig config = fromJson(json);
+    if (reportingRefusedByEnvironment())
+        config.analytics.enabled = false;
+    return config;
+}
+
+bool AppConfig::reportingRefusedByEnvironment()
+{
+    const QString analytics = qEnvironmentVariable("VELN_ANALYTICS").trimmed().toLower();
+    if (analytics == QLatin1String("0") || analytics == QLatin1String("off") || analytics == QLatin1String("false")
+        || analytics == QLatin1String("no"))
+        return true;
+    const QString doNotTrack = qEnvironmentVariable("DO_NOT_TRACK").trimmed();
+    return !doNotTrack.isEmpty() && doNotTrack != QLatin1String("0");
 }
 
 const AppConfig &AppConfig::current()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vpn_backend.h"
 #include "utils/errors.h"
 
 #include <QJsonObject>
@@ -26,6 +27,7 @@ struct AppConfig
     QString supportEmail;               // "supportEmail"
     QString keychainService;            // "keychainService": service name of secure-store entries
     QStringList extraCaCertificates;    // "extraCaCertificates": PEM files trusted besides the system's
+    VpnBackend vpnBackend = VpnBackend::automatic; // "vpn.backend": auto | networkmanager | vici
     QString viciSocket;                 // "vpn.viciSocket": charon's VICI socket
     QString vpnCaCertificate;           // "vpn.caCertificate": PEM file the VPN server chains to (else system CAs)
     int vpnInitiateTimeoutMs = 0;       // "vpn.initiateTimeoutMs": 0 = charon decides (retransmits)
@@ -54,8 +56,10 @@ struct AppConfig
         QUrl measurementUrl;            // GA4 Measurement Protocol collector; empty = log only
         QString measurementId;
         QString apiSecret;
-        QUrl crashEnvelopeUrl;          // Sentry envelope endpoint; empty = log only
+        QUrl crashEnvelopeUrl;          // Sentry envelope endpoint ".../api/<project>/envelope/"; empty = log only
         QString crashPublicKey;
+        QString environment;            // reported with errors; the build's (VELN_ENVIRONMENT) unless set
+        bool enabled = true;            // false (or VELN_ANALYTICS=off, DO_NOT_TRACK=1): nothing is sent
     } analytics;
 
     static QJsonObject defaults();
@@ -64,6 +68,9 @@ struct AppConfig
     // Defaults merged with the override file; throws ConfigError for an unreadable file or a bad field.
     static AppConfig load();
     static QString overrideFilePath();
+    // Whether the environment asks for no analytics or error reports: VELN_ANALYTICS set to
+    // "0", "off", "false" or "no", or DO_NOT_TRACK set to anything but "0".
+    static bool reportingRefusedByEnvironment();
 
     // The configuration in force for this process (set by the host, or by tests).
     static const AppConfig &current();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error_report.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
@@ -21,8 +23,8 @@ public:
     virtual QCoro::Task<void> initialise() = 0;
     // Completes when handed over; throws when the name or a parameter is not accepted.
     virtual QCoro::Task<void> logEvent(QString name, EventParameters parameters) = 0;
-    // Completes when handed over.
-    virtual QCoro::Task<void> recordError(QString errorText, QString stackTrace, QString reason, bool fatal) = 0;
+    // Completes when handed over. An empty stack trace stands for the current stack.
+    virtual QCoro::Task<void> recordError(ErrorReport report) = 0;
 };
 
 } // namespace veln

@@ -7,7 +7,16 @@ namespace veln {
 class VpnFacilityError : public VelnError
 {
 public:
-    using VelnError::VelnError;
+    // permissionDenied: the system refused the request for this user (polkit said no), which
+    // retrying will not change; the user is told so rather than "try again".
+    enum class Kind { other, permissionDenied };
+
+    explicit VpnFacilityError(const QString &message, Kind kind = Kind::other) : VelnError(message), m_kind(kind) { }
+
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
 };
 
 } // namespace veln

@@ -97,6 +97,8 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
             // Not awaited: the notice and the disconnect are the whole reaction.
             m_background.start(_onConnectingTimeout());
         });
+    // A refusal by the system (polkit) never shows as a status: the tunnel never started.
+    m_vpnService.setNotPermittedListener([this] { showError(QStringLiteral("vpn_not_permitted")); });
 }
 
 VpnProvider::~VpnProvider()
@@ -391,6 +393,7 @@ void VpnProvider::dispose()
     QObject::disconnect(m_statusListener);
     QObject::disconnect(m_userListener);
     m_sessionTimer.reset();
+    m_vpnService.setNotPermittedListener({});
     m_vpnService.dispose();
     m_errorDetector->dispose();
 }

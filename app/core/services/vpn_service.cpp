@@ -3,6 +3,7 @@
 #include "services/analytics/analytics_service.h"
 #include "services/analytics/event.h"
 #include "services/preferences_service.h"
+#include "platform/vpn_facility_error.h"
 #include "utils/errors.h"
 
 #include <QCoroSignal>
@@ -91,6 +92,7 @@ QCoro::Task<void> VpnService::connect()
         co_await std::move(logged);
     } catch (const std::exception &error) {
         log(QStringLiteral("connect error - ") + errorText(error));
+        reportRefusal(error);
     }
 }
 
@@ -107,6 +109,7 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
         co_await std::move(logged);
     } catch (const std::exception &error) {
         log(QStringLiteral("disconnect error - ") + errorText(error));
+        reportRefusal(error);
     }
 }
 
@@ -136,6 +139,13 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
         change.onReconnect();
     auto connecting = connect();
     co_await std::move(connecting);
+}
+
+void VpnService::reportRefusal(const std::exception &error)
+{
+    const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
+    if (facilityError && facilityError->kind() == VpnFacilityError::Kind::permissionDenied && m_notPermitted)
+        m_notPermitted();
 }
 
 void VpnService::setServer(const std::optional<ServerModel> &server)

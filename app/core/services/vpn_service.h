@@ -45,6 +45,11 @@ public:
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
+    // Called when the system refuses this user a connect or disconnect request outright
+    // (polkit said no): retrying will not help, so the user is told rather than left waiting.
+    // One listener; an empty function removes it.
+    void setNotPermittedListener(std::function<void()> listener) { m_notPermitted = std::move(listener); }
+
 private:
     // A change of server under way: where it reconnects to. A later change while it waits for
     // the tunnel to go down takes its place.
@@ -56,6 +61,7 @@ private:
 
     void handleFacilityState(FacilityState state);
     void setStatus(VPNStatus status);
+    void reportRefusal(const std::exception &error);
 
     PreferencesService &m_preferences;
     AnalyticsService &m_analytics;
@@ -66,6 +72,7 @@ private:
     FacilityState m_lastFacilityState = FacilityState::disconnected;
     std::optional<ServerModel> m_server;
     std::optional<ServerChange> m_serverChange;
+    std::function<void()> m_notPermitted;
 };
 
 } // namespace veln

@@ -1,5 +1,7 @@
 #include "support/net/recording_analytics_service.h"
 
+#include "utils/errors.h"
+
 #include <stdexcept>
 
 namespace veln::test {
@@ -10,9 +12,9 @@ QCoro::Task<void> RecordingAnalyticsService::logEvent(const Event &event)
     co_return;
 }
 
-QCoro::Task<void> RecordingAnalyticsService::logError(QString message, QString errorText, QString)
+QCoro::Task<void> RecordingAnalyticsService::logError(QString message, std::exception_ptr error, StackTrace stackTrace)
 {
-    errors.append({message, errorText});
+    errors.append({message, errorText(error), errorTypeName(error), std::move(stackTrace)});
     if (failReports)
         throw std::runtime_error("crash reporter unavailable");
     co_return;

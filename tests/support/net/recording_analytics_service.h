@@ -15,6 +15,8 @@ public:
     {
         QString message;
         QString errorText;
+        QString errorType;
+        StackTrace stackTrace;
     };
     QStringList events;
     QList<ErrorReport> errors;
@@ -22,7 +24,7 @@ public:
 
     QCoro::Task<void> init() override { co_return; }
     QCoro::Task<void> logEvent(const Event &event) override;
-    QCoro::Task<void> logError(QString message, QString errorText, QString stackTrace) override;
+    QCoro::Task<void> logError(QString message, std::exception_ptr error, StackTrace stackTrace) override;
 };
 
 } // namespace veln::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/analytics/event.h"
+#include "utils/stack_trace.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -17,7 +18,8 @@ public:
     virtual QCoro::Task<void> init() = 0;
     // Failures of the outside service reach the caller.
     virtual QCoro::Task<void> logEvent(const Event &event) = 0;
-    virtual QCoro::Task<void> logError(QString message, QString errorText, QString stackTrace) = 0;
+    // `error` is the caught failure; `stackTrace` where it arose (empty = where this is called).
+    virtual QCoro::Task<void> logError(QString message, std::exception_ptr error, StackTrace stackTrace) = 0;
 };
 
 } // namespace veln

@@ -1,6 +1,7 @@
 #include "services/analytics/macos_analytics_service.h"
 
 #include "platform/analytics_backend.h"
+#include "utils/errors.h"
 
 #include <QCoroTask>
 
@@ -27,13 +28,29 @@ QCoro::Task<void> MacOSAnalyticsService::logEvent(const Event &event)
     co_await std::move(sent);
 }
 
-QCoro::Task<void> MacOSAnalyticsService::logError(QString message, QString errorText, QString stackTrace)
+QCoro::Task<void> MacOSAnalyticsService::logError(QString message, std::exception_ptr error, StackTrace stackTrace)
 {
-    log(QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + errorText);
+    const QString text = errorText(error);
+    log(QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + text);
+    ErrorReport report;
+    report.type = errorTypeName(error);
+    report.value = text;
+    report.reason = message;
+    report.stackTrace = std::move(stackTrace);
+    report.occurredAt = QDateTime::currentDateTimeUtc();
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const VelnError &raised) {
+        report.occurredAt = raised.raisedAt();
+    } catch (...) {
+    }
+    report.fatal = false;
+    report.handled = true;
     // Both reports start before either is awaited, so they run side by side.
     auto event = m_backend.logEvent(QStringLiteral("app_error"),
-                                    {{QStringLiteral("message"), message}, {QStringLiteral("error"), errorText}});
-    auto crash = m_backend.recordError(errorText, stackTrace, message, false);
+                                    {{QStringLiteral("message"), message}, {QStringLiteral("error"), text}});
+    auto crash = m_backend.recordError(std::move(report));
     co_await event;
     co_await crash;
 }

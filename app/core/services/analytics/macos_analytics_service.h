@@ -15,7 +15,7 @@ public:
 
     QCoro::Task<void> init() override;
     QCoro::Task<void> logEvent(const Event &event) override;
-    QCoro::Task<void> logError(QString message, QString errorText, QString stackTrace) override;
+    QCoro::Task<void> logError(QString message, std::exception_ptr error, StackTrace stackTrace) override;
 
 private:
     AnalyticsBackend &m_backend;

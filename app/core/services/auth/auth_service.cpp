@@ -149,8 +149,8 @@ QCoro::Task<void> AuthService::_refreshSession()
     }
     const QString text = errorText(failure);
     log(QStringLiteral("Failed to refresh session: ") + text);
-    // No portable stack trace here; the crash reporter takes the current stack for an empty one.
-    auto reported = m_analytics.logError(QStringLiteral("Failed to refresh session"), text, QString());
+    // The report carries the failure's own stack: where the refresh call failed, not this line.
+    auto reported = m_analytics.logError(QStringLiteral("Failed to refresh session"), failure, stackTraceOf(failure));
     co_await reported;
     throw FailedToRefreshTokenException();
 }

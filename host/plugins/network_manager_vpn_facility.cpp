@@ -1,0 +1,572 @@
+#include "plugins/network_manager_vpn_facility.h"
+
+#include "platform/vpn_facility_error.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+#include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace veln {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString kInterface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+const QString kProfileInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const QString kVpnInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
+const QString kPluginInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Plugin");
+const QString kPackage = QStringLiteral("strongswan-nm");
+
+// Settings.AddConnection2 flags: keep the profile in memory only, and never autoconnect it
+// (NetworkManager would otherwise try it again by itself after a failure).
+constexpr uint kAddInMemory = 0x2;
+constexpr uint kAddBlockAutoconnect = 0x20;
+// polkit may have to ask an agent; NetworkManager answers well within this.
+constexpr int kCallTimeoutMs = 25000;
+
+// NMVpnConnectionState
+enum : uint {
+    vpnUnknown = 0,
+    vpnPrepare = 1,
+    vpnNeedAuth = 2,
+    vpnConnect = 3,
+    vpnIpConfigGet = 4,
+    vpnActivated = 5,
+    vpnFailed = 6,
+    vpnDisconnected = 7,
+};
+
+using StringMap = QMap<QString, QString>;
+using SettingsMap = QMap<QString, QVariantMap>;
+
+QString loginName()
+{
+    if (const passwd *entry = getpwuid(getuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(getuid());
+}
+
+QVariant unwrap(const QVariant &value)
+{
+    return value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+}
+
+bool isPermissionError(const QString &name)
+{
+    return name.endsWith(QLatin1String(".PermissionDenied")) || name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+}
+
+QString errorInWords(const QString &method, const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    const QString message = reply.errorMessage();
+    if (isPermissionError(name))
+        return QStringLiteral("permission denied: this user may not control VPN connections here (%1)").arg(message);
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return QStringLiteral("NetworkManager is not running on the system bus (install the package network-manager and start it)");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("NetworkManager did not answer %1 in time").arg(method);
+    return QStringLiteral("NetworkManager refused %1: %2").arg(method, message.isEmpty() ? name : message);
+}
+
+} // namespace
+
+NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *parent)
+    : VpnFacility(parent)
+    , Logger(QStringLiteral("NetworkManagerVpnFacility"))
+    , m_options(std::move(options))
+    , m_login(loginName())
+{
+    qDBusRegisterMetaType<StringMap>();
+    qDBusRegisterMetaType<SettingsMap>();
+    // One profile per user, the same on every run: a restarted app finds its tunnel by it.
+    static const QUuid kNamespace(QStringLiteral("6a1f4c1e-2f7b-4f5e-9a53-0d3c8e7b9f21"));
+    m_uuid = QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn/") + m_login).toString(QUuid::WithoutBraces);
+
+    m_options.bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
+                          SLOT(onVpnStateChanged(uint, uint, QDBusMessage)));
+    // NetworkManager often fails a VPN with "unknown reason" (a wrong password, measured); the
+    // plug-in's own Failure signal says more. From any sender: charon-nm is started afresh by
+    // NetworkManager, so its unique name changes.
+    m_options.bus.connect(QString(), kPluginPath, kPluginInterface, QStringLiteral("Failure"), this,
+                          SLOT(onPluginFailure(uint)));
+    auto *watcher = new QDBusServiceWatcher(kService, m_options.bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &NetworkManagerVpnFacility::onNetworkManagerGone);
+}
+
+bool NetworkManagerVpnFacility::isOnBus(const QDBusConnection &bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    return bus.interface()->isServiceRegistered(kService).value();
+}
+
+QString NetworkManagerVpnFacility::reasonInWords(uint reason)
+{
+    switch (reason) {
+    case 0: return QStringLiteral("the connection failed without a reason from NetworkManager");
+    case 1: return QStringLiteral("no reason given");
+    case 2: return QStringLiteral("disconnected by the user");
+    case 3: return QStringLiteral("the network connection underneath went down");
+    case 4: return QStringLiteral("service failed: the strongSwan VPN service stopped");
+    case 5: return QStringLiteral("the server's IP configuration was invalid");
+    case 6: return QStringLiteral("time-out: the server did not answer in time");
+    case 7: return QStringLiteral("service failed: the strongSwan VPN service did not start in time");
+    case 8: return QStringLiteral("service failed: the strongSwan VPN service could not start");
+    case 9: return QStringLiteral("no secrets: NetworkManager had no password for the connection");
+    case 10: return QStringLiteral("login failed: the server refused the user name or password");
+    case 11: return QStringLiteral("the VPN profile was removed");
+    default: return QStringLiteral("NetworkManager reason %1").arg(reason);
+    }
+}
+
+QDBusMessage NetworkManagerVpnFacility::request(const QString &path, const QString &interface, const QString &method,
+                                                const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    message.setArguments(arguments);
+    return message;
+}
+
+QDBusMessage NetworkManagerVpnFacility::propertyRequest(const QString &path, const QString &interface, const QString &name)
+{
+    return request(path, kProperties, QStringLiteral("Get"), {interface, name});
+}
+
+// Requests are built before the co_await, never inside its expression: GCC 12 mishandles
+// temporaries (initialiser lists, strings) there when the awaited task throws.
+QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QDBusMessage message)
+{
+    const QString method = message.member();
+    // No interactive authorisation: a request polkit would only grant after a password prompt
+    // is refused at once, so nothing waits on a dialog that may never be answered.
+    message.setInteractiveAuthorizationAllowed(false);
+    QDBusPendingCall pending = m_options.bus.asyncCall(message, kCallTimeoutMs);
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        throw VpnFacilityError(errorInWords(method, reply), isPermissionError(reply.errorName())
+                                                                ? VpnFacilityError::Kind::permissionDenied
+                                                                : VpnFacilityError::Kind::other);
+    }
+    co_return reply;
+}
+
+QCoro::Task<QVariant> NetworkManagerVpnFacility::property(QDBusMessage getter)
+{
+    const QDBusMessage reply = co_await call(getter);
+    co_return reply.arguments().isEmpty() ? QVariant() : unwrap(reply.arguments().constFirst());
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::initialise()
+{
+    if (!m_options.bus.isConnected()) {
+        throw VpnFacilityError(QStringLiteral("The system D-Bus is not reachable, so NetworkManager cannot be asked: %1")
+                                   .arg(m_options.bus.lastError().message()));
+    }
+    QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage getVersion = propertyRequest(kPath, kInterface, QStringLiteral("Version"));
+    const QVariant version = co_await property(getVersion);
+    if (!self)
+        co_return;
+    m_version = version.toString();
+    checkPlugin();
+    log(QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login));
+    m_initialised = true;
+}
+
+void NetworkManagerVpnFacility::checkPlugin() const
+{
+    // NetworkManager knows a VPN plug-in by a .name file naming its D-Bus service and program.
+    QStringList missingPrograms;
+    for (const QString &directory : m_options.pluginDirectories) {
+        const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.name")}, QDir::Files);
+        for (const QFileInfo &info : files) {
+            QFile file(info.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            QString service;
+            QString program;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("service=")))
+                    service = line.mid(8).trimmed();
+                else if (line.startsWith(QLatin1String("program=")))
+                    program = line.mid(8).trimmed();
+            }
+            if (service != serviceType)
+                continue;
+            if (QFileInfo(program).isExecutable())
+                return;
+            missingPrograms << program;
+        }
+    }
+    if (!missingPrograms.isEmpty()) {
+        throw VpnFacilityError(QStringLiteral("NetworkManager's strongSwan VPN plug-in %1 is missing: install the package %2")
+                                   .arg(missingPrograms.join(QStringLiteral(", ")), kPackage));
+    }
+    // strongswan-nm alone ships charon-nm but not the .name file; network-manager-strongswan
+    // (which depends on it) registers it.
+    static const QStringList kCharonNm{QStringLiteral("/usr/lib/ipsec/charon-nm"), QStringLiteral("/usr/libexec/ipsec/charon-nm"),
+                                       QStringLiteral("/usr/libexec/strongswan/charon-nm")};
+    for (const QString &program : kCharonNm) {
+        if (QFileInfo(program).isExecutable()) {
+            throw VpnFacilityError(QStringLiteral("strongSwan's charon-nm (package %1) is installed, but NetworkManager does "
+                                                  "not know it: install the package network-manager-strongswan, which "
+                                                  "registers it")
+                                       .arg(kPackage));
+        }
+    }
+    throw VpnFacilityError(QStringLiteral("NetworkManager has no strongSwan VPN plug-in: install the package %1 "
+                                          "(on a desktop network-manager-strongswan, which brings it and registers it "
+                                          "with NetworkManager)")
+                               .arg(kPackage));
+}
+
+QVariant NetworkManagerVpnFacility::settings(const IkeEapConfig &config) const
+{
+    StringMap data;
+    data.insert(QStringLiteral("address"), config.serverAddress);
+    data.insert(QStringLiteral("method"), QStringLiteral("eap"));
+    data.insert(QStringLiteral("user"), config.username);
+    data.insert(QStringLiteral("virtual"), QStringLiteral("yes"));
+    data.insert(QStringLiteral("encap"), QStringLiteral("no"));
+    data.insert(QStringLiteral("ipcomp"), QStringLiteral("no"));
+    data.insert(QStringLiteral("proposal"), QStringLiteral("no"));
+    data.insert(QStringLiteral("password-flags"), QStringLiteral("0")); // NetworkManager holds it
+    if (!m_options.caCertificateFile.isEmpty())
+        data.insert(QStringLiteral("certificate"), QFileInfo(m_options.caCertificateFile).absoluteFilePath());
+    // The password exists only in this message and in NetworkManager's memory (the profile is
+    // in memory only); it is never logged.
+    StringMap secrets;
+    secrets.insert(QStringLiteral("password"), config.password);
+
+    SettingsMap settings;
+    settings.insert(QStringLiteral("connection"),
+                    QVariantMap{{QStringLiteral("id"), config.name},
+                                {QStringLiteral("uuid"), m_uuid},
+                                {QStringLiteral("type"), QStringLiteral("vpn")},
+                                {QStringLiteral("autoconnect"), false},
+                                // private to this user: needs only settings.modify.own
+                                {QStringLiteral("permissions"), QStringList{QStringLiteral("user:%1:").arg(m_login)}}});
+    settings.insert(QStringLiteral("vpn"), QVariantMap{{QStringLiteral("service-type"), serviceType},
+                                                       {QStringLiteral("data"), QVariant::fromValue(data)},
+                                                       {QStringLiteral("secrets"), QVariant::fromValue(secrets)}});
+    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}});
+    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("ignore")}});
+    return QVariant::fromValue(settings);
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
+{
+    if (config.serverAddress.isEmpty() || config.username.isEmpty())
+        throw VpnFacilityError(QStringLiteral("A VPN connection needs a server address and a user name"));
+    if (!m_options.caCertificateFile.isEmpty() && !QFileInfo::exists(m_options.caCertificateFile))
+        throw VpnFacilityError(QStringLiteral("The VPN CA certificate %1 does not exist").arg(m_options.caCertificateFile));
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (!m_initialised)
+        co_await initialise();
+    if (!self)
+        co_return;
+    if (m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
+        throw VpnFacilityError(QStringLiteral("The VPN connection is busy; wait until it is up or down"));
+    if (m_state == FacilityState::connected && !m_active.isEmpty() && m_serverAddress == config.serverAddress)
+        co_return;
+
+    // A profile of ours may be left from an earlier run (or be up to another server): deleting
+    // it also takes down whatever runs on it.
+    const QString previousActive = std::exchange(m_active, QString());
+    co_await deleteStaleProfile();
+    if (!self)
+        co_return;
+    if (!previousActive.isEmpty() && m_state != FacilityState::disconnected)
+        moveTo(FacilityState::disconnected);
+
+    m_lastFailure.clear();
+    m_pluginFailure.clear();
+    m_serverAddress = config.serverAddress;
+    const QDBusMessage add = request(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
+                                     {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
+    const QDBusMessage added = co_await call(add);
+    if (!self)
+        co_return;
+    m_profile = added.arguments().value(0).value<QDBusObjectPath>().path();
+
+    m_activating = true;
+    m_earlyStates.clear();
+    const QDBusMessage activate = request(kPath, kInterface, QStringLiteral("ActivateConnection"),
+                                          {QVariant::fromValue(QDBusObjectPath(m_profile)),
+                                           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                                           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+    QDBusMessage activated;
+    try {
+        activated = co_await call(activate);
+    } catch (const VpnFacilityError &) {
+        if (self) {
+            m_activating = false;
+            m_background.start(deleteProfile(std::exchange(m_profile, QString())));
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_activating = false;
+    m_active = activated.arguments().value(0).value<QDBusObjectPath>().path();
+    moveTo(FacilityState::connecting);
+    // Reports that overtook the answer to ActivateConnection.
+    if (const auto early = m_earlyStates.constFind(m_active); early != m_earlyStates.constEnd())
+        applyVpnState(early->first, early->second);
+    m_earlyStates.clear();
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
+{
+    if (m_state == FacilityState::disconnected || m_state == FacilityState::error
+        || m_state == FacilityState::disconnecting)
+        co_return;
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (m_active.isEmpty()) {
+        settleDown();
+        co_return;
+    }
+    const FacilityState before = m_state;
+    const QString active = m_active;
+    moveTo(FacilityState::disconnecting);
+    const QDBusMessage deactivate =
+        request(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
+    try {
+        co_await call(deactivate);
+    } catch (const VpnFacilityError &error) {
+        if (!self)
+            throw;
+        if (error.kind() == VpnFacilityError::Kind::permissionDenied) {
+            // The tunnel stays as it was.
+            if (m_state == FacilityState::disconnecting)
+                moveTo(before);
+            throw;
+        }
+        // Most likely no longer active: see below.
+        log(QStringLiteral("deactivate: ") + error.message());
+    }
+    if (!self || m_state != FacilityState::disconnecting || m_active != active)
+        co_return;
+    // The disconnected report normally follows; a connection that is already gone sends none.
+    const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
+    try {
+        co_await property(getState);
+    } catch (const VpnFacilityError &) {
+        if (self && m_state == FacilityState::disconnecting && m_active == active)
+            settleDown();
+    }
+}
+
+QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (!m_initialised)
+        co_await initialise();
+    if (!self)
+        co_return FacilityState::disconnected;
+    const std::optional<ActiveVpn> found = co_await findOwnActive();
+    if (!self)
+        co_return FacilityState::disconnected;
+    FacilityState state = FacilityState::disconnected;
+    if (found) {
+        m_active = found->active;
+        m_profile = found->profile;
+        if (found->vpnState == vpnActivated)
+            state = FacilityState::connected;
+        else if (found->vpnState >= vpnPrepare && found->vpnState <= vpnIpConfigGet)
+            state = FacilityState::connecting;
+        log(QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState));
+    } else if (m_activating || m_state == FacilityState::connecting) {
+        state = FacilityState::connecting;
+    } else if (m_profile.isEmpty()) {
+        // A profile left by a run that ended without cleaning up carries no tunnel; drop it.
+        m_background.start(deleteStaleProfile());
+    }
+    // The caller handles the answer as a report; follow it silently so later reports move on
+    // from the state NetworkManager really has.
+    if (m_state != FacilityState::error)
+        m_state = state;
+    co_return state;
+}
+
+QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerVpnFacility::findOwnActive()
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage getActives = propertyRequest(kPath, kInterface, QStringLiteral("ActiveConnections"));
+    const QVariant list = co_await property(getActives);
+    const QList<QDBusObjectPath> actives = qdbus_cast<QList<QDBusObjectPath>>(list.value<QDBusArgument>());
+    for (const QDBusObjectPath &active : actives) {
+        if (!self)
+            co_return std::nullopt;
+        const QDBusMessage getUuid = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Uuid"));
+        QString uuid;
+        try {
+            const QVariant value = co_await property(getUuid);
+            uuid = value.toString();
+        } catch (const VpnFacilityError &) {
+            continue; // gone meanwhile
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (uuid != m_uuid)
+            continue;
+        ActiveVpn found;
+        found.active = active.path();
+        const QDBusMessage getProfile = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Connection"));
+        const QVariant profile = co_await property(getProfile);
+        found.profile = profile.value<QDBusObjectPath>().path();
+        const QDBusMessage getVpnState = propertyRequest(active.path(), kVpnInterface, QStringLiteral("VpnState"));
+        const QVariant vpnState = co_await property(getVpnState);
+        found.vpnState = vpnState.toUInt();
+        co_return found;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
+{
+    if (profile.isEmpty())
+        co_return;
+    QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage remove = request(profile, kProfileInterface, QStringLiteral("Delete"), {});
+    try {
+        co_await call(remove);
+    } catch (const VpnFacilityError &error) {
+        if (self)
+            log(QStringLiteral("could not delete the VPN profile: ") + error.message());
+    }
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage find = request(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {m_uuid});
+    QString profile;
+    try {
+        const QDBusMessage found = co_await call(find);
+        profile = found.arguments().value(0).value<QDBusObjectPath>().path();
+    } catch (const VpnFacilityError &) {
+        co_return; // none
+    }
+    if (!self)
+        co_return;
+    if (m_profile == profile)
+        m_profile.clear();
+    co_await deleteProfile(profile);
+}
+
+void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const QDBusMessage &message)
+{
+    const QString path = message.path();
+    if (!m_active.isEmpty() && path == m_active) {
+        applyVpnState(state, reason);
+    } else if (m_activating) {
+        m_earlyStates.insert(path, qMakePair(state, reason));
+    }
+}
+
+void NetworkManagerVpnFacility::onPluginFailure(uint failure)
+{
+    if (m_state != FacilityState::connecting)
+        return;
+    // NMVpnPluginFailure. charon-nm may report a failed connection before the login failure it
+    // ends in (measured with a wrong password); the login failure is the one that tells why.
+    if (m_pluginFailure.startsWith(QLatin1String("login failed")))
+        return;
+    switch (failure) {
+    case 0: m_pluginFailure = QStringLiteral("login failed: the server refused the user name or password"); break;
+    case 1: m_pluginFailure = QStringLiteral("the connection to the server failed"); break;
+    case 2: m_pluginFailure = QStringLiteral("the server's IP configuration was invalid"); break;
+    default: m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure); break;
+    }
+    log(QStringLiteral("VPN plug-in failure: ") + m_pluginFailure);
+}
+
+void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
+{
+    log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
+    switch (state) {
+    case vpnPrepare:
+    case vpnNeedAuth:
+    case vpnConnect:
+    case vpnIpConfigGet:
+        if (m_state == FacilityState::disconnected || m_state == FacilityState::error)
+            moveTo(FacilityState::connecting);
+        break;
+    case vpnActivated:
+        moveTo(FacilityState::connected);
+        break;
+    case vpnFailed:
+        fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
+        break;
+    case vpnDisconnected:
+        if (m_state == FacilityState::connecting)
+            fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
+        else
+            settleDown();
+        break;
+    default:
+        break;
+    }
+}
+
+void NetworkManagerVpnFacility::fail(const QString &why)
+{
+    m_lastFailure = why;
+    log(QStringLiteral("connection attempt failed: ") + why);
+    moveTo(FacilityState::error);
+    settleDown();
+}
+
+void NetworkManagerVpnFacility::settleDown()
+{
+    m_active.clear();
+    moveTo(FacilityState::disconnected);
+    m_background.start(deleteProfile(std::exchange(m_profile, QString())));
+}
+
+void NetworkManagerVpnFacility::onNetworkManagerGone()
+{
+    m_initialised = false;
+    if (m_state == FacilityState::disconnected)
+        return;
+    m_active.clear();
+    m_profile.clear(); // in memory only: gone with NetworkManager
+    m_lastFailure = QStringLiteral("service failed: NetworkManager stopped");
+    log(QStringLiteral("lost NetworkManager"));
+    moveTo(FacilityState::error);
+    moveTo(FacilityState::disconnected);
+}
+
+void NetworkManagerVpnFacility::moveTo(FacilityState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+} // namespace veln

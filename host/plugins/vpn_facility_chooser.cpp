@@ -1,0 +1,84 @@
+#include "plugins/vpn_facility_chooser.h"
+
+#include "config/app_config.h"
+#include "plugins/network_manager_vpn_facility.h"
+#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/unavailable_vpn_facility.h"
+#include "utils/logger.h"
+
+#include <QDBusConnection>
+#include <QLocalSocket>
+
+namespace veln {
+
+namespace {
+// Opening a local socket is immediate or fails at once; the wait only bounds a stuck server.
+constexpr int kViciProbeMs = 500;
+} // namespace
+
+VpnFacilityChooser::Choice VpnFacilityChooser::choose(VpnBackend configured,
+                                                      const std::function<bool()> &networkManagerOnBus,
+                                                      const std::function<bool()> &viciOpens)
+{
+    switch (configured) {
+    case VpnBackend::networkManager:
+        return Choice::networkManager;
+    case VpnBackend::vici:
+        return Choice::vici;
+    case VpnBackend::automatic:
+        break;
+    }
+    if (networkManagerOnBus())
+        return Choice::networkManager;
+    if (viciOpens())
+        return Choice::vici;
+    return Choice::none;
+}
+
+bool VpnFacilityChooser::viciOpens(const QString &socketPath)
+{
+    QString path = socketPath;
+    if (path.startsWith(QLatin1String("unix://")))
+        path = path.mid(7);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    const bool opened = socket.waitForConnected(kViciProbeMs);
+    socket.abort();
+    return opened;
+}
+
+QString VpnFacilityChooser::neitherMessage(const QString &viciSocket)
+{
+    return QStringLiteral("No VPN facility: NetworkManager is not on the system bus, and charon's VICI socket %1 cannot "
+                          "be opened. A desktop user needs NetworkManager with strongSwan's plug-in (packages "
+                          "network-manager and strongswan-nm); root on a machine without NetworkManager can use "
+                          "charon (vpn.backend \"vici\").")
+        .arg(viciSocket);
+}
+
+std::unique_ptr<VpnFacility> VpnFacilityChooser::create(const AppConfig &config)
+{
+    const Logger logger(QStringLiteral("VpnFacilityChooser"));
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    const Choice choice = choose(
+        config.vpnBackend, [&] { return NetworkManagerVpnFacility::isOnBus(bus); },
+        [&] { return viciOpens(config.viciSocket); });
+    const QString how = config.vpnBackend == VpnBackend::automatic ? QStringLiteral("vpn.backend \"auto\"")
+                                                                   : QStringLiteral("vpn.backend set");
+    switch (choice) {
+    case Choice::networkManager:
+        logger.log(QStringLiteral("using NetworkManager (%1)").arg(how));
+        return std::make_unique<NetworkManagerVpnFacility>(NetworkManagerVpnFacility::Options{config.vpnCaCertificate});
+    case Choice::vici:
+        logger.log(QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how));
+        return std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
+            config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds});
+    case Choice::none:
+        break;
+    }
+    const QString why = neitherMessage(config.viciSocket);
+    logger.log(why);
+    return std::make_unique<UnavailableVpnFacility>(why);
+}
+
+} // namespace veln

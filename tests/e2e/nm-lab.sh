@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# A throwaway NetworkManager lab: a real NetworkManager (with strongSwan's charon-nm) in a client
+# network namespace, a strongSwan responder (IKEv2, EAP-MSCHAPv2, address pool) in a server
+# namespace, a private system D-Bus and polkitd, and a command run as an unprivileged user
+# (nobody) in the client namespace, which a polkit rule lets control NetworkManager.
+#
+#   nm-lab.sh check                 prints why the lab cannot run here (exit 1), or nothing
+#   nm-lab.sh run DIR CMD [ARG...]  builds the lab under DIR, runs CMD as nobody in the client
+#                                   namespace (environment: VELN_NM_LAB=DIR), stops every process
+#                                   it started by its PID, and exits with CMD's status
+#
+# Everything happens in a private mount namespace: overlays on /etc, /usr and /var and a tmpfs
+# on /run, so the machine's own files, D-Bus and NetworkManager are never touched. The rule
+# grants nobody only while DIR/switch/deny does not exist: the command can take the permission
+# away (and give it back) to see polkit's refusal.
+#
+# NetworkManager is never started in the machine's own network namespace: it would take over
+# the machine's links. Kernels without ESP are served by kernel-libipsec (userspace ESP on TUN).
+set -u
+
+SERVER_ADDR=192.168.78.1
+CLIENT_ADDR=192.168.78.2
+INSIDE_ADDR=10.79.0.1
+POOL_PREFIX=10.80.0.
+NM=/usr/sbin/NetworkManager
+CHARON=/usr/lib/ipsec/charon
+CHARON_NM=/usr/lib/ipsec/charon-nm
+POLKITD=/usr/lib/polkit-1/polkitd
+RUN_AS=nobody
+NM_PLUGINS="random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default eap-identity eap-mschapv2"
+
+die() { echo "nm-lab: $*" >&2; exit 1; }
+
+do_check() {
+  [ "$(id -u)" -eq 0 ] || { echo "needs root (namespaces, overlays, veth, TUN)"; return 1; }
+  for tool in ip unshare setpriv pki swanctl dbus-daemon nmcli mount; do
+    command -v $tool >/dev/null || { echo "missing $tool (scripts/setup installs it)"; return 1; }
+  done
+  for program in $NM $CHARON $CHARON_NM $POLKITD; do
+    [ -x $program ] || { echo "missing $program (scripts/setup installs it)"; return 1; }
+  done
+  id -u $RUN_AS >/dev/null 2>&1 || { echo "no user $RUN_AS"; return 1; }
+  [ -e /dev/net/tun ] || { echo "no /dev/net/tun (kernel-libipsec needs it)"; return 1; }
+  local probe="vln-nm-probe-$$"
+  ip netns add "$probe" 2>/dev/null || { echo "cannot create network namespaces here"; return 1; }
+  ip netns del "$probe"
+  local scratch
+  scratch=$(mktemp -d) || return 1
+  mkdir -p "$scratch/l" "$scratch/u" "$scratch/w" "$scratch/m"
+  if ! unshare --mount --propagation private \
+      mount -t overlay overlay -o "lowerdir=$scratch/l,upperdir=$scratch/u,workdir=$scratch/w" "$scratch/m" 2>/dev/null; then
+    rm -rf "$scratch"; echo "cannot mount overlays in a mount namespace here"; return 1
+  fi
+  rm -rf "$scratch"
+  return 0
+}
+
+# --- everything below runs inside the private mount namespace -----------------------------------
+
+PIDS=()
+started() { PIDS+=("$1"); echo "$1 $2" >> "$LAB/pids"; }
+
+# Ends a process we started, by its PID, after checking that it still is the program we started.
+stop_pid() {
+  local pid=$1 name=$2
+  [ -e /proc/$pid ] || return 0
+  grep -q -- "$name" /proc/$pid/cmdline 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 30); do [ -e /proc/$pid ] || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+}
+
+teardown() {
+  trap - EXIT
+  # charon-nm is started by NetworkManager but outlives it and is not its child: its PID is the
+  # one that owns its D-Bus name (asked while the bus is up), else the one NetworkManager logged.
+  local charon_nm=""
+  charon_nm=$(dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.NetworkManager.strongswan 2>/dev/null \
+    | awk '/uint32/ {print $2}')
+  [ -n "$charon_nm" ] || charon_nm=$(grep -o 'VPN service .*PID [0-9]*' "$LAB/nm.log" 2>/dev/null | grep -o '[0-9]*$' | tail -1)
+  [ -n "${NM_PID:-}" ] && stop_pid "$NM_PID" NetworkManager
+  [ -n "$charon_nm" ] && stop_pid "$charon_nm" charon-nm
+  [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon
+  [ -n "${POLKIT_PID:-}" ] && stop_pid "$POLKIT_PID" polkitd
+  [ -n "${DBUS_PID:-}" ] && stop_pid "$DBUS_PID" dbus-daemon
+  ip netns del "$CLI_NS" 2>/dev/null
+  ip netns del "$SRV_NS" 2>/dev/null
+}
+
+wait_for() { # SECONDS COMMAND...: polls every 0.1 s
+  local tries=$(($1 * 10)); shift
+  for _ in $(seq 1 $tries); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+overlay_system() {
+  mkdir -p "$LAB/ov" && mount -t tmpfs tmpfs "$LAB/ov" || return 1
+  for d in etc usr var; do
+    mkdir -p "$LAB/ov/$d-up" "$LAB/ov/$d-wk"
+    mount -t overlay overlay -o "lowerdir=/$d,upperdir=$LAB/ov/$d-up,workdir=$LAB/ov/$d-wk" "/$d" || return 1
+  done
+  mount -t tmpfs tmpfs /run || return 1
+  mkdir -p /run/dbus /run/NetworkManager /var/lib/NetworkManager
+}
+
+write_configs() {
+  rm -rf /etc/NetworkManager/system-connections/* /etc/NetworkManager/conf.d/* /var/lib/NetworkManager/*
+  mkdir -p /etc/NetworkManager/system-connections /etc/NetworkManager/conf.d
+  cat > /etc/NetworkManager/NetworkManager.conf <<C
+[main]
+plugins=keyfile
+dhcp=internal
+dns=none
+rc-manager=unmanaged
+auth-polkit=true
+[keyfile]
+unmanaged-devices=*,except:interface-name:veth-c
+[connectivity]
+enabled=false
+[logging]
+level=INFO
+domains=VPN:DEBUG,CORE:INFO,DEVICE:INFO
+C
+  cat > /etc/NetworkManager/system-connections/uplink.nmconnection <<C
+[connection]
+id=uplink
+type=ethernet
+interface-name=veth-c
+autoconnect=true
+[ipv4]
+method=manual
+address1=$CLIENT_ADDR/24,$SERVER_ADDR
+[ipv6]
+method=disabled
+C
+  chmod 600 /etc/NetworkManager/system-connections/uplink.nmconnection
+  # NetworkManager finds VPN plug-ins by their .name file; network-manager-strongswan ships it
+  # together with a GTK editor, so the lab writes it (into the overlay) when it is absent.
+  if ! grep -qs 'service=org.freedesktop.NetworkManager.strongswan' /usr/lib/NetworkManager/VPN/*.name; then
+    mkdir -p /usr/lib/NetworkManager/VPN
+    printf '[VPN Connection]\nname=strongswan\nservice=org.freedesktop.NetworkManager.strongswan\nprogram=%s\n' \
+      "$CHARON_NM" > /usr/lib/NetworkManager/VPN/nm-strongswan-service.name
+  fi
+  # charon-nm ignores load_modular: name its plug-ins (kernel-libipsec for kernels without ESP).
+  # Short retransmits so that an unanswered attempt ends within seconds.
+  cat >> /etc/strongswan.conf <<C
+charon-nm {
+  load = $NM_PLUGINS
+  retransmit_timeout = 1.0
+  retransmit_base = 1.4
+  retransmit_tries = 2
+  filelog {
+    nmlab {
+      path = $LAB/charon-nm.log
+      time_format = %T
+      flush_line = yes
+      default = 1
+      ike = 2
+      cfg = 2
+    }
+  }
+}
+C
+  mkdir -p /etc/polkit-1/rules.d
+  cat > /etc/polkit-1/rules.d/50-veln-nm-lab.rules <<C
+// Without a login session (no logind here) only the "any" defaults apply; grant the lab's
+// user NetworkManager's actions while $LAB/switch/deny does not exist. When it exists the rule
+// says nothing, as if it were absent.
+polkit.addRule(function(action, subject) {
+  if (action.id.indexOf("org.freedesktop.NetworkManager.") == 0 && subject.user == "$RUN_AS") {
+    try {
+      polkit.spawn(["/usr/bin/test", "!", "-e", "$LAB/switch/deny"]);
+      return polkit.Result.YES;
+    } catch (error) {
+      return undefined;
+    }
+  }
+});
+C
+}
+
+make_pki() {
+  local p=$LAB/pki
+  mkdir -p "$p"
+  pki --gen --type ecdsa --size 256 --outform pem > "$p/ca.key" 2>/dev/null || return 1
+  pki --self --ca --lifetime 30 --in "$p/ca.key" --type ecdsa --dn "C=XX, O=Veln NM Lab, CN=Veln NM Lab CA $LAB_ID" \
+      --outform pem > "$p/ca.crt" 2>/dev/null || return 1
+  pki --gen --type ecdsa --size 256 --outform pem > "$p/server.key" 2>/dev/null || return 1
+  pki --pub --in "$p/server.key" --type ecdsa 2>/dev/null | pki --issue --lifetime 30 --cacert "$p/ca.crt" \
+      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" \
+      --flag serverAuth --flag ikeIntermediate --outform pem > "$p/server.crt" 2>/dev/null || return 1
+  chmod 644 "$p/ca.crt"
+}
+
+start_responder() {
+  local d=$LAB/server
+  mkdir -p "$d/swanctl/x509" "$d/swanctl/x509ca" "$d/swanctl/private"
+  cp "$LAB/pki/server.crt" "$d/swanctl/x509/"
+  install -m 600 "$LAB/pki/server.key" "$d/swanctl/private/"
+  cat > "$d/strongswan.conf" <<C
+charon {
+  load_modular = no
+  load = random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default vici eap-identity eap-mschapv2 attr
+  install_virtual_ip = no
+  filelog {
+    srv {
+      path = $d/charon.log
+      time_format = %T
+      flush_line = yes
+      default = 1
+      ike = 2
+    }
+  }
+  plugins {
+    vici { socket = unix://$d/charon.vici }
+  }
+}
+swanctl {
+  load = random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac gmp aes
+  socket = unix://$d/charon.vici
+}
+C
+  cat > "$d/swanctl/swanctl.conf" <<C
+connections {
+  rw {
+    version = 2
+    local_addrs = $SERVER_ADDR
+    pools = lab-pool
+    send_certreq = no
+    local { auth = pubkey
+            certs = server.crt
+            id = $SERVER_ADDR }
+    remote { auth = eap-mschapv2
+             eap_id = %any }
+    children { net { local_ts = $INSIDE_ADDR/32 } }
+  }
+}
+pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50 } }
+secrets {
+  eap-user { id = $VPN_USER
+             secret = "$VPN_PASSWORD" }
+}
+C
+  ip netns exec "$SRV_NS" env STRONGSWAN_CONF="$d/strongswan.conf" $CHARON > "$d/charon.stdout" 2>&1 < /dev/null &
+  CHARON_PID=$!; started $CHARON_PID charon
+  wait_for 10 test -S "$d/charon.vici" || { echo "responder did not come up" >&2; return 1; }
+  STRONGSWAN_CONF=$d/strongswan.conf swanctl --load-all --file "$d/swanctl/swanctl.conf" > "$d/load.log" 2>&1 \
+    || { cat "$d/load.log" >&2; return 1; }
+  # The command (as nobody) reads the responder's SAs to see packets pass: open its socket.
+  chmod 666 "$d/charon.vici"
+}
+
+nm_state() {
+  ip netns exec "$CLI_NS" nmcli -t -f STATE general 2>/dev/null | grep -q '^connected'
+}
+
+do_inner() {
+  LAB=$1; shift
+  LAB_ID=$(printf '%04x%02x' $((RANDOM)) $(($$ % 256)))
+  SRV_NS=vln-nms-$LAB_ID
+  CLI_NS=vln-nmc-$LAB_ID
+  VPN_USER=carol-$LAB_ID
+  VPN_PASSWORD=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+  : > "$LAB/pids"
+  trap teardown EXIT
+  trap 'exit 130' INT TERM
+  local root_ns
+  root_ns=$(readlink /proc/self/ns/net)
+
+  overlay_system || die "could not overlay the system folders"
+  write_configs
+  make_pki || die "pki failed"
+  mkdir -p "$LAB/switch" && chown $RUN_AS "$LAB/switch"
+
+  dbus-daemon --system --nofork --nopidfile > "$LAB/dbus.log" 2>&1 &
+  DBUS_PID=$!; started $DBUS_PID dbus-daemon
+  export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
+  wait_for 10 test -S /run/dbus/system_bus_socket || die "the private system bus did not come up"
+  $POLKITD --no-debug > "$LAB/polkitd.log" 2>&1 &
+  POLKIT_PID=$!; started $POLKIT_PID polkitd
+  wait_for 10 dbus-send --system --print-reply --dest=org.freedesktop.PolicyKit1 /org/freedesktop/PolicyKit1/Authority \
+    org.freedesktop.DBus.Peer.Ping || die "polkitd did not come up"
+
+  ip netns add "$SRV_NS" && ip netns add "$CLI_NS" || die "cannot create the namespaces"
+  ip link add veth-s netns "$SRV_NS" type veth peer name veth-c netns "$CLI_NS" || die "cannot create the veth pair"
+  ip -n "$SRV_NS" addr add $SERVER_ADDR/24 dev veth-s
+  ip -n "$SRV_NS" link set veth-s up
+  ip -n "$SRV_NS" link set lo up
+  ip -n "$SRV_NS" addr add $INSIDE_ADDR/32 dev lo
+  # The inside address answers only through the tunnel: its replies to the client's own
+  # address (outside the tunnel) are refused, so a ping that gets through went through the tunnel.
+  ip -n "$SRV_NS" rule add from $INSIDE_ADDR to $CLIENT_ADDR prohibit
+  ip -n "$CLI_NS" link set lo up
+  # nobody pings through the tunnel with an unprivileged ICMP socket
+  ip netns exec "$CLI_NS" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+  start_responder || die "the responder did not start"
+
+  # NetworkManager in the client namespace only (checked again inside), with /sys read-only in
+  # its own mount namespace: otherwise it waits for udev and never manages the veth.
+  ip netns exec "$CLI_NS" unshare --mount --propagation private sh -c \
+    "[ \"\$(readlink /proc/self/ns/net)\" != '$root_ns' ] || exit 99; mount -o remount,bind,ro /sys && exec $NM --no-daemon --debug" \
+    > "$LAB/nm.log" 2>&1 < /dev/null &
+  NM_PID=$!; started $NM_PID NetworkManager
+  wait_for 30 nm_state || { tail -20 "$LAB/nm.log" >&2; die "NetworkManager did not bring the uplink up"; }
+
+  cat > "$LAB/lab.env" <<ENV
+LAB_DIR=$LAB
+SERVER_ADDR=$SERVER_ADDR
+INSIDE_ADDR=$INSIDE_ADDR
+POOL_PREFIX=$POOL_PREFIX
+VPN_USER=$VPN_USER
+VPN_PASSWORD=$VPN_PASSWORD
+CA_CERT=$LAB/pki/ca.crt
+SERVER_VICI=$LAB/server/charon.vici
+SERVER_CONNECTION=rw
+DENY_FILE=$LAB/switch/deny
+ENV
+  chmod 644 "$LAB/lab.env"
+  chmod 755 "$LAB" "$LAB/server"
+
+  ip netns exec "$CLI_NS" setpriv --reuid=$RUN_AS --regid=$(id -g $RUN_AS) --clear-groups \
+    env HOME=/nonexistent USER=$RUN_AS VELN_NM_LAB="$LAB" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" "$@"
+  local rc=$?
+  if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
+    echo "--- NetworkManager log (tail)"; tail -30 "$LAB/nm.log"
+    echo "--- charon-nm log (tail)"; tail -30 "$LAB/charon-nm.log" 2>/dev/null
+    echo "--- responder log (tail)"; tail -15 "$LAB/server/charon.log"
+  fi
+  teardown
+  return $rc
+}
+
+cmd=${1:-}
+case "$cmd" in
+  check) do_check ;;
+  run) [ -n "${2:-}" ] && [ -n "${3:-}" ] || die "usage: $0 run DIR CMD [ARG...]"
+       dir=$(cd "$2" && pwd) || die "no folder $2"
+       shift 2
+       exec unshare --mount --propagation private "$(readlink -f "$0")" inner "$dir" "$@" ;;
+  inner) shift; do_inner "$@" ;;
+  *) die "usage: $0 check | run DIR CMD [ARG...]" ;;
+esac

@@ -1,0 +1,270 @@
+#include "platform/vpn_facility_error.h"
+#include "plugins/network_manager_vpn_facility.h"
+#include "services/analytics/macos_analytics_service.h"
+#include "services/preferences_service.h"
+#include "services/vpn_service.h"
+#include "support/await.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/network_manager_lab.h"
+#include "support/tunnel_lab.h"
+#include "utils/log_console.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace veln;
+using namespace veln::test;
+
+namespace {
+// Generous bounds for waits (not assertions of speed): charon-nm retransmits for 4.4 s.
+constexpr int kSettleMs = 30000;
+} // namespace
+
+// VpnService on NetworkManagerVpnFacility, in a process of an unprivileged user, against a real
+// NetworkManager + charon-nm and a strongSwan responder (tests/e2e/nm-lab.sh). Each "run of the
+// app" has its own connection to the system bus, so a restart is a new client to NetworkManager.
+// The functions run in declaration order and build on each other's state.
+class TestNetworkManagerE2e : public QObject
+{
+    Q_OBJECT
+private:
+    std::optional<NetworkManagerLab> m_lab;
+    FakeKeyValueStore m_store;
+    FakeSecureStore m_secureStore;
+    FakeAnalyticsBackend m_backend;
+    std::unique_ptr<PreferencesService> m_preferences;
+    std::unique_ptr<MacOSAnalyticsService> m_analytics;
+    QString m_busName;
+    std::unique_ptr<NetworkManagerVpnFacility> m_facility;
+    std::unique_ptr<VpnService> m_service;
+    std::unique_ptr<QObject> m_listener;
+    QList<VPNStatus> m_seen; // what a queued listener received
+    int m_notPermitted = 0;  // permission refusals the service announced
+    QStringList m_lines;
+    int m_observer = 0;
+    int m_runs = 0;
+
+    void forget()
+    {
+        m_seen.clear();
+        m_lines.clear();
+        m_notPermitted = 0;
+    }
+
+    bool waitFor(VPNStatus status, int timeoutMs = kSettleMs)
+    {
+        return QTest::qWaitFor([&] { return !m_seen.isEmpty() && m_seen.last() == status; }, timeoutMs);
+    }
+
+    // Starts a run of the app: its own bus connection, facility and service, initialised.
+    void startApp()
+    {
+        m_busName = QStringLiteral("veln-run-%1").arg(++m_runs);
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
+        QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
+        NetworkManagerVpnFacility::Options options;
+        options.caCertificateFile = m_lab->caCertificate();
+        options.bus = bus;
+        m_facility = std::make_unique<NetworkManagerVpnFacility>(options);
+        m_service = std::make_unique<VpnService>(*m_preferences, *m_analytics, *m_facility);
+        m_listener = std::make_unique<QObject>();
+        QObject::connect(m_service->onChange(), &VpnStatusBroadcast::changed, m_listener.get(),
+                         [this](VPNStatus status) { m_seen << status; }, Qt::QueuedConnection);
+        m_service->setNotPermittedListener([this] { ++m_notPermitted; });
+        await(m_service->init());
+    }
+
+    // Ends the run: everything of it is gone, its bus connection closed (as when the process exits).
+    void quitApp()
+    {
+        m_listener.reset();
+        m_service.reset();
+        m_facility.reset();
+        QDBusConnection::disconnectFromBus(m_busName);
+    }
+
+    // Whether NetworkManager still holds this user's profile (by its fixed UUID).
+    bool profileExists(const QString &uuid)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+            QStringLiteral("org.freedesktop.NetworkManager.Settings"), QStringLiteral("GetConnectionByUuid"));
+        call << uuid;
+        return QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName).call(call).type()
+               == QDBusMessage::ReplyMessage;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("VELN_E2E_SKIP"))
+            QSKIP(qPrintable(QStringLiteral("no NetworkManager lab here: ") + qEnvironmentVariable("VELN_E2E_SKIP")));
+        m_lab = NetworkManagerLab::fromEnvironment();
+        QVERIFY2(m_lab, "VELN_NM_LAB must name a lab built by nm-lab.sh (run through run-nm-e2e.sh)");
+        // The point is an ordinary user: root would pass polkit without any rule.
+        QVERIFY2(getuid() != 0, "the facility must be driven by an unprivileged user");
+        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
+        QCoro::waitFor(m_preferences->init());
+        m_analytics = std::make_unique<MacOSAnalyticsService>(m_backend);
+        startApp();
+        QVERIFY(!m_facility->networkManagerVersion().isEmpty());
+        QCOMPARE(m_service->status(), VPNStatus::disconnected);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_lab)
+            m_lab->setPermitted(true);
+        if (m_service && m_service->status() != VPNStatus::disconnected) {
+            await(m_service->disconnect(false));
+            waitFor(VPNStatus::disconnected);
+        }
+        if (m_observer)
+            LogConsole::instance().removeObserver(m_observer);
+    }
+
+    void aMissingPluginIsNamed()
+    {
+        QTemporaryDir empty;
+        NetworkManagerVpnFacility::Options options;
+        options.bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
+        options.pluginDirectories = {empty.path()};
+        NetworkManagerVpnFacility facility(options);
+        try {
+            await(facility.initialise());
+            QFAIL("initialise() took NetworkManager without strongSwan's plug-in");
+        } catch (const VpnFacilityError &error) {
+            QVERIFY2(error.message().contains(QLatin1String("strongswan-nm")), qPrintable(error.message()));
+        }
+    }
+
+    void connectBringsUpATunnelThatCarriesTraffic()
+    {
+        forget();
+        QVERIFY(m_lab->virtualAddress().isEmpty());
+        QVERIFY(!m_lab->serverSa());
+        QVERIFY2(!m_lab->ping(), "the inside address answers outside the tunnel");
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        QVERIFY(waitFor(VPNStatus::connected));
+        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        QCOMPARE(m_backend.events.last().name, QStringLiteral("connect_to_vpn"));
+        QVERIFY(profileExists(m_facility->profileUuid()));
+
+        const QString address = m_lab->virtualAddress();
+        QVERIFY2(!address.isEmpty(), "no virtual IP from the pool on the client");
+        const auto before = m_lab->serverSa();
+        QVERIFY2(before, "the responder has no SA");
+        QVERIFY(m_lab->ping());
+        const auto after = m_lab->serverSa();
+        QVERIFY(after);
+        qInfo("virtual IP %s; responder's CHILD_SA bytes %lld -> %lld", qPrintable(address),
+              TunnelLab::childBytes(*before), TunnelLab::childBytes(*after));
+        QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before),
+                 "no bytes through the tunnel");
+
+        for (const QString &line : m_lines)
+            QVERIFY2(!line.contains(m_lab->value("VPN_PASSWORD")), "the password reached a log line");
+    }
+
+    // The app quits with the tunnel up and starts again: the new run finds the tunnel, shows it
+    // connected, and follows it down when asked to disconnect.
+    void aRestartFindsTheTunnelAndFollowsIt()
+    {
+        QCOMPARE(m_service->status(), VPNStatus::connected);
+        const QString uuid = m_facility->profileUuid();
+        quitApp();
+        QVERIFY2(m_lab->ping(), "the tunnel went down with the app");
+
+        forget();
+        startApp();
+        QCOMPARE(m_service->status(), VPNStatus::connected);
+        QVERIFY(waitFor(VPNStatus::connected));
+        QCOMPARE(m_seen, QList<VPNStatus>{VPNStatus::connected});
+        QCOMPARE(m_facility->state(), FacilityState::connected);
+        QVERIFY(!m_facility->activeConnectionPath().isEmpty());
+        QCOMPARE(m_service->server()->serverAddress, m_lab->value("SERVER_ADDR"));
+
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VPNStatus::disconnected));
+        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
+        QVERIFY(QTest::qWaitFor([&] { return !profileExists(uuid); }, kSettleMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_lab->serverSa(); }, kSettleMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_lab->virtualAddress().isEmpty(); }, kSettleMs));
+        QVERIFY(!m_lab->ping()); // the inside address answers only through the tunnel
+    }
+
+    void refusedAttemptsEndDisconnected_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<VPNStatus>>("seen");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("notPermitted");
+        QTest::newRow("wrong password") << "password" << QList<VPNStatus>{VPNStatus::connecting, VPNStatus::disconnected}
+                                        << "VpnService: error ❌" << 0;
+        QTest::newRow("no polkit rule") << "permission" << QList<VPNStatus>{}
+                                        << "VpnService: connect error - permission denied" << 1;
+    }
+    void refusedAttemptsEndDisconnected()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<VPNStatus>, seen);
+        QFETCH(QString, logged);
+        QFETCH(int, notPermitted);
+        ServerModel server = m_lab->server();
+        if (kind == QLatin1String("password"))
+            server.password = QStringLiteral("not-the-password");
+        if (kind == QLatin1String("permission"))
+            QVERIFY(m_lab->setPermitted(false));
+        forget();
+        m_service->setServer(server);
+        await(m_service->connect()); // returns: nothing waits on a prompt
+        if (!seen.isEmpty())
+            QVERIFY(waitFor(VPNStatus::disconnected));
+        QTest::qWait(200); // a report that should not come would arrive now
+        QCOMPARE(m_seen, seen);
+        QCOMPARE(m_service->status(), VPNStatus::disconnected);
+        QCOMPARE(m_notPermitted, notPermitted);
+        const bool found = std::any_of(m_lines.cbegin(), m_lines.cend(),
+                                       [&](const QString &line) { return line.startsWith(logged); });
+        QVERIFY2(found, qPrintable(m_lines.join(QLatin1Char('\n'))));
+        if (kind == QLatin1String("password")) {
+            qInfo("failure reported: %s", qPrintable(m_facility->lastFailure()));
+            QVERIFY2(m_facility->lastFailure().startsWith(QLatin1String("login failed")),
+                     qPrintable(m_facility->lastFailure()));
+        }
+        QVERIFY(m_lab->setPermitted(true));
+        QVERIFY(QTest::qWaitFor([&] { return !profileExists(m_facility->profileUuid()); }, kSettleMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_lab->serverSa(); }, kSettleMs));
+        QVERIFY(m_lab->virtualAddress().isEmpty());
+    }
+
+    // With the permission back, the same run connects again (nothing stuck from the refusals).
+    void afterTheRefusalsAConnectionStillComesUp()
+    {
+        forget();
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        QVERIFY(waitFor(VPNStatus::connected));
+        QVERIFY(m_lab->ping());
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VPNStatus::disconnected));
+        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkManagerE2e)
+#include "tst_network_manager_e2e.moc"
