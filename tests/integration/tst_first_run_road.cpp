@@ -35,6 +35,13 @@ bool logged(const test::LogCapture &log, const QString &part)
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(part); });
 }
 
+// Qt 6.4's keyClicks takes only widgets: one key click per character on the window.
+void typeInto(DevAppWorld &world, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&world.window(), c.toLatin1());
+}
+
 QString valueOf(QQuickItem *card)
 {
     return card ? card->property("value").toString() : QString();
@@ -122,7 +129,7 @@ void FirstRunRoadTest::fromFirstStartToTheMainScreen()
     QVERIFY(emailField);
     QTRY_VERIFY(emailField->hasActiveFocus());
     QVERIFY(!world.find(QStringLiteral("continueButton"))->isEnabled());
-    QTest::keyClicks(&world.window(), kEmail);
+    typeInto(world, kEmail);
     QCOMPARE(emailField->property("text").toString(), kEmail);
     // Return in the field does not submit.
     QTest::keyClick(&world.window(), Qt::Key_Return);
@@ -146,9 +153,9 @@ void FirstRunRoadTest::fromFirstStartToTheMainScreen()
     QQuickItem *codeField = world.find(QStringLiteral("codeField"));
     QVERIFY(codeField);
     QTRY_VERIFY(codeField->hasActiveFocus());
-    QTest::keyClicks(&world.window(), kCode.left(5));
+    typeInto(world, kCode.left(5));
     QVERIFY(!world.find(QStringLiteral("verifyButton"))->isEnabled());
-    QTest::keyClicks(&world.window(), kCode.mid(5));
+    typeInto(world, kCode.mid(5));
     QCOMPARE(codeField->property("text").toString(), kCode);
     QTest::keyClick(&world.window(), Qt::Key_Return);
     QCOMPARE(world.backend().requestCount(QStringLiteral("/backend/auth/verify-code")), 0);
