@@ -27,11 +27,6 @@ Item {
             if (found)
                 return found
         }
-        if (item.contentItem !== undefined && item.contentItem && item.contentItem !== item && children.indexOf(item.contentItem) < 0) {
-            const found = find(item.contentItem, name)
-            if (found)
-                return found
-        }
         return null
     }
 
