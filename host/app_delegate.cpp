@@ -1,9 +1,12 @@
 #include "app_delegate.h"
 
 #include "main_host_window.h"
+#include "single_instance.h"
 #include "utils/log_console.h"
+#include "utils/logger.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace veln {
 
@@ -15,12 +18,26 @@ int AppDelegate::run(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
     QApplication::setApplicationName(QStringLiteral("Veln VPN"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorvix.desktop"));
+    // The installed icon theme's icon (hicolor), else the bundled artwork when run from a build.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"), QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
     // The tray icon must not keep the process alive once the window is gone.
     QApplication::setQuitOnLastWindowClosed(true);
+
+    // One copy per user session: a second launch brings the running window forward and ends
+    // before it makes a window or a tray icon of its own.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        printLine(QStringLiteral("AppDelegate: Veln VPN is already running; brought its window forward"));
+        LogConsole::instance().flush();
+        return 0;
+    }
 
     int result = 0;
     {
         MainHostWindow window;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                         [&window](const QByteArray &token) { window.bringToFront(token); });
         window.start();
         result = app.exec();
     }

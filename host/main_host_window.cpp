@@ -41,6 +41,23 @@ QPoint MainHostWindow::centredPosition(QSize size, QRect available)
     return QPoint(x, std::max(y, available.y()));
 }
 
+void MainHostWindow::bringToFront(const QByteArray &activationToken)
+{
+    // Put where Qt's platform plug-ins look for a start-up token; where the running Qt does not
+    // use it, the window manager's focus-stealing rules decide whether the window gets focus.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+        qputenv("DESKTOP_STARTUP_ID", activationToken);
+    }
+    printLine(QStringLiteral("MainHostWindow: another launch asked for the window"));
+    if (windowState() & Qt::WindowMinimized)
+        showNormal();
+    else
+        show();
+    raise();
+    requestActivate();
+}
+
 void MainHostWindow::start()
 {
     m_engine->setWindow(this);

@@ -28,6 +28,10 @@ public:
     // shown with the client's first interface (at the latest after kLatestShow).
     void start();
 
+    // Shows, raises and activates the window (another launch asked for it). `activationToken` is
+    // that launch's desktop start-up token, which lets the compositor hand focus over.
+    void bringToFront(const QByteArray &activationToken = {});
+
     // Top-left corner that centres `size` in `available`; on a screen too short for the window
     // its top edge stays on the screen, so the title bar can still be reached.
     static QPoint centredPosition(QSize size, QRect available);

@@ -15,7 +15,7 @@
 #include "utils/logger.h"
 #include "set_up_di.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,7 +58,9 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
     presented.setSingleShot(true);
     onNextFramePresented(window, &presented, [&presented] { presented.start(0); });
     presented.start(kLaunchFrameWait);
-    co_await qCoro(&presented, &QTimer::timeout);
+    // Awaited as a timer rather than through its timeout signal, whose QPrivateSignal argument
+    // QCoro would bind as a null reference.
+    co_await presented;
 }
 
 // Work whose result start-up needs later, begun now so that it overlaps the awaited steps:
@@ -87,16 +89,20 @@ QCoro::Task<void> main(Engine &engine)
     //    and began compiling the application frame. The bundled fonts are registered now.
     AppTheme::install();
     // 2. The analytics application, with this deployment's options.
-    co_await engine.plugins().get<AnalyticsBackend>().initialise();
+    auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
+    co_await std::move(analyticsReady);
     // 3. The environment asset must exist and must not be empty.
     Environment::instance().load(QStringLiteral("assets/.env"));
     // 4. Localisation: the starting language is known before the first frame.
-    co_await initialiseLocalisation(engine);
-    co_await showLaunchFrame(engine);
+    auto localised = initialiseLocalisation(engine);
+    co_await std::move(localised);
+    auto launchFrameShown = showLaunchFrame(engine);
+    co_await std::move(launchFrameShown);
     startBackgroundWork(engine);
     try {
         // 5. Every long-lived service, in a fixed order.
-        co_await setUpDI(engine);
+        auto servicesReady = setUpDI(engine);
+        co_await std::move(servicesReady);
         // 6. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it serves the QML singletons of the engine's screens.
         auto *tree = new ProviderTree(engine.plugins(), &engine);
@@ -120,7 +126,8 @@ void runClient(Engine &engine)
 {
     [](Engine &engine) -> QCoro::Task<void> {
         try {
-            co_await main(engine);
+            auto started = main(engine);
+            co_await std::move(started);
         } catch (const std::exception &error) {
             printLine(QStringLiteral("Unhandled start-up error: ") + errorText(error));
         }

@@ -6,19 +6,14 @@ namespace veln {
 
 bool DesktopUrlOpener::canOpen(const QUrl &url) const
 {
-    if (!url.isValid() || url.isRelative())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    // The desktop decides which program takes a scheme; only an address without one is refused.
+    return url.isValid() && !url.scheme().isEmpty();
 }
 
 QCoro::Task<bool> DesktopUrlOpener::open(QUrl url)
 {
-    if (!canOpen(url))
-        co_return false;
-    co_return QDesktopServices::openUrl(url);
+    // Hands the address over and returns; the browser or mail program runs on its own.
+    co_return canOpen(url) && QDesktopServices::openUrl(url);
 }
 
 } // namespace veln

@@ -111,7 +111,8 @@ QCoro::Task<void> HttpsAnalyticsBackend::logEvent(QString name, EventParameters 
     body.insert(QStringLiteral("client_id"), clientId());
     body.insert(QStringLiteral("timestamp_micros"), now * 1000);
     body.insert(QStringLiteral("events"), QCborArray{event});
-    co_await post(request, json::compact(body), QStringLiteral("event ") + name);
+    auto sending = post(request, json::compact(body), QStringLiteral("event ") + name);
+    co_await std::move(sending);
 }
 
 QByteArray HttpsAnalyticsBackend::envelope(const ErrorReport &report) const
@@ -137,7 +138,8 @@ QCoro::Task<void> HttpsAnalyticsBackend::recordError(ErrorReport report)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-sentry-envelope"));
     request.setRawHeader("X-Sentry-Auth", "Sentry sentry_version=7, sentry_client=" + SentryEnvelope::sdkName().toUtf8()
                                               + "/" VELN_APP_VERSION ", sentry_key=" + m_options.crashPublicKey.toUtf8());
-    co_await post(request, envelope(report), QStringLiteral("error report"));
+    auto sending = post(request, envelope(report), QStringLiteral("error report"));
+    co_await std::move(sending);
 }
 
 QCoro::Task<bool> HttpsAnalyticsBackend::sendPendingCrashReport()
@@ -156,7 +158,8 @@ QCoro::Task<bool> HttpsAnalyticsBackend::sendPendingCrashReport()
     }
     const QString path = m_crashReportPath;
     try {
-        co_await recordError(*report);
+        auto recording = recordError(*report);
+        co_await std::move(recording);
     } catch (const std::exception &error) {
         // Kept for the next start.
         printLine(QStringLiteral("Crash report not sent: ") + errorText(error));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -73,6 +74,7 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
     // file is read once.
     if (m_opened)
         co_return;
+    removeStaleTemporaryFiles();
     QFile file(m_filePath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
@@ -96,6 +98,23 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
         }
     }
     m_opened = true;
+}
+
+// QSaveFile writes next to the file, as "<name>.XXXXXX", and renames that over the file on
+// commit. A process killed between the two leaves the temporary behind: a complete older state,
+// e-mail address and catalogue included, that nothing else would ever remove.
+void JsonFileKeyValueStore::removeStaleTemporaryFiles()
+{
+    const QFileInfo info(m_filePath);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = info.absoluteDir();
+    const QStringList candidates = folder.entryList({info.fileName() + QStringLiteral(".*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : candidates) {
+        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            Logger(QStringLiteral("JsonFileKeyValueStore")).log(QStringLiteral("Removed an unfinished write: ") + name);
+    }
 }
 
 std::optional<KeyValueStore::Value> JsonFileKeyValueStore::value(const QString &key) const

@@ -35,6 +35,7 @@ Q_SIGNALS:
 
 private:
     void scheduleWrite();
+    void removeStaleTemporaryFiles();
 
     QString m_filePath;
     QHash<QString, Value> m_values;

@@ -51,7 +51,8 @@ void KeychainSecureStore::prefetch(const QStringList &keys)
         m_prefetched.insert(key, pending);
         pending->task = [](KeychainSecureStore *store, QString key, std::shared_ptr<PendingRead> pending) -> QCoro::Task<void> {
             try {
-                pending->value = co_await store->readNow(key);
+                auto reading = store->readNow(key);
+                pending->value = co_await std::move(reading);
             } catch (...) {
                 pending->failure = std::current_exception();
             }
@@ -64,8 +65,10 @@ void KeychainSecureStore::prefetch(const QStringList &keys)
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     const std::shared_ptr<PendingRead> pending = m_prefetched.take(key);
-    if (!pending)
-        co_return co_await readNow(key);
+    if (!pending) {
+        auto reading = readNow(key);
+        co_return co_await std::move(reading);
+    }
     if (!pending->done)
         co_await qCoro(pending.get(), &PendingRead::finished);
     if (pending->failure)
@@ -77,7 +80,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::readNow(QString key)
 {
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
     job->setKey(key);
-    const QKeychain::Error error = co_await finish(job.get());
+    auto finished = finish(job.get());
+    const QKeychain::Error error = co_await std::move(finished);
     if (error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (error != QKeychain::NoError)
@@ -91,7 +95,8 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
     std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
     job->setKey(key);
     job->setTextData(value);
-    const QKeychain::Error error = co_await finish(job.get());
+    auto finished = finish(job.get());
+    const QKeychain::Error error = co_await std::move(finished);
     if (error != QKeychain::NoError)
         throw SecureStoreError(QStringLiteral("Keychain write of %1 failed: %2").arg(key, job->errorString()));
 }
@@ -101,7 +106,8 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
     m_prefetched.remove(key);
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
     job->setKey(key);
-    const QKeychain::Error error = co_await finish(job.get());
+    auto finished = finish(job.get());
+    const QKeychain::Error error = co_await std::move(finished);
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
         throw SecureStoreError(QStringLiteral("Keychain delete of %1 failed: %2").arg(key, job->errorString()));
 }

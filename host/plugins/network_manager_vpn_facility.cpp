@@ -174,7 +174,8 @@ QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QDBusMessage message)
 
 QCoro::Task<QVariant> NetworkManagerVpnFacility::property(QDBusMessage getter)
 {
-    const QDBusMessage reply = co_await call(getter);
+    auto dbusCall = call(getter);
+    const QDBusMessage reply = co_await std::move(dbusCall);
     co_return reply.arguments().isEmpty() ? QVariant() : unwrap(reply.arguments().constFirst());
 }
 
@@ -186,7 +187,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::initialise()
     }
     QPointer<NetworkManagerVpnFacility> self(this);
     const QDBusMessage getVersion = propertyRequest(kPath, kInterface, QStringLiteral("Version"));
-    const QVariant version = co_await property(getVersion);
+    auto propertyRead = property(getVersion);
+    const QVariant version = co_await std::move(propertyRead);
     if (!self)
         co_return;
     m_version = version.toString();
@@ -307,7 +309,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     m_serverAddress = config.serverAddress;
     const QDBusMessage add = request(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
                                      {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
-    const QDBusMessage added = co_await call(add);
+    auto dbusCall = call(add);
+    const QDBusMessage added = co_await std::move(dbusCall);
     if (!self)
         co_return;
     m_profile = added.arguments().value(0).value<QDBusObjectPath>().path();
@@ -320,7 +323,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
                                            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
     QDBusMessage activated;
     try {
-        activated = co_await call(activate);
+        auto dbusCall2 = call(activate);
+        activated = co_await std::move(dbusCall2);
     } catch (const VpnFacilityError &) {
         if (self) {
             m_activating = false;
@@ -355,7 +359,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     const QDBusMessage deactivate =
         request(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
     try {
-        co_await call(deactivate);
+        auto dbusCall = call(deactivate);
+        co_await std::move(dbusCall);
     } catch (const VpnFacilityError &error) {
         if (!self)
             throw;
@@ -373,7 +378,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     // The disconnected report normally follows; a connection that is already gone sends none.
     const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
     try {
-        co_await property(getState);
+        auto propertyRead = property(getState);
+        co_await std::move(propertyRead);
     } catch (const VpnFacilityError &) {
         if (self && m_state == FacilityState::disconnecting && m_active == active)
             settleDown();
@@ -416,7 +422,8 @@ QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerV
 {
     QPointer<NetworkManagerVpnFacility> self(this);
     const QDBusMessage getActives = propertyRequest(kPath, kInterface, QStringLiteral("ActiveConnections"));
-    const QVariant list = co_await property(getActives);
+    auto propertyRead = property(getActives);
+    const QVariant list = co_await std::move(propertyRead);
     const QList<QDBusObjectPath> actives = qdbus_cast<QList<QDBusObjectPath>>(list.value<QDBusArgument>());
     for (const QDBusObjectPath &active : actives) {
         if (!self)
@@ -424,7 +431,8 @@ QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerV
         const QDBusMessage getUuid = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Uuid"));
         QString uuid;
         try {
-            const QVariant value = co_await property(getUuid);
+            auto propertyRead2 = property(getUuid);
+            const QVariant value = co_await std::move(propertyRead2);
             uuid = value.toString();
         } catch (const VpnFacilityError &) {
             continue; // gone meanwhile
@@ -436,10 +444,12 @@ QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerV
         ActiveVpn found;
         found.active = active.path();
         const QDBusMessage getProfile = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Connection"));
-        const QVariant profile = co_await property(getProfile);
+        auto propertyRead3 = property(getProfile);
+        const QVariant profile = co_await std::move(propertyRead3);
         found.profile = profile.value<QDBusObjectPath>().path();
         const QDBusMessage getVpnState = propertyRequest(active.path(), kVpnInterface, QStringLiteral("VpnState"));
-        const QVariant vpnState = co_await property(getVpnState);
+        auto propertyRead4 = property(getVpnState);
+        const QVariant vpnState = co_await std::move(propertyRead4);
         found.vpnState = vpnState.toUInt();
         co_return found;
     }
@@ -453,7 +463,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
     QPointer<NetworkManagerVpnFacility> self(this);
     const QDBusMessage remove = request(profile, kProfileInterface, QStringLiteral("Delete"), {});
     try {
-        co_await call(remove);
+        auto dbusCall = call(remove);
+        co_await std::move(dbusCall);
     } catch (const VpnFacilityError &error) {
         if (self)
             log(QStringLiteral("could not delete the VPN profile: ") + error.message());
@@ -466,7 +477,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
     const QDBusMessage find = request(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {m_uuid});
     QString profile;
     try {
-        const QDBusMessage found = co_await call(find);
+        auto dbusCall = call(find);
+        const QDBusMessage found = co_await std::move(dbusCall);
         profile = found.arguments().value(0).value<QDBusObjectPath>().path();
     } catch (const VpnFacilityError &) {
         co_return; // none
@@ -475,7 +487,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
         co_return;
     if (m_profile == profile)
         m_profile.clear();
-    co_await deleteProfile(profile);
+    auto deleting = deleteProfile(profile);
+    co_await std::move(deleting);
 }
 
 void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const QDBusMessage &message)

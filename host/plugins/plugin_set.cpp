@@ -4,8 +4,10 @@
 #include "config/tls_configuration.h"
 #include "engine/plugin_registry.h"
 #include "plugins/crash_handler.h"
-#include "plugins/desktop_url_opener.h"
 #include "plugins/https_analytics_backend.h"
+#include "plugins/build_app_version.h"
+#include "plugins/desktop_url_opener.h"
+#include "plugins/https_version_source.h"
 #include "plugins/in_window_share_sheet.h"
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
@@ -36,15 +38,20 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     // 6. Google Sign-In
     plugins.registerPlugin<GoogleSignIn>(QStringLiteral("google_sign_in"),
                                          std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config)));
-    // 7. Application version
+    // 7. Application version, and the update checker's source of newer ones
+    plugins.registerPlugin<AppVersion>(QStringLiteral("package_info"), std::make_unique<BuildAppVersion>());
+    plugins.registerPlugin<VersionSource>(
+        QStringLiteral("version_source"),
+        std::make_unique<HttpsVersionSource>(config.versionSourceUrl,
+                                             [files = config.extraCaCertificates] { return tlsConfiguration(files); }));
     // 8. Share sheet: drawn inside the window, the desktop has no system one
     plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::make_unique<InWindowShareSheet>());
     // 9. Key-value preferences store
     plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
     // 10. Haptic feedback: none on the desktop
     plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
-    // 12. URL opener and mail program
-    plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::make_unique<DesktopUrlOpener>());
+    // 12. URL opener
+    plugins.registerPlugin<UrlOpener>(QStringLiteral("url_launcher"), std::make_unique<DesktopUrlOpener>());
 }
 
 } // namespace veln

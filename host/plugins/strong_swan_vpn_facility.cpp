@@ -49,16 +49,22 @@ QCoro::Task<void> StrongSwanVpnFacility::ensureOpen()
         co_return;
     QPointer<StrongSwanVpnFacility> self(this);
     try {
-        co_await m_commands->open(m_options.socketPath);
-        co_await m_initiator->open(m_options.socketPath);
-        co_await m_events->open(m_options.socketPath);
-        const ViciMessage version = co_await m_commands->request("version");
+        auto opening = m_commands->open(m_options.socketPath);
+        co_await std::move(opening);
+        auto opening2 = m_initiator->open(m_options.socketPath);
+        co_await std::move(opening2);
+        auto opening3 = m_events->open(m_options.socketPath);
+        co_await std::move(opening3);
+        auto viciRequest = m_commands->request("version");
+        const ViciMessage version = co_await std::move(viciRequest);
         if (!self)
             co_return;
         log(QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")),
                                                     m_commands->socketPath()));
-        for (const char *event : kEvents)
-            co_await m_events->registerEvent(event);
+        for (const char *event : kEvents) {
+            auto registering = m_events->registerEvent(event);
+            co_await std::move(registering);
+        }
     } catch (const ViciConnectionError &error) {
         if (self) {
             for (ViciConnection *connection : {m_commands, m_initiator, m_events})
@@ -95,7 +101,8 @@ QCoro::Task<void> StrongSwanVpnFacility::loadTrustAnchors()
         cert.set("type", "X509");
         cert.set("flag", "CA");
         cert.set("data", anchor.toPem());
-        const ViciMessage answer = co_await m_commands->request("load-cert", cert);
+        auto viciRequest = m_commands->request("load-cert", cert);
+        const ViciMessage answer = co_await std::move(viciRequest);
         if (!self)
             co_return;
         if (!succeeded(answer))
@@ -157,7 +164,8 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
         terminate.set("ike", connectionName);
         terminate.set("force", "yes");
         terminate.set("timeout", QByteArray::number(kTerminateTimeoutMs));
-        co_await m_commands->request("terminate", terminate);
+        auto viciRequest = m_commands->request("terminate", terminate);
+        co_await std::move(viciRequest);
         if (!self)
             co_return;
     }
@@ -166,7 +174,8 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
     const ViciMessage definition = connectionDefinition(config);
     const QByteArray encodedDefinition = definition.encode();
     if (encodedDefinition != m_loadedDefinition) {
-        const ViciMessage loaded = co_await m_commands->request("load-conn", definition);
+        auto viciRequest2 = m_commands->request("load-conn", definition);
+        const ViciMessage loaded = co_await std::move(viciRequest2);
         if (!self)
             co_return;
         if (!succeeded(loaded))
@@ -182,7 +191,8 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
         secret.set("type", "EAP");
         secret.set("data", config.password.toUtf8());
         secret.setList("owners", {config.username.toUtf8()});
-        const ViciMessage shared = co_await m_commands->request("load-shared", secret);
+        auto viciRequest3 = m_commands->request("load-shared", secret);
+        const ViciMessage shared = co_await std::move(viciRequest3);
         if (!self)
             co_return;
         if (!succeeded(shared))
@@ -215,7 +225,8 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
     request.set("init-limits", "no");
     ViciMessage answer;
     try {
-        answer = co_await m_initiator->request("initiate", request);
+        auto viciRequest = m_initiator->request("initiate", request);
+        answer = co_await std::move(viciRequest);
     } catch (const ViciConnectionError &error) {
         answer.set("success", "no");
         answer.set("errmsg", error.message().toUtf8());
@@ -250,7 +261,8 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
         terminate.set("ike", connectionName);
         terminate.set("force", "yes");
         terminate.set("timeout", "-1");
-        co_await m_commands->request("terminate", terminate);
+        auto viciRequest2 = m_commands->request("terminate", terminate);
+        co_await std::move(viciRequest2);
         if (!self)
             co_return;
     }
@@ -282,7 +294,8 @@ QCoro::Task<void> StrongSwanVpnFacility::terminateSa()
     terminate.set("timeout", QByteArray::number(kTerminateTimeoutMs));
     ViciMessage answer;
     try {
-        answer = co_await m_commands->request("terminate", terminate);
+        auto viciRequest = m_commands->request("terminate", terminate);
+        answer = co_await std::move(viciRequest);
     } catch (const ViciConnectionError &error) {
         throw VpnFacilityError(error.message());
     }
@@ -321,7 +334,8 @@ QCoro::Task<std::optional<ViciMessage>> StrongSwanVpnFacility::findSa()
     filter.set("ike", connectionName);
     QList<ViciMessage> sas;
     try {
-        sas = co_await m_commands->streamedRequest("list-sas", "list-sa", filter);
+        auto listing = m_commands->streamedRequest("list-sas", "list-sa", filter);
+        sas = co_await std::move(listing);
     } catch (const ViciConnectionError &error) {
         throw VpnFacilityError(error.message());
     }

@@ -19,6 +19,7 @@
 #include "services/preferences_service.h"
 #include "services/push_notifications/macos_push_notifications_service.h"
 #include "services/snack_bar_service.h"
+#include "support/gate.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
@@ -62,14 +63,14 @@ public:
     QCoro::Task<GoogleAccount> authenticate() override
     {
         ++started;
-        co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        co_await qCoro(&m_gate, &test::Gate::opened);
         throw GoogleSignInError(GoogleSignInError::kCancelled, QStringLiteral("cancelled"));
     }
     QCoro::Task<void> signOut() override { co_return; }
-    void cancel() { m_gate.setObjectName(m_gate.objectName() + QLatin1Char('x')); }
+    void cancel() { m_gate.open(); }
 
 private:
-    QObject m_gate;
+    test::Gate m_gate;
 };
 
 // Notices as they reach the root messenger.

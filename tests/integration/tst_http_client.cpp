@@ -206,6 +206,31 @@ private Q_SLOTS:
         QCOMPARE(runTask(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
     }
 
+    void clientDestroyedInFlightCancelsTheRequest()
+    {
+        TestHttpsServer backend;
+        backend.route("GET", "/backend/never", TestHttpsServer::Handler([](const TestRequest &, TestHttpsServer::Responder) {
+            // Never answers.
+        }));
+        auto client = std::make_unique<HttpClient>(testClientOptions(backend.origin()));
+        QStringList trace;
+        auto probe = std::make_unique<ProbeInterceptor>();
+        probe->trace = &trace;
+        probe->name = QStringLiteral("probe");
+        client->addInterceptor(std::move(probe));
+        auto task = client->send(get("/never"));
+        QTRY_COMPARE(backend.requestCount("/backend/never"), 1);
+        client.reset();
+        try {
+            runTask(std::move(task), 10000);
+            QFAIL("the request did not fail");
+        } catch (const HttpError &error) {
+            QCOMPARE(error.kind(), HttpErrorKind::cancel);
+        }
+        // The interceptors went with the client.
+        QCOMPARE(trace, QStringList{"probe.onRequest"});
+    }
+
     void interceptorsRunInOrderAndSeeErrors()
     {
         TestHttpsServer backend;

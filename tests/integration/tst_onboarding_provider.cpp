@@ -36,14 +36,14 @@ public:
     QCoro::Task<void> requestPermission() override
     {
         ++requests;
-        co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        co_await qCoro(&m_gate, &test::Gate::opened);
         if (fail)
             throw VelnError(QStringLiteral("permission refused"));
     }
-    void answer() { m_gate.setObjectName(m_gate.objectName() + QLatin1Char('x')); }
+    void answer() { m_gate.open(); }
 
 private:
-    QObject m_gate;
+    test::Gate m_gate;
 };
 
 } // namespace

@@ -83,7 +83,8 @@ private Q_SLOTS:
         QTRY_COMPARE(trayStatuses.last(), QStringLiteral("disconnected"));
         QTRY_COMPARE(world.router().location(), QStringLiteral("/login"));
         QVERIFY(!user.user());
-        QCOMPARE(world.requests("/users/server/connected"), 1); // the connection intent was reported
+        // The connection intent is reported without holding up the connection.
+        QTRY_COMPARE(world.requests("/users/server/connected"), 1);
     }
 };
 

@@ -11,7 +11,7 @@ RecordingTrayHost::RecordingTrayHost(BinaryMessenger *messenger)
 {
     messenger->setMessageHandler(QStringLiteral("com.quorvix.desktop/tray"),
                                  [this](const QByteArray &message, BinaryMessenger::Reply reply) {
-        const MethodCall call = MethodCodec::decodeCall(message);
+        const MethodCall call = MethodCodec::decodeCall(message).value_or(MethodCall{});
         calls.append({call.method, call.arguments});
         if (failNext.removeOne(call.method)) {
             reply(MethodCodec::encodeReply(MethodReply::error(QStringLiteral("FAILED"), QStringLiteral("tray failed"))));

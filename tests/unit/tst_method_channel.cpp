@@ -34,12 +34,70 @@ private Q_SLOTS:
     void codecRoundTrips()
     {
         QFETCH(QCborValue, value);
-        const MethodCall call = MethodCodec::decodeCall(MethodCodec::encodeCall({QStringLiteral("m"), value}));
-        QCOMPARE(call.method, QStringLiteral("m"));
-        QCOMPARE(call.arguments, value);
+        const std::optional<MethodCall> call = MethodCodec::decodeCall(MethodCodec::encodeCall({QStringLiteral("m"), value}));
+        QVERIFY(call);
+        QCOMPARE(call->method, QStringLiteral("m"));
+        QCOMPARE(call->arguments, value);
         const MethodReply reply = MethodCodec::decodeReply(MethodCodec::encodeReply(MethodReply::success(value)));
         QCOMPARE(reply.kind, MethodReply::Kind::success);
         QCOMPARE(reply.value, value);
+    }
+
+    void malformedCallsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // A map whose second value is cut short: the parser stops with a key and no value.
+        QTest::newRow("truncated map") << QByteArray::fromBase64("omZ0ZW9taWhkp6c=");
+        QTest::newRow("truncated call") << MethodCodec::encodeCall({QStringLiteral("show"), QCborMap{{1, 2}}}).chopped(1);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a map") << QCborValue(QCborArray{QStringLiteral("method"), 1}).toCbor();
+        QTest::newRow("method not text") << QCborValue(QCborMap{{QStringLiteral("method"), 7}}).toCbor();
+        QTest::newRow("trailing bytes") << MethodCodec::encodeCall({QStringLiteral("show"), {}}) + QByteArray("\x01");
+    }
+    void malformedCallsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!MethodCodec::decodeCall(bytes));
+
+        // The handler never sees it; the sender gets an error rather than silence.
+        BinaryMessenger messenger;
+        MethodChannel host(QStringLiteral("test/strict"), &messenger);
+        bool handlerRan = false;
+        host.setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
+            handlerRan = true;
+            result.success();
+        });
+        QByteArray answer;
+        bool answered = false;
+        messenger.send(QStringLiteral("test/strict"), bytes, [&](const QByteArray &reply) {
+            answer = reply;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        QVERIFY(!handlerRan);
+        const MethodReply reply = MethodCodec::decodeReply(answer);
+        QCOMPARE(reply.kind, MethodReply::Kind::error);
+        QCOMPARE(reply.code, QStringLiteral("CODEC_ERROR"));
+    }
+
+    void malformedRepliesAreCodecErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("truncated map") << QByteArray::fromBase64("omZ0ZW9taWhkp6c=");
+        QTest::newRow("truncated success") << MethodCodec::encodeReply(MethodReply::success(QStringLiteral("ok"))).chopped(1);
+        QTest::newRow("success without value") << QCborValue(QCborArray{0}).toCbor();
+        QTest::newRow("error without message") << QCborValue(QCborArray{1, QStringLiteral("E")}).toCbor();
+        QTest::newRow("unknown tag") << QCborValue(QCborArray{2, 1}).toCbor();
+        QTest::newRow("tag as text") << QCborValue(QCborArray{QStringLiteral("0"), 1}).toCbor();
+        // A double far beyond qint64 as the tag (found by fuzzing: converting it is undefined).
+        QTest::newRow("tag as huge double") << QByteArray::fromBase64("gvv4AD8AAAAAAAA=");
+    }
+    void malformedRepliesAreCodecErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        const MethodReply reply = MethodCodec::decodeReply(bytes);
+        QCOMPARE(reply.kind, MethodReply::Kind::error);
+        QCOMPARE(reply.code, QStringLiteral("CODEC_ERROR"));
     }
 
     void eachReplyKindReachesTheCaller()

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace veln;
@@ -102,6 +103,41 @@ private Q_SLOTS:
         await(store.open());
         QVERIFY(!store.value(QStringLiteral("truncated")));
         QVERIFY(QFile::exists(path() + QStringLiteral(".corrupt")));
+    }
+
+    void unfinishedWritesAreRemovedOnOpen()
+    {
+        // What a kill between QSaveFile's write and its rename leaves: a temporary of the same
+        // engine (and so the same name pattern) holding a complete older state.
+        {
+            JsonFileKeyValueStore store(path());
+            await(store.open());
+            store.setValue(QStringLiteral("email"), QStringLiteral("new@example.com"));
+            QVERIFY(store.flush());
+        }
+        QTemporaryFile leftover(path() + QStringLiteral(".XXXXXX"));
+        leftover.setAutoRemove(false);
+        QVERIFY(leftover.open());
+        leftover.write("{\"email\": \"old@example.com\"}");
+        leftover.close();
+        // Qt writes into an unnamed file and gives it this name just before the rename; asking
+        // for the name links it the same way.
+        const QString leftoverName = leftover.fileName();
+        QVERIFY(QFile::exists(leftoverName));
+        // Files that merely share the prefix stay.
+        const QStringList keep{path() + QStringLiteral(".corrupt"), path() + QStringLiteral(".backup1")};
+        for (const QString &name : keep) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        QVERIFY(!QFile::exists(leftoverName));
+        for (const QString &name : keep)
+            QVERIFY2(QFile::exists(name), qPrintable(name));
+        QCOMPARE(store.value(QStringLiteral("email")), KeyValueStore::Value(QStringLiteral("new@example.com")));
+        QFile::remove(keep.last());
     }
 
     void freshInstallation()

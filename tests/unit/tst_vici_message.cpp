@@ -103,6 +103,77 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ViciProtocolError, ViciMessage::decode(wire));
     }
 
+    void boundsTheNestingOfSections_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the bound") << ViciMessage::maxDepth << true;
+        QTest::newRow("one below the bound") << ViciMessage::maxDepth - 1 << true;
+        QTest::newRow("one beyond the bound") << ViciMessage::maxDepth + 1 << false;
+        // What fits in one allowed segment: deep enough to exhaust the stack if it were decoded.
+        QTest::newRow("a segment of nothing but sections") << int(ViciPacket::maxSegment / 4) << false;
+    }
+    void boundsTheNestingOfSections()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        QByteArray wire;
+        for (int i = 0; i < depth; ++i)
+            wire += bytes({1, 1, 's'});
+        wire += bytes({3, 1, 'k', 0, 1, 'v'});
+        const QByteArray closed = wire + QByteArray(depth, char(2));
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(ViciProtocolError, ViciMessage::decode(closed));
+            // Left open, the sections are unwound by the error as well.
+            QVERIFY_THROWS_EXCEPTION(ViciProtocolError, ViciMessage::decode(wire));
+            return;
+        }
+        const ViciMessage decoded = ViciMessage::decode(closed);
+        const ViciMessage *section = &decoded;
+        for (int i = 0; i < depth; ++i)
+            section = section->findSection("s");
+        QVERIFY(section);
+        QCOMPARE(section->value("k"), QByteArray("v"));
+        QCOMPARE(decoded.encode(), closed);
+    }
+
+    void looksUpAmongManyNames()
+    {
+        // About as many distinct keys as one segment carries (two-byte names); each must be
+        // found, and the last value of a repeated name wins.
+        const auto name = [](int i) { return bytes({1 + i / 250, 1 + i % 250}); };
+        const int count = 60000;
+        QByteArray wire;
+        for (int i = 0; i < count; ++i)
+            wire += bytes({3, 2}) + name(i) + bytes({0, 1, 'a' + i % 26});
+        wire += bytes({3, 2}) + name(0) + bytes({0, 1, 'z'});
+        QVERIFY(wire.size() < ViciPacket::maxSegment);
+        const ViciMessage decoded = ViciMessage::decode(wire);
+        QCOMPARE(decoded.names().size(), count);
+        QCOMPARE(decoded.value(name(0)), QByteArray("z"));
+        for (int i = 1; i < count; ++i)
+            QCOMPARE(decoded.value(name(i)), QByteArray(1, char('a' + i % 26)));
+        QCOMPARE(decoded.names().first(), name(0));
+        QCOMPARE(decoded.names().last(), name(count - 1));
+    }
+
+    void readsManySmallSegmentsFromOneChunk()
+    {
+        // A chunk of back-to-back confirmations yields each in order.
+        const QByteArray confirm = ViciPacket{ViciPacket::eventConfirm, {}, {}}.encode();
+        const int count = int(ViciPacket::maxSegment / confirm.size());
+        ViciPacketReader reader;
+        reader.feed(confirm.repeated(count) + confirm.left(2));
+        int taken = 0;
+        while (reader.hasPacket()) {
+            QCOMPARE(int(reader.take().type), int(ViciPacket::eventConfirm));
+            ++taken;
+        }
+        QCOMPARE(taken, count);
+        reader.feed(confirm.mid(2));
+        QVERIFY(reader.hasPacket());
+    }
+
     void refusesWhatTheWireCannotCarry_data()
     {
         QTest::addColumn<ViciMessage>("message");

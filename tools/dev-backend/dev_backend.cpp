@@ -245,6 +245,35 @@ void DevBackend::setVersionInformation(const QString &latest, const QString &min
     m_minimumVersion = minimum;
 }
 
+std::optional<DevBackend::UpdateOffer> DevBackend::parseUpdateOffer(const QString &name)
+{
+    if (name == QLatin1String("none"))
+        return UpdateOffer::none;
+    if (name == QLatin1String("newer"))
+        return UpdateOffer::newer;
+    if (name == QLatin1String("required"))
+        return UpdateOffer::required;
+    return std::nullopt;
+}
+
+void DevBackend::setUpdateOffer(UpdateOffer offer)
+{
+    const QString installed = QStringLiteral(VELN_DEV_BACKEND_APP_VERSION);
+    const QStringList parts = installed.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
+    const QString next = QStringLiteral("%1.%2.0").arg(parts.value(0).toInt()).arg(parts.value(1).toInt() + 1);
+    switch (offer) {
+    case UpdateOffer::none:
+        setVersionInformation(installed);
+        break;
+    case UpdateOffer::newer:
+        setVersionInformation(next);
+        break;
+    case UpdateOffer::required:
+        setVersionInformation(next, next);
+        break;
+    }
+}
+
 void DevBackend::setClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -317,12 +346,23 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
             reply.body = R"({"status": 1, "response": {"id": )";
         else if (fault->body == DevFault::Body::Empty)
             reply.body.clear();
+        else if (fault->body == DevFault::Body::Html)
+            reply = DevReply::text(reply.status, "text/html; charset=utf-8",
+                                   "<html><head><title>" + QByteArray::number(reply.status) + " " + httpReasonPhrase(reply.status)
+                                       + "</title></head><body><h1>" + httpReasonPhrase(reply.status) + "</h1></body></html>");
+        else if (fault->body == DevFault::Body::WrongShape)
+            reply.body = R"([{"status": 1, "response": {"id": 1}}])";
+        // Cut short below: the reply must have a body worth cutting.
+        if (fault->dropMidBody && fault->status == 0 && fault->body == DevFault::Body::Normal)
+            reply = route(request);
     } else {
         reply = route(request);
     }
     logLine(QStringLiteral("%1 %2 -> %3%4")
                 .arg(QString::fromLatin1(methodName(request.method())), path)
-                .arg(fault && fault->dropConnection ? QStringLiteral("dropped") : QString::number(reply.status))
+                .arg(fault && fault->dropConnection ? QStringLiteral("dropped")
+                                                    : fault && fault->dropMidBody ? QStringLiteral("cut short")
+                                                                                  : QString::number(reply.status))
                 .arg(fault ? QStringLiteral(" (injected)") : QString()));
     deliver(socket, reply, fault.value_or(DevFault()));
     return true;
@@ -337,17 +377,24 @@ void DevBackend::deliver(QTcpSocket *socket, const DevReply &reply, const DevFau
 {
     QPointer<QTcpSocket> target(socket);
     const bool drop = fault.dropConnection;
-    const QByteArray bytes = drop ? QByteArray() : reply.serialise();
-    const auto send = [target, drop, bytes] {
+    const bool cut = fault.dropMidBody;
+    QByteArray bytes = drop ? QByteArray() : reply.serialise();
+    if (cut)
+        bytes.chop(qMax<qsizetype>(1, reply.body.size() / 2));
+    const auto send = [target, drop, cut, bytes] {
         if (!target)
             return;
+        if (!drop)
+            target->write(bytes);
+        if (cut) {
+            target->flush();
+            target->disconnectFromHost();
+        }
         if (drop)
             target->abort();
-        else
-            target->write(bytes);
     };
     // A dropped connection is closed from the event loop, never inside the server's read handler.
-    if (fault.delayMs > 0 || drop)
+    if (fault.delayMs > 0 || drop || cut)
         QTimer::singleShot(fault.delayMs, this, send);
     else
         send();

@@ -80,6 +80,12 @@ public:
     void setGoogleAccount(const QString &email, const QString &givenName, const QString &familyName);
     void setIpInformation(const QJsonObject &reply);
     void setVersionInformation(const QString &latest, const QString &minimum = QString());
+    // The three situations of the update prompt, relative to the version the client is built as:
+    // "none" (latest = installed, the default), "newer" (the next minor version, no minimum) and
+    // "required" (the next minor version, which is also the minimum: the prompt cannot be put off).
+    enum class UpdateOffer { none, newer, required };
+    static std::optional<UpdateOffer> parseUpdateOffer(const QString &name);
+    void setUpdateOffer(UpdateOffer offer);
     void setClock(Clock clock);
 
     // Faults by request path as served, e.g. "/backend/users/current", "/json", "/oauth/token".

@@ -78,12 +78,18 @@ int main(int argc, char *argv[])
                                            QStringLiteral("version"));
     const QCommandLineOption minimumVersion(QStringLiteral("minimum-version"),
                                             QStringLiteral("Minimum version the version source reports."), QStringLiteral("version"));
+    const QCommandLineOption updateOffer(
+        QStringLiteral("update-offer"),
+        QStringLiteral("What the version source offers the client: none (its own version), newer (the next minor "
+                       "version) or required (the next minor version, also the minimum). Default: $VELN_DEV_UPDATE_OFFER, "
+                       "else none."),
+        QStringLiteral("none|newer|required"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log each request."));
     const QCommandLineOption configOverrides(QStringLiteral("config-overrides"),
                                              QStringLiteral("JSON file merged into the written client configuration."),
                                              QStringLiteral("file"));
     parser.addOptions({port, dataDir, fixedCode, accessTtl, refreshTtl, catalogue, writeConfig, appDataDir, denyGoogle,
-                       latestVersion, minimumVersion, quiet, configOverrides});
+                       latestVersion, minimumVersion, updateOffer, quiet, configOverrides});
     parser.process(app);
 
     bool portOk = false;
@@ -106,6 +112,14 @@ int main(int argc, char *argv[])
     options.logRequests = !parser.isSet(quiet);
 
     veln::dev::DevBackend backend;
+    const QString offerName = parser.isSet(updateOffer) ? parser.value(updateOffer)
+                                                        : qEnvironmentVariable("VELN_DEV_UPDATE_OFFER", QStringLiteral("none"));
+    const auto offer = veln::dev::DevBackend::parseUpdateOffer(offerName);
+    if (!offer) {
+        qCritical("veln-dev-backend: --update-offer (or VELN_DEV_UPDATE_OFFER) must be none, newer or required");
+        return 2;
+    }
+    backend.setUpdateOffer(*offer);
     if (parser.isSet(latestVersion))
         backend.setVersionInformation(parser.value(latestVersion), parser.value(minimumVersion));
     if (!backend.start(options)) {

@@ -13,8 +13,12 @@
 //
 // --tables points the translator at another folder of <code>.json tables (default: the
 // app's own). --settle N waits N milliseconds before grabbing so animations can move.
+// --offer VERSION[,MINIMUM] makes the update checker's version source offer VERSION (the
+// installed version is the build's); the prompt appears 3 s after the scene starts:
+//   veln-screenshot --scene scenes/UpdatePrompt.qml --offer 1.1.0 --settle 3600 --out update.png
 #include "engine/engine.h"
 #include "platform/key_value_store.h"
+#include "platform/version_source.h"
 #include "resources/app_theme.h"
 #include "i18n/translator.h"
 #include "router/router.h"
@@ -49,6 +53,23 @@ public:
     void remove(const QString &) override { }
 };
 
+// The version source and installed version for --offer.
+class OfferingSource : public VersionSource
+{
+public:
+    explicit OfferingSource(VersionInfo info) : m_info(std::move(info)) { }
+    QCoro::Task<std::optional<VersionInfo>> latest() override { co_return m_info; }
+
+private:
+    VersionInfo m_info;
+};
+
+class BuildVersion : public AppVersion
+{
+public:
+    QString version() const override { return QStringLiteral(VELN_APP_VERSION); }
+};
+
 int fail(const QString &message)
 {
     std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(message));
@@ -71,6 +92,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"), QStringLiteral("screenshot.png")});
     parser.addOption({QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("px"), QStringLiteral("390")});
     parser.addOption({QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("px"), QStringLiteral("844")});
+    parser.addOption({QStringLiteral("offer"), QStringLiteral("Version the update checker is offered, optionally with a minimum."),
+                      QStringLiteral("version[,minimum]")});
     parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("300")});
     parser.addOption({QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
                                                               "(with --app: go to that location).")});
@@ -87,8 +110,18 @@ int main(int argc, char *argv[])
     translator.install(engine.qmlEngine());
     // The requested language starts the lookup as a system locale would; nothing is stored.
     // The store and the tables are local, so the start completes within the call.
-    MemoryStore store;
+    auto ownedStore = std::make_unique<MemoryStore>();
+    MemoryStore &store = *ownedStore;
     translator.init(store, QLocale(parser.value(QStringLiteral("lang"))));
+    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(ownedStore));
+    if (parser.isSet(QStringLiteral("offer"))) {
+        const QStringList versions = parser.value(QStringLiteral("offer")).split(QLatin1Char(','));
+        VersionInfo info{versions.value(0), QUrl(QStringLiteral("https://velnvpn.com/download")), std::nullopt};
+        if (versions.size() > 1)
+            info.minimumVersion = versions.value(1);
+        engine.plugins().registerPlugin<VersionSource>(QStringLiteral("version_source"), std::make_unique<OfferingSource>(info));
+        engine.plugins().registerPlugin<AppVersion>(QStringLiteral("package_info"), std::make_unique<BuildVersion>());
+    }
 
     QQuickWindow window;
     window.resize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());

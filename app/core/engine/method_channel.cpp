@@ -43,10 +43,31 @@ QByteArray encodeCall(const MethodCall &call)
     return QCborValue(map).toCbor();
 }
 
-MethodCall decodeCall(const QByteArray &bytes)
+namespace {
+
+// The whole of `bytes` as one CBOR value, or nothing. After a parse error Qt hands back what it
+// read so far, which can be a map with a key and no value; such a value must not be used.
+std::optional<QCborValue> parseWhole(const QByteArray &bytes)
 {
-    const QCborMap map = QCborValue::fromCbor(bytes).toMap();
-    return MethodCall{map.value(QStringLiteral("method")).toString(), map.value(QStringLiteral("args"))};
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError || error.offset != bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<MethodCall> decodeCall(const QByteArray &bytes)
+{
+    const std::optional<QCborValue> value = parseWhole(bytes);
+    if (!value || !value->isMap())
+        return std::nullopt;
+    const QCborMap map = value->toMap();
+    const QCborValue method = map.value(QStringLiteral("method"));
+    if (!method.isString())
+        return std::nullopt;
+    return MethodCall{method.toString(), map.value(QStringLiteral("args"))};
 }
 
 QByteArray encodeReply(const MethodReply &reply)
@@ -66,10 +87,14 @@ MethodReply decodeReply(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return MethodReply::notImplemented();
-    const QCborArray array = QCborValue::fromCbor(bytes).toArray();
-    if (array.at(0).toInteger(-1) == 0)
+    const std::optional<QCborValue> value = parseWhole(bytes);
+    const QCborArray array = value && value->isArray() ? value->toArray() : QCborArray();
+    // Only an integer tag counts: QCborValue::toInteger() converts a double, and one outside
+    // qint64's range is undefined behaviour.
+    const qint64 tag = array.at(0).isInteger() ? array.at(0).toInteger() : -1;
+    if (array.size() == 2 && tag == 0)
         return MethodReply::success(array.at(1));
-    if (array.at(0).toInteger(-1) == 1)
+    if (array.size() == 4 && tag == 1 && array.at(1).isString() && array.at(2).isString())
         return MethodReply::error(array.at(1).toString(), array.at(2).toString(), array.at(3));
     return MethodReply::error(QStringLiteral("CODEC_ERROR"), QStringLiteral("Malformed reply envelope"));
 }
@@ -160,7 +185,12 @@ void MethodChannel::setMethodCallHandler(Handler handler)
         return;
     }
     m_messenger->setMessageHandler(m_name, [handler](const QByteArray &message, BinaryMessenger::Reply reply) {
-        handler(MethodCodec::decodeCall(message), MethodResult(std::move(reply)));
+        const std::optional<MethodCall> call = MethodCodec::decodeCall(message);
+        if (!call) {
+            MethodResult(std::move(reply)).error(QStringLiteral("CODEC_ERROR"), QStringLiteral("Malformed method call"));
+            return;
+        }
+        handler(*call, MethodResult(std::move(reply)));
     });
 }
 

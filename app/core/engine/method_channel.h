@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veln {
 
@@ -40,7 +41,8 @@ struct MethodReply
 // an empty reply means no handler took the call (not implemented).
 namespace MethodCodec {
 QByteArray encodeCall(const MethodCall &call);
-MethodCall decodeCall(const QByteArray &bytes);
+// Nothing for bytes that are not one complete CBOR map with a text "method".
+std::optional<MethodCall> decodeCall(const QByteArray &bytes);
 QByteArray encodeReply(const MethodReply &reply);
 MethodReply decodeReply(const QByteArray &bytes);
 }

@@ -13,8 +13,13 @@ TranslationTable TranslationTable::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw VelnError(QStringLiteral("Unable to load translation file %1: %2").arg(path, file.errorString()));
+    return parse(file.readAll(), path);
+}
+
+TranslationTable TranslationTable::parse(const QByteArray &bytes, const QString &path)
+{
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         throw VelnError(QStringLiteral("Unable to parse translation file %1 at offset %2: %3")
                             .arg(path)

@@ -18,6 +18,8 @@ public:
     // Reads and parses the table at path. Throws VelnError with a readable message when the
     // file cannot be read or is not a JSON object.
     static TranslationTable load(const QString &path);
+    // Parses a table's bytes; `origin` names them in the error. Throws VelnError as load() does.
+    static TranslationTable parse(const QByteArray &bytes, const QString &origin);
 
     // The whole key as a top-level entry first; otherwise the key split at "." followed
     // through nested objects. Only a text counts as found.

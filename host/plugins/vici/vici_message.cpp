@@ -91,26 +91,21 @@ private:
 
 ViciMessage::Entry *ViciMessage::find(const QByteArray &name)
 {
-    for (Entry &e : m_entries) {
-        if (e.name == name)
-            return &e;
-    }
-    return nullptr;
+    const auto it = m_index.constFind(name);
+    return it == m_index.cend() ? nullptr : &m_entries[*it];
 }
 
 const ViciMessage::Entry *ViciMessage::find(const QByteArray &name) const
 {
-    for (const Entry &e : m_entries) {
-        if (e.name == name)
-            return &e;
-    }
-    return nullptr;
+    const auto it = m_index.constFind(name);
+    return it == m_index.cend() ? nullptr : &m_entries[*it];
 }
 
 ViciMessage::Entry &ViciMessage::entry(const QByteArray &name, Kind kind)
 {
     Entry *existing = find(name);
     if (!existing) {
+        m_index.insert(name, m_entries.size());
         m_entries.append(Entry{name, kind, {}, {}, {}});
         existing = &m_entries.last();
     }
@@ -228,6 +223,8 @@ ViciMessage ViciMessage::decode(const QByteArray &bytes)
         switch (type) {
         case sectionStart: {
             const QByteArray name = reader.name();
+            if (open.size() > maxDepth)
+                reader.fail(QStringLiteral("sections nested deeper than %1").arg(maxDepth));
             open.append(&open.last()->section(name));
             break;
         }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -25,6 +26,11 @@ class ViciMessage
 public:
     enum class Kind { value, list, section };
 
+    // Sections nest at most this deep in a decoded message. charon's own messages go four or
+    // five levels down; a peer that goes deeper is broken or hostile, and unbounded nesting
+    // would exhaust the stack in the recursive destructor, comparison and encoder.
+    static constexpr int maxDepth = 64;
+
     void set(const QByteArray &name, const QByteArray &value);
     void setList(const QByteArray &name, const QByteArrayList &items);
     // The section `name`, added at the end when absent.
@@ -41,7 +47,8 @@ public:
 
     QByteArray encode() const;
     // Throws ViciProtocolError for truncated input, an unknown element type, an unbalanced
-    // section or list, or an element where it may not appear.
+    // section or list, sections nested deeper than maxDepth, or an element where it may not
+    // appear. Takes time linear in the input.
     static ViciMessage decode(const QByteArray &bytes);
 
     bool operator==(const ViciMessage &other) const;
@@ -62,6 +69,9 @@ private:
     void encodeInto(QByteArray &out) const;
 
     QList<Entry> m_entries;
+    // Position of each name in m_entries, so that lookups stay constant-time however many
+    // elements a message carries.
+    QHash<QByteArray, qsizetype> m_index;
 };
 
 } // namespace veln

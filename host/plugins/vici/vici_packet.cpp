@@ -1,5 +1,6 @@
 #include "plugins/vici/vici_packet.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace veln {
@@ -62,14 +63,18 @@ ViciPacket ViciPacket::decode(const QByteArray &packet)
 void ViciPacketReader::feed(const QByteArray &bytes)
 {
     m_buffer.append(bytes);
-    while (m_buffer.size() >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+    // Segments are cut from a moving position and the consumed bytes dropped once at the end,
+    // so a chunk holding many small segments costs linear time, not a shift per segment.
+    qsizetype pos = 0;
+    const auto consume = qScopeGuard([&] { m_buffer.remove(0, pos); });
+    while (m_buffer.size() - pos >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + pos);
         if (length == 0 || length > quint32(ViciPacket::maxSegment))
             throw ViciProtocolError(QStringLiteral("VICI segment length %1 out of range").arg(length));
-        if (m_buffer.size() < 4 + qsizetype(length))
+        if (m_buffer.size() - pos < 4 + qsizetype(length))
             return;
-        m_ready.push_back(ViciPacket::decode(m_buffer.mid(4, length)));
-        m_buffer.remove(0, 4 + length);
+        m_ready.push_back(ViciPacket::decode(m_buffer.mid(pos + 4, length)));
+        pos += 4 + length;
     }
 }
 

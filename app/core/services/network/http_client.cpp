@@ -2,7 +2,7 @@
 
 #include "config/tls_configuration.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -16,6 +16,34 @@ namespace {
 struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// Resumes the awaiting coroutine when the reply finishes; or, when the reply is destroyed
+// unfinished (the client and its network manager went away with the request in flight), on the
+// next turn of the event loop, so that the caller learns of the cancellation after the client's
+// destruction has completed rather than from inside it.
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) { }
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto destroyed = std::make_shared<QMetaObject::Connection>();
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [awaiting, destroyed] {
+            QObject::disconnect(*destroyed);
+            awaiting.resume();
+        }, Qt::SingleShotConnection);
+        *destroyed = QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(),
+                                      [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    QNetworkReply *m_reply;
 };
 
 bool isJsonMediaType(const QString &contentType)
@@ -93,12 +121,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     }
 
     std::optional<HttpError> error;
+    const QPointer<HttpClient> self(this);
     try {
         auto sent = transmit(prepared);
         co_return co_await sent;
     } catch (const HttpError &failure) {
         error = failure;
     }
+    // A client destroyed with the request in flight has no interceptors left to tell.
+    if (!self)
+        throw *error;
     for (const auto &interceptor : m_interceptors) {
         try {
             auto hook = interceptor->onError(*error);
@@ -153,8 +185,13 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
     for (auto established : {&QNetworkReply::encrypted, &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
         connect(rawReply, established, &connectTimer, &QTimer::stop);
 
-    if (!rawReply->isFinished())
-        co_await qCoro(rawReply, &QNetworkReply::finished);
+    const QPointer<QNetworkReply> alive(rawReply);
+    co_await ReplyEnd(rawReply);
+    if (!alive) {
+        // Its manager deleted it: nothing is left to delete, and nothing will answer.
+        (void)reply.release();
+        throw HttpError(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), request);
+    }
     connectTimer.stop();
 
     if (timedOut) {
@@ -165,8 +202,13 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
                         request);
     }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (rawReply->error() == QNetworkReply::OperationCanceledError)
+    // Codes below the proxy range are failures of the connection itself. One that comes after
+    // the status line (the connection closed mid-body) leaves a status but a cut-off body,
+    // which must not pass for the server's answer.
+    const QNetworkReply::NetworkError failure = rawReply->error();
+    const bool connectionFailed = failure != QNetworkReply::NoError && failure < QNetworkReply::ProxyConnectionRefusedError;
+    if (!status.isValid() || connectionFailed) {
+        if (failure == QNetworkReply::OperationCanceledError)
             throw HttpError(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), request);
         throw HttpError(HttpErrorKind::connectionError, rawReply->errorString(), request);
     }

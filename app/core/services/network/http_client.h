@@ -17,7 +17,8 @@ namespace veln {
 
 // JSON over HTTPS below one base URL, with an interceptor chain. One instance per holder: it
 // keeps its own connections and interceptors and shares nothing with other clients.
-// Every failure is thrown as HttpError. The client must outlive the requests it runs.
+// Every failure is thrown as HttpError. Requests still in flight when the client is destroyed
+// end, on a later turn of the event loop, with an HttpError of kind cancel.
 class HttpClient : public QObject
 {
     Q_OBJECT

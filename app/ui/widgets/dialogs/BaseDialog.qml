@@ -5,13 +5,15 @@ import Veln
 // The frame of every dialog: a white rounded surface as wide as its parent less 16 design units
 // on each side, padding 16 by 20, the dialog's column and a close control in the top-end
 // corner. The close control runs closeAction when one is given; otherwise it closes the
-// dialog without a result. Whoever shows the dialog (RouterView) centres it, draws the scrim
+// dialog without a result. A dialog that must not be closed sets closable to false, which
+// removes the control. Whoever shows the dialog (RouterView) centres it, draws the scrim
 // and pops the dialog's route with the result of closed(result).
 Rectangle {
     id: dialog
 
     default property alias content: column.data
     property var closeAction: null
+    property bool closable: true
 
     signal closed(var result)
 
@@ -45,6 +47,7 @@ Rectangle {
     ToolButton {
         id: closeButton
         objectName: "dialogClose"
+        visible: dialog.closable
         anchors.top: column.top
         anchors.right: column.right
         width: 48

@@ -1,0 +1,134 @@
+#include "services/update_prompt.h"
+
+#include "engine/engine.h"
+#include "platform/url_opener.h"
+#include "services/update_checker.h"
+#include "utils/clock.h"
+#include "utils/errors.h"
+#include "utils/timer.h"
+
+namespace veln {
+
+namespace {
+
+UpdateChecker *engineChecker()
+{
+    Engine *engine = Engine::current();
+    return engine ? UpdateChecker::forEngine(*engine) : nullptr;
+}
+
+UrlOpener *engineUrlOpener()
+{
+    Engine *engine = Engine::current();
+    return engine && engine->plugins().has<UrlOpener>() ? &engine->plugins().get<UrlOpener>() : nullptr;
+}
+
+} // namespace
+
+UpdatePrompt::UpdatePrompt(QObject *parent)
+    : UpdatePrompt(&engineChecker, engineUrlOpener(), Clock::current(), parent)
+{
+}
+
+UpdatePrompt::UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , Logger(QStringLiteral("UpdatePrompt"))
+    , m_lookup(std::move(checker))
+    , m_urlOpener(urlOpener)
+    , m_clock(clock)
+{
+}
+
+UpdatePrompt::~UpdatePrompt() = default;
+
+void UpdatePrompt::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_delay = m_clock.createTimer(this);
+    m_delay->setSingleShot(true);
+    connect(m_delay.get(), &Timer::timeout, this, &UpdatePrompt::startChecker);
+    m_delay->start(kDelay);
+}
+
+void UpdatePrompt::startChecker()
+{
+    m_checkerStarted = true;
+    Q_EMIT checkerStartedChanged();
+    m_checker = m_lookup ? m_lookup() : nullptr;
+    if (!m_checker)
+        return;
+    if (m_checker->state() == UpdateChecker::State::ready) {
+        decide();
+        return;
+    }
+    connect(m_checker, &UpdateChecker::ready, this, &UpdatePrompt::decide, Qt::SingleShotConnection);
+    m_tasks.start(m_checker->initialise()); // ready() comes back here
+}
+
+void UpdatePrompt::decide()
+{
+    if (!m_checker)
+        return;
+    const UpdateChecker::Decision decision = m_checker->decision();
+    if (!decision.display)
+        return;
+    m_checker->recordPrompted();
+    m_offeredVersion = m_checker->offeredVersion();
+    m_installedVersion = m_checker->installedVersion();
+    m_pageUrl = m_checker->pageUrl();
+    Q_EMIT offerChanged();
+    if (m_blocked != decision.blocked) {
+        m_blocked = decision.blocked;
+        Q_EMIT blockedChanged();
+    }
+    log(QStringLiteral("offering %1 (installed %2)%3")
+            .arg(m_offeredVersion, m_installedVersion, m_blocked ? QStringLiteral(", below the minimum") : QString()));
+    setShown(true);
+}
+
+QString UpdatePrompt::bodyText(const QString &translated) const
+{
+    return m_checker ? m_checker->bodyText(translated) : translated;
+}
+
+void UpdatePrompt::update()
+{
+    if (!m_shown)
+        return;
+    if (m_pageUrl.isValid() && !m_pageUrl.isEmpty() && m_urlOpener && m_urlOpener->canOpen(m_pageUrl))
+        m_tasks.start(openPage(m_pageUrl));
+    if (!m_blocked)
+        setShown(false);
+}
+
+void UpdatePrompt::later()
+{
+    if (!m_blocked)
+        setShown(false);
+}
+
+void UpdatePrompt::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+}
+
+QCoro::Task<void> UpdatePrompt::openPage(QUrl url)
+{
+    // The opener outlives the interface (a plug-in); this object may not, so nothing of it is
+    // touched after the wait.
+    UrlOpener *opener = m_urlOpener;
+    const QString tag = this->tag();
+    try {
+        if (!co_await opener->open(url))
+            printLine(tag + QStringLiteral(": the page could not be opened"));
+    } catch (const std::exception &error) {
+        printLine(tag + QStringLiteral(": the page could not be opened: ") + errorText(error));
+    }
+}
+
+} // namespace veln

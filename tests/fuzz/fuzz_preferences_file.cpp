@@ -1,0 +1,43 @@
+// The preferences file as a start finds it, read through the store and the typed service.
+#include "fuzz_support.h"
+
+#include "plugins/json_file_key_value_store.h"
+#include "services/preferences_service.h"
+#include "support/fake_secure_store.h"
+#include "utils/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace veln;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::ensureApplication();
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/veln-fuzz-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    JsonFileKeyValueStore store(path);
+    test::FakeSecureStore keychain;
+    PreferencesService preferences(store, keychain);
+    fuzz::finished(preferences.init());
+    try {
+        (void)preferences.getServer();
+    } catch (const VelnError &) {
+    }
+    try {
+        (void)preferences.loadServers();
+    } catch (const VelnError &) {
+    }
+    (void)preferences.getUser();
+    (void)preferences.getIsPrivacyNoticeAccepted();
+    (void)preferences.getVPNStartTime();
+    QFile::remove(path + QStringLiteral(".corrupt"));
+    return 0;
+}

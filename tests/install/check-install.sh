@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks it the way a desktop would read it: the
+# program finds its library, the launcher entry and the AppStream metainfo pass their validators,
+# the icon is in the hicolor theme at every size. Then builds the Debian package and lists it.
+#   check-install.sh <build-dir> <project-version>
+# Exit 77 (skipped) when a validator or packaging tool is missing.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=$2
+app_id=com.quorvix.desktop
+
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps file; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+echo "== cmake --install into $prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "== installed files"
+(cd "$prefix" && find . -type f | sort)
+
+program="$prefix/bin/veln-vpn"
+[ -x "$program" ] || fail "no bin/veln-vpn"
+library=$(find "$prefix" -name libVelnApp.so -type f)
+[ -n "$library" ] || fail "no libVelnApp.so"
+
+echo "== the installed program finds the installed library (RPATH)"
+resolved=$(env -u LD_LIBRARY_PATH ldd "$program" | awk '/libVelnApp/ {print $3}')
+echo "libVelnApp.so => $resolved"
+[ "$(readlink -f "$resolved")" = "$(readlink -f "$library")" ] || fail "veln-vpn loads '$resolved', not the installed $library"
+# and not the build tree's: no absolute path to the build folder is left in the binary's RPATH
+if objdump -x "$program" | grep -E 'R(UN)?PATH' | grep -q "$build"; then fail "RPATH still points into the build tree"; fi
+
+echo "== desktop-file-validate"
+desktop="$prefix/share/applications/$app_id.desktop"
+desktop-file-validate "$desktop"
+grep -qx 'Categories=Network;' "$desktop" || fail "Categories is not Network"
+grep -q '^StartupWMClass=' "$desktop" || fail "no StartupWMClass"
+
+echo "== appstreamcli validate --no-net"
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "no launchable"
+
+echo "== icons"
+[ -s "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+for size in 48 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  file "$png" | grep -q "PNG image data, $size x $size" || fail "$png is not a $size x $size PNG"
+done
+
+echo "== cpack -G DEB"
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+deb=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)
+[ -n "$deb" ] || fail "cpack made no .deb"
+echo "$(basename "$deb")"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+echo "== package contents"
+dpkg-deb --contents "$deb"
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in ./usr/bin/veln-vpn "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml" \
+            "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" "./usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
+  grep -qx "$path" <<<"$contents" || fail "the package lacks $path"
+done
+grep -q '/libVelnApp.so$' <<<"$contents" || fail "the package lacks libVelnApp.so"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6quick6 libqt6network6 strongswan-swanctl libcharon-extauth-plugins qml6-module-qtquick-controls; do
+  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
+done
+echo "PASS"
