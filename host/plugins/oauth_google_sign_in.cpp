@@ -89,6 +89,14 @@ QCoro::Task<void> OAuthGoogleSignIn::signOut()
     co_return;
 }
 
+void OAuthGoogleSignIn::cancel()
+{
+    if (!m_waiting)
+        return;
+    m_cancelled = true;
+    Q_EMIT m_waiting->redirectReceived();
+}
+
 QCoro::Task<GoogleAccount> OAuthGoogleSignIn::authenticate()
 {
     if (m_inProgress)
@@ -123,12 +131,18 @@ QCoro::Task<GoogleAccount> OAuthGoogleSignIn::authenticate()
 
     if (!m_openBrowser(authorize))
         fail(QStringLiteral("Could not open the browser for the Google sign-in"));
-    if (!receiver.received())
+    m_cancelled = false;
+    if (!receiver.received()) {
+        m_waiting = &receiver;
         co_await qCoro(&receiver, &LoopbackRedirectReceiver::redirectReceived);
+        m_waiting = nullptr;
+    }
     abandoned.stop();
 
-    if (!receiver.received())
-        throw GoogleSignInError(GoogleSignInError::kCancelled, QStringLiteral("The Google sign-in was abandoned"));
+    if (!receiver.received()) {
+        throw GoogleSignInError(GoogleSignInError::kCancelled, m_cancelled ? QStringLiteral("The Google sign-in was cancelled in the app")
+                                                                           : QStringLiteral("The Google sign-in was abandoned"));
+    }
     const QUrlQuery redirect = *receiver.received();
     if (redirect.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state)
         fail(QStringLiteral("The Google sign-in answered with a wrong state"));

@@ -11,6 +11,7 @@
 namespace veln {
 
 struct AppConfig;
+class LoopbackRedirectReceiver;
 
 // Google Sign-In for an installed app: OAuth 2.0 authorization-code flow in the system browser
 // with a loopback redirect on 127.0.0.1, PKCE (S256) and a random `state` that the redirect must
@@ -41,6 +42,9 @@ public:
     QCoro::Task<void> initialise() override;
     QCoro::Task<GoogleAccount> authenticate() override;
     QCoro::Task<void> signOut() override;
+    // The user gave up in the window (closed the browser tab, or never went there): ends the wait
+    // for the redirect at once instead of at the sign-in time-out.
+    void cancel() override;
 
     static BrowserOpener systemBrowser();
 
@@ -48,6 +52,9 @@ private:
     Options m_options;
     BrowserOpener m_openBrowser;
     bool m_inProgress = false;
+    // The redirect receiver while authenticate() waits for the browser; null otherwise.
+    LoopbackRedirectReceiver *m_waiting = nullptr;
+    bool m_cancelled = false;
 };
 
 } // namespace veln

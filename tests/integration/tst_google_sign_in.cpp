@@ -115,6 +115,18 @@ private Q_SLOTS:
         QCOMPARE(signInFailure(google).code(), GoogleSignInError::kCancelled);
     }
 
+    void cancelInTheAppEndsTheWaitAsCancelled()
+    {
+        // The browser opens and the user gives up in the window instead: the wait ends at once,
+        // long before the sign-in's own time-out.
+        OAuthGoogleSignIn google(options(std::chrono::minutes(5)), [](const QUrl &) { return true; });
+        google.cancel(); // nothing waits yet: no effect
+        QTimer::singleShot(50, [&google] { google.cancel(); });
+        const GoogleSignInError error = signInFailure(google);
+        QCOMPARE(error.code(), GoogleSignInError::kCancelled);
+        QCOMPARE(error.message(), QStringLiteral("The Google sign-in was cancelled in the app"));
+    }
+
     void noBrowserIsAFailure()
     {
         OAuthGoogleSignIn google(options(), [](const QUrl &) { return false; });

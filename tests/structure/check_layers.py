@@ -6,7 +6,8 @@ Floors, lowest first (a folder may include its own floor and those below it):
   engine, platform                        the engine and the platform facilities' interfaces
   models, config, router, i18n, resources records, configuration, routing, translation, the look
   services                                long-lived services
-  providers                               the state holders the screens bind to
+  providers, screens                      the state holders the screens bind to, and the screens'
+                                          own rules (document filling, resend countdown, code entry)
   (app/core itself)                       the composition root: app_main, set_up_di
 """
 import os
@@ -18,7 +19,7 @@ FLOORS = {
     'engine': 1, 'platform': 1,
     'models': 2, 'config': 2, 'router': 2, 'i18n': 2, 'resources': 2,
     'services': 3,
-    'providers': 4,
+    'providers': 4, 'screens': 4,
     '': 5,
 }
 

@@ -59,7 +59,10 @@ void RouterViewTest::init()
     m_clock = std::make_unique<FakeClock>();
     m_installed = std::make_unique<FakeClock::Installed>(*m_clock);
     ServiceRegistry::instance().resetForTesting();
-    auto router = std::make_unique<Router>(RouteTable::application());
+    // The application's routes and one whose screen has no file, to see the placeholder page.
+    std::vector<Route> routes = RouteTable::applicationRoutes();
+    routes.push_back(Route{QStringLiteral("/unbuilt"), {}, QStringLiteral("UnbuiltTestScreen"), {}, {}, {}});
+    auto router = std::make_unique<Router>(RouteTable(std::move(routes)));
     m_router = router.get();
     ServiceRegistry::instance().registerSingleton<Router>(std::move(router));
 
@@ -114,12 +117,12 @@ void RouterViewTest::unknownLocationShowsTheErrorPage()
 
 void RouterViewTest::unbuiltScreenShowsAPlaceholderAndPopReturns()
 {
-    m_router->push(QStringLiteral("/security-warning"));
-    QTRY_COMPARE(m_view->property("currentScreen").toString(), QStringLiteral("SecurityWarningScreen"));
+    m_router->push(QStringLiteral("/unbuilt"));
+    QTRY_COMPARE(m_view->property("currentScreen").toString(), QStringLiteral("UnbuiltTestScreen"));
     QQuickItem *page = screenItem(m_view);
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("routerPlaceholderPage"));
-    QCOMPARE(page->property("routeName").toString(), QStringLiteral("SecurityWarningScreen"));
+    QCOMPARE(page->property("routeName").toString(), QStringLiteral("UnbuiltTestScreen"));
     m_router->pop();
     QTRY_COMPARE(m_view->property("currentScreen").toString(), QStringLiteral("AnimatedSplashScreen"));
 }

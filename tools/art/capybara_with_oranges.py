@@ -153,6 +153,64 @@ def sparkle(p, cx, cy, size, fill=SPARKLE):
     p.draw.polygon(pts, fill=fill)
 
 
+def capybara(p, dx=0.0, dy=0.0, mood="content", breathe=0.0, bob=0.0, blink=False, hop=0.0, wave=0.0,
+             head_orange=True):
+    """The capybara sitting like a loaf, seen from the side, facing right, with its orange on its
+    head; shifted by (dx, dy). `mood` "worried" raises a brow and turns the smile into a frown
+    (the security warning). Returns the head's centre."""
+    # Body.
+    body_cy = 160 + dy - breathe * 0.5
+    p.shape(superellipse_points(104 + dx, body_cy, 76, 42 + breathe, 2.3), FUR)
+    p.shape(superellipse_points(118 + dx, body_cy + 30, 52, 9, 2.2), FUR_SHADE, outline=None)
+    # Hind leg: a rounded haunch with a stubby foot.
+    p.ellipse(58 + dx, body_cy + 6, 30, 30 + breathe * 0.5, FUR_SHADE, outline=None)
+    p.ellipse(56 + dx, body_cy + 4, 26, 26 + breathe * 0.5, FUR, outline=None)
+    p.arc(56 + dx, body_cy + 4, 26, 26, 200, 330, FUR_SHADE, 2.2)
+    p.ellipse(66 + dx, 199 + dy, 17, 7, FUR_SHADE)
+    # Front leg under the chest.
+    p.shape(superellipse_points(150 + dx, 190 + dy, 10, 14, 2.4), FUR_SHADE)
+    p.ellipse(154 + dx, 201 + dy, 13, 6, FUR_SHADE)
+    for toe in (-4, 1, 6):
+        p.line([(154 + toe + dx, 199 + dy), (154 + toe + dx, 203 + dy)], INK, 1.0)
+
+    # Head: long and box-shaped with a big blunt muzzle.
+    hx, hy = 162 + dx, 110 + dy + bob
+    tilt = 0.12
+    p.ellipse(hx - 26, hy - 32, 9, 8, FUR_SHADE, angle=-0.3)          # ear behind the head
+    p.ellipse(hx - 26, hy - 31, 4.5, 3.8, EAR_INNER, outline=None, angle=-0.3)
+    p.shape(superellipse_points(hx, hy, 46, 33, 2.5, tilt), FUR)
+    p.shape(superellipse_points(hx + 28, hy + 9, 21, 25, 2.6, tilt), SNOUT, outline=None)
+    p.ellipse(hx + 40, hy - 1, 7, 5.5, NOSE, outline=None, angle=tilt)  # nose at the muzzle's tip
+    p.line([(hx + 41, hy - 2), (hx + 44, hy + 1)], (150, 110, 80), 1.2)
+    if mood == "worried":
+        p.arc(hx + 34, hy + 22, 7, 4, 200, 340, INK, 1.8)             # a small frown
+    else:
+        p.arc(hx + 34, hy + 18, 8, 5, 30, 150, INK, 1.8)              # content smile
+    p.ellipse(hx + 8, hy + 12, 8, 4.5, BLUSH, outline=None)
+
+    # Eye high on the head: calm and a little sleepy (worried: wide, brow raised), closed
+    # during the blink.
+    ex, ey = hx + 2, hy - 12
+    if blink:
+        p.arc(ex, ey - 1, 6, 3.8, 20, 160, INK, 2.2)
+    else:
+        p.ellipse(ex, ey, 5.0, 6.4 if mood == "worried" else 5.8, INK, outline=None)
+        p.ellipse(ex + 1.6, ey - 2.0, 1.7, 1.7, WHITE, outline=None)
+        if mood == "worried":
+            p.line([(ex - 7, ey - 9), (ex + 6, ey - 13)], INK, 1.8)
+        else:
+            p.arc(ex, ey - 3.2, 7, 5, 200, 340, INK, 1.6)                # heavy upper lid
+
+    if head_orange:
+        # The orange on its head hops, squashing a little when it lands.
+        squash = 1.0 - 0.08 * (1 - hop) * (1 + wave) / 2
+        o_r = 18
+        oy = hy - 33 - o_r - 10 * hop
+        p.ellipse(hx - 4, hy - 32, 14 - 6 * hop, 2.5, FUR_SHADE, outline=None)  # its shadow
+        orange(p, hx - 4, oy + o_r * (1 - squash), o_r, leaf_angle=-0.5 + 0.35 * wave)
+    return hx, hy
+
+
 def frame(i):
     t = i / FRAMES
     wave = math.sin(2 * math.pi * t)
@@ -167,48 +225,7 @@ def frame(i):
     p.ellipse(118, 206, 96, 10, SHADOW, outline=None)
     orange(p, 34, 188, 14, leaf_angle=-2.2)
 
-    # Body: a capybara sits like a loaf, seen from the side, facing right.
-    body_cy = 160 - breathe * 0.5
-    p.shape(superellipse_points(104, body_cy, 76, 42 + breathe, 2.3), FUR)
-    p.shape(superellipse_points(118, body_cy + 30, 52, 9, 2.2), FUR_SHADE, outline=None)
-    # Hind leg: a rounded haunch with a stubby foot.
-    p.ellipse(58, body_cy + 6, 30, 30 + breathe * 0.5, FUR_SHADE, outline=None)
-    p.ellipse(56, body_cy + 4, 26, 26 + breathe * 0.5, FUR, outline=None)
-    p.arc(56, body_cy + 4, 26, 26, 200, 330, FUR_SHADE, 2.2)
-    p.ellipse(66, 199, 17, 7, FUR_SHADE)
-    # Front leg under the chest.
-    p.shape(superellipse_points(150, 190, 10, 14, 2.4), FUR_SHADE)
-    p.ellipse(154, 201, 13, 6, FUR_SHADE)
-    for toe in (-4, 1, 6):
-        p.line([(154 + toe, 199), (154 + toe, 203)], INK, 1.0)
-
-    # Head: long and box-shaped with a big blunt muzzle.
-    hx, hy = 162, 110 + bob
-    tilt = 0.12
-    p.ellipse(hx - 26, hy - 32, 9, 8, FUR_SHADE, angle=-0.3)          # ear behind the head
-    p.ellipse(hx - 26, hy - 31, 4.5, 3.8, EAR_INNER, outline=None, angle=-0.3)
-    p.shape(superellipse_points(hx, hy, 46, 33, 2.5, tilt), FUR)
-    p.shape(superellipse_points(hx + 28, hy + 9, 21, 25, 2.6, tilt), SNOUT, outline=None)
-    p.ellipse(hx + 40, hy - 1, 7, 5.5, NOSE, outline=None, angle=tilt)  # nose at the muzzle's tip
-    p.line([(hx + 41, hy - 2), (hx + 44, hy + 1)], (150, 110, 80), 1.2)
-    p.arc(hx + 34, hy + 18, 8, 5, 30, 150, INK, 1.8)                 # content smile
-    p.ellipse(hx + 8, hy + 12, 8, 4.5, BLUSH, outline=None)
-
-    # Eye high on the head: calm and a little sleepy, closed during the blink.
-    ex, ey = hx + 2, hy - 12
-    if blink:
-        p.arc(ex, ey - 1, 6, 3.8, 20, 160, INK, 2.2)
-    else:
-        p.ellipse(ex, ey, 5.0, 5.8, INK, outline=None)
-        p.ellipse(ex + 1.6, ey - 2.0, 1.7, 1.7, WHITE, outline=None)
-        p.arc(ex, ey - 3.2, 7, 5, 200, 340, INK, 1.6)                # heavy upper lid
-
-    # The orange on its head hops, squashing a little when it lands.
-    squash = 1.0 - 0.08 * (1 - hop) * (1 + wave) / 2
-    o_r = 18
-    oy = hy - 33 - o_r - 10 * hop
-    p.ellipse(hx - 4, hy - 32, 14 - 6 * hop, 2.5, FUR_SHADE, outline=None)  # its shadow
-    orange(p, hx - 4, oy + o_r * (1 - squash), o_r, leaf_angle=-0.5 + 0.35 * wave)
+    hx, _ = capybara(p, breathe=breathe, bob=bob, blink=blink, hop=hop, wave=wave)
 
     # Oranges in front.
     orange(p, 206, 190, 16, leaf_angle=-0.9 - 0.15 * wave)

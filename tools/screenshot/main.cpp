@@ -4,6 +4,8 @@
 //   veln-screenshot --scene scenes/Kit.qml --lang de --out kit-de.png [--tables DIR]
 //   veln-screenshot --type RoundedFilledButton --out button.png
 //   veln-screenshot --app /login --lang he --out login-he.png   (Main.qml with the router)
+//   veln-screenshot --world --app /security-warning --out warning.png
+//       (the whole application on an in-process development backend, fresh profile)
 //
 // Under the offscreen platform Qt Quick draws with its software renderer, which has no shader
 // effects; run the tool under xvfb-run to see the shimmer and the card shadow (OpenGL), and
@@ -22,6 +24,7 @@
 #include "router/router.h"
 #include "utils/service_registry.h"
 #include "utils/errors.h"
+#include "world_scene.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -92,7 +95,11 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("offer"), QStringLiteral("Version the update checker is offered, optionally with a minimum."),
                       QStringLiteral("version[,minimum]")});
     parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("300")});
+    parser.addOption({QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
+                                                              "(with --app: go to that location).")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("world")))
+        return screenshot::renderWorld(parser);
 
     AppTheme::install();
 

@@ -37,6 +37,9 @@ public:
     virtual QCoro::Task<void> initialise() = 0;
     virtual QCoro::Task<GoogleAccount> authenticate() = 0;
     virtual QCoro::Task<void> signOut() = 0;
+    // Ends a sign-in that waits for the user (in the browser) as cancelled: authenticate() then
+    // fails with kCancelled. Nothing happens when no sign-in waits.
+    virtual void cancel() { }
 };
 
 } // namespace veln

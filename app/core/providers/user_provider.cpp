@@ -55,6 +55,7 @@ void UserProvider::notifyListeners()
 {
     m_authorizedNotifier.update(isAuthorized(), [this] { Q_EMIT isAuthorizedChanged(); });
     m_loadingNotifier.update(m_isLoading, [this] { Q_EMIT isLoadingChanged(); });
+    m_googleWaitingNotifier.update(m_isGoogleSignInWaiting, [this] { Q_EMIT isGoogleSignInWaitingChanged(); });
     m_userNotifier.update(userSummary(), [this] { Q_EMIT userChanged(); });
     Q_EMIT changed();
 }
@@ -166,8 +167,23 @@ void UserProvider::_logout()
 QCoro::Task<bool> UserProvider::googleLogin()
 {
     AuthService *auth = &m_c.auth;
+    const bool starts = !m_isLoading;
+    if (starts)
+        m_isGoogleSignInWaiting = true; // announced with isLoading below
+    QPointer<UserProvider> self(this);
     auto task = _loginWithSocial([auth] { return auth->googleLogin(); });
-    co_return co_await std::move(task);
+    const bool answer = co_await std::move(task);
+    if (self && starts) {
+        m_isGoogleSignInWaiting = false;
+        notifyListeners();
+    }
+    co_return answer;
+}
+
+void UserProvider::cancelGoogleLogin()
+{
+    if (m_isGoogleSignInWaiting)
+        m_c.auth.cancelGoogleLogin();
 }
 
 QCoro::Task<bool> UserProvider::_loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn)

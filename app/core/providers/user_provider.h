@@ -44,6 +44,8 @@ class UserProvider : public QObject, private Logger
     QML_SINGLETON
     Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY isAuthorizedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // A Google sign-in runs (it waits for the browser first); the busy layer offers to cancel it.
+    Q_PROPERTY(bool isGoogleSignInWaiting READ isGoogleSignInWaiting NOTIFY isGoogleSignInWaitingChanged)
     // The signed-in user; isValid is false until the record is known.
     Q_PROPERTY(veln::UserSummary user READ userSummary NOTIFY userChanged)
 
@@ -82,6 +84,7 @@ public:
 
     bool isAuthorized() const;
     bool isLoading() const { return m_isLoading; }
+    bool isGoogleSignInWaiting() const { return m_isGoogleSignInWaiting; }
     const std::optional<UserModel> &user() const { return m_user; }
     const std::optional<QDateTime> &lastUserFetchAt() const { return m_lastUserFetchAt; }
     bool isRefreshTimerActive() const;
@@ -89,6 +92,8 @@ public:
     // QML forms: the three sign-in steps answer through .then(ok => ...); the rest are started
     // and left to finish on their own (they report their failures as notices themselves).
     Q_INVOKABLE QCoro::QmlTask googleLoginFromQml();
+    // Ends a waiting Google sign-in as a cancellation: no notice, googleLogin answers false.
+    Q_INVOKABLE void cancelGoogleLogin();
     Q_INVOKABLE QCoro::QmlTask loginWithEmailFromQml(const QString &email);
     Q_INVOKABLE QCoro::QmlTask verifyCodeFromQml(const QString &code, const QString &email);
     Q_INVOKABLE void startResendVerificationCode(const QString &email);
@@ -101,6 +106,7 @@ Q_SIGNALS:
     void changed();
     void isAuthorizedChanged();
     void isLoadingChanged();
+    void isGoogleSignInWaitingChanged();
     void userChanged();
 
 private:
@@ -121,11 +127,13 @@ private:
     std::unique_ptr<NetworkService> m_network;
     std::optional<UserModel> m_user;
     bool m_isLoading = false;
+    bool m_isGoogleSignInWaiting = false;
     std::optional<QDateTime> m_lastUserFetchAt;
     std::unique_ptr<Timer> m_userRefreshTimer;
     QMetaObject::Connection m_authListener;
     ChangeNotifier<bool> m_authorizedNotifier;
     ChangeNotifier<bool> m_loadingNotifier;
+    ChangeNotifier<bool> m_googleWaitingNotifier;
     ChangeNotifier<UserSummary> m_userNotifier;
     BackgroundTasks m_background;
 };

@@ -52,6 +52,11 @@ RouteTable::RouteTable(std::vector<Route> routes)
 
 RouteTable RouteTable::application()
 {
+    return RouteTable(applicationRoutes());
+}
+
+std::vector<Route> RouteTable::applicationRoutes()
+{
     std::vector<Route> routes;
     routes.push_back(plain(QStringLiteral("/"), QStringLiteral("AnimatedSplashScreen")));
     routes.push_back(plain(QStringLiteral("/main"), QStringLiteral("MainScreen"),
@@ -72,7 +77,7 @@ RouteTable RouteTable::application()
                                                    query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded)}};
                            },
                            {}});
-    return RouteTable(std::move(routes));
+    return routes;
 }
 
 void RouteTable::flatten(const std::vector<Route> &routes, const QString &parentPath, std::vector<const Route *> chain)

@@ -24,6 +24,8 @@ public:
 
     // The routes of this application, in declaration order.
     static RouteTable application();
+    // The same routes, for a table that adds its own (tests).
+    static std::vector<Route> applicationRoutes();
 
     // The pages a location stands for (a child route: its parent's page, then its own), or
     // nothing when no route matches. Keys are left 0 for the router to assign.

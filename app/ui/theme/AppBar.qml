@@ -26,6 +26,8 @@ ToolBar {
         width: 48
         height: 48
         onClicked: bar.backAction()
+        Accessible.name: qsTr("back")
+        Accessible.onPressAction: back.clicked()
         contentItem: TintedIcon {
             source: "qrc:/assets/icons/back.svg"
             color: AppTheme.appBarForeground
@@ -36,6 +38,7 @@ ToolBar {
     }
 
     StyledText {
+        objectName: "appBarTitle"
         anchors.centerIn: parent
         width: parent.width - 2 * 56
         horizontalAlignment: Text.AlignHCenter
@@ -43,5 +46,7 @@ ToolBar {
         maximumLineCount: 1
         textStyle: AppTheme.appBarTitleStyle
         text: bar.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 }

@@ -19,6 +19,9 @@ Button {
     flat: true
 
     onClicked: control.pressAction()
+    // Qt 6.4's accessibility press action does not emit clicked on its own.
+    Accessible.name: control.label
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     background: Rectangle {
         color: control.down ? ColorExtension.withOpacity(control.textColor, 0.08) : "transparent"

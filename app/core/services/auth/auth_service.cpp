@@ -55,6 +55,12 @@ QCoro::Task<std::optional<UserModel>> AuthService::googleLogin()
     std::rethrow_exception(failure);
 }
 
+void AuthService::cancelGoogleLogin()
+{
+    if (m_googleSignIn)
+        m_googleSignIn->cancel();
+}
+
 QCoro::Task<void> AuthService::loginWithEmail(QString email)
 {
     std::exception_ptr failure;

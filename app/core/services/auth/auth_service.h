@@ -41,6 +41,8 @@ public:
 
     // Null when the user cancelled.
     QCoro::Task<std::optional<UserModel>> googleLogin();
+    // Ends a Google sign-in that waits for the browser as cancelled (googleLogin answers null).
+    void cancelGoogleLogin();
     QCoro::Task<void> loginWithEmail(QString email);
     QCoro::Task<UserModel> verifyCode(QString code, QString email);
     QCoro::Task<void> refreshSession() override;

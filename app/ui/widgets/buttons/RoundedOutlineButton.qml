@@ -15,6 +15,9 @@ Button {
     verticalPadding: ScreenScale.r(16)
 
     onClicked: control.pressAction()
+    // Qt 6.4's accessibility press action does not emit clicked on its own.
+    Accessible.name: control.label
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     background: Rectangle {
         implicitWidth: 64

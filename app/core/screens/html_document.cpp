@@ -1,0 +1,142 @@
+#include "screens/html_document.h"
+
+#include "config/app_config.h"
+#include "engine/engine.h"
+#include "platform/url_opener.h"
+#include "utils/errors.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+namespace veln {
+
+namespace {
+
+// The documents never change while the application runs, so each is read once.
+QHash<QString, QString> &assetCache()
+{
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+const QString kViewerStyles = QStringLiteral(
+    "<style>"
+    "a { color: #84B84C; text-decoration: underline; }"
+    "h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }"
+    "</style>");
+
+QCoro::Task<void> openWith(UrlOpener &opener, QUrl url)
+{
+    auto opening = opener.open(url);
+    co_await std::move(opening);
+}
+
+} // namespace
+
+HtmlDocument::HtmlDocument(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HtmlDocument::~HtmlDocument() = default;
+
+void HtmlDocument::setAssetPath(const QString &assetPath)
+{
+    if (assetPath == m_assetPath)
+        return;
+    m_assetPath = assetPath;
+    Q_EMIT assetPathChanged();
+    if (m_complete)
+        startLoading();
+}
+
+void HtmlDocument::componentComplete()
+{
+    m_complete = true;
+    startLoading();
+}
+
+void HtmlDocument::startLoading()
+{
+    const quint64 generation = ++m_generation;
+    if (m_status != Loading || !m_html.isEmpty() || !m_errorText.isEmpty()) {
+        m_status = Loading;
+        m_html.clear();
+        m_errorText.clear();
+        Q_EMIT statusChanged();
+    }
+    QTimer::singleShot(0, this, [this, generation] { load(generation); });
+}
+
+void HtmlDocument::load(quint64 generation)
+{
+    if (generation != m_generation)
+        return; // a newer path was set meanwhile
+    try {
+        const QString filled = fillPlaceholders(readAsset(m_assetPath), AppConfig::current().supportEmail);
+        m_html = withViewerStyles(filled);
+        m_status = Ready;
+    } catch (const std::exception &error) {
+        m_errorText = veln::errorText(error);
+        m_status = Failed;
+    }
+    Q_EMIT statusChanged();
+}
+
+QString HtmlDocument::fillPlaceholders(QString html, const QString &supportEmail)
+{
+    html.replace(kAppNamePlaceholder, kAppName);
+    html.replace(kSupportEmailPlaceholder, supportEmail);
+    return html;
+}
+
+QString HtmlDocument::withViewerStyles(QString html)
+{
+    const qsizetype head = html.indexOf(QLatin1String("<head>"), 0, Qt::CaseInsensitive);
+    if (head >= 0)
+        return html.insert(head + 6, kViewerStyles);
+    return kViewerStyles + html;
+}
+
+QString HtmlDocument::readAsset(const QString &assetPath)
+{
+    QHash<QString, QString> &cache = assetCache();
+    const auto cached = cache.constFind(assetPath);
+    if (cached != cache.constEnd())
+        return *cached;
+    if (assetPath.isEmpty())
+        throw VelnError(QStringLiteral("No document given"));
+    QFile file(QStringLiteral(":/") + assetPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VelnError(QStringLiteral("Unable to load asset: %1 (%2)").arg(assetPath, file.errorString()));
+    const QString text = QString::fromUtf8(file.readAll());
+    cache.insert(assetPath, text);
+    return text;
+}
+
+bool HtmlDocument::isFollowable(const QString &link)
+{
+    if (link.trimmed().isEmpty())
+        return false;
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative();
+}
+
+bool HtmlDocument::openLink(const QString &link)
+{
+    if (!isFollowable(link))
+        return false;
+    Engine *engine = Engine::current();
+    if (!engine || !engine->plugins().has<UrlOpener>())
+        return false;
+    UrlOpener &opener = engine->plugins().get<UrlOpener>();
+    const QUrl url(link, QUrl::StrictMode);
+    if (!opener.canOpen(url))
+        return false;
+    m_opening.start(openWith(opener, url));
+    return true;
+}
+
+} // namespace veln

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "utils/background_tasks.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace veln {
+
+// One of the bundled HTML documents (privacy policy, terms of use) as the document viewer shows
+// it: read from the assets, the application's name and the configured support address filled in,
+// and the viewer's few styles added. Reading starts once the item is complete and is finished on
+// the next turn of the event loop, so the viewer's first frame shows its loader rather than
+// waiting for the text layout. Links inside the document go to the system's handler.
+class HtmlDocument : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // e.g. "assets/html/tos.html" (the route's argument)
+    Q_PROPERTY(QString assetPath READ assetPath WRITE setAssetPath NOTIFY assetPathChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    // The filled, styled document; empty until Ready.
+    Q_PROPERTY(QString html READ html NOTIFY statusChanged)
+    // The failure's text when Failed.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
+
+public:
+    enum Status { Loading, Ready, Failed };
+    Q_ENUM(Status)
+
+    static inline const QString kAppName = QStringLiteral("Veln VPN");
+    static inline const QString kAppNamePlaceholder = QStringLiteral("{{APP_NAME}}");
+    static inline const QString kSupportEmailPlaceholder = QStringLiteral("{{SUPPORT_EMAIL}}");
+
+    explicit HtmlDocument(QObject *parent = nullptr);
+    ~HtmlDocument() override;
+
+    QString assetPath() const { return m_assetPath; }
+    void setAssetPath(const QString &assetPath);
+    Status status() const { return m_status; }
+    QString html() const { return m_html; }
+    QString errorText() const { return m_errorText; }
+
+    // Every "{{APP_NAME}}", then every "{{SUPPORT_EMAIL}}", replaced.
+    static QString fillPlaceholders(QString html, const QString &supportEmail);
+    // The viewer's styles: body text 0xCC1F1F22 (set by the viewer as the default colour),
+    // links in the positive green with an underline of the same colour, headings and strong
+    // text in the main ink. Qt's rich text reads a <style> element in the document's head.
+    static QString withViewerStyles(QString html);
+    // The text of the asset at `assetPath` (":/" + path), read once and then kept; throws
+    // VelnError with a readable reason when it cannot be read.
+    static QString readAsset(const QString &assetPath);
+    // A link is followed only when its address is not empty and parses as an absolute URI.
+    static bool isFollowable(const QString &link);
+
+    // A click on a link: when followable and the system says it can open it, it is opened with
+    // the system's default handler. Answers whether it was handed on; any failure is ignored.
+    Q_INVOKABLE bool openLink(const QString &link);
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void assetPathChanged();
+    void statusChanged();
+
+private:
+    void startLoading();
+    void load(quint64 generation);
+
+    QString m_assetPath;
+    Status m_status = Loading;
+    QString m_html;
+    QString m_errorText;
+    bool m_complete = false;
+    quint64 m_generation = 0;
+    BackgroundTasks m_opening;
+};
+
+} // namespace veln

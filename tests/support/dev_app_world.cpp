@@ -1,0 +1,111 @@
+#include "support/dev_app_world.h"
+
+#include "app_main.h"
+#include "config/app_config.h"
+#include "router/router.h"
+#include "support/await.h"
+#include "support/counting_url_opener.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+#include "support/recording_tray_host.h"
+#include "utils/service_registry.h"
+
+#include <QQuickItem>
+
+namespace veln::test {
+
+DevAppWorld::DevAppWorld() = default;
+
+DevAppWorld::~DevAppWorld()
+{
+    // The interface first (it reads the providers), then the services, then the backend.
+    m_engine.reset();
+    m_window.reset();
+    ServiceRegistry::instance().resetForTesting();
+    m_trayHost.reset();
+    m_backend.reset();
+}
+
+bool DevAppWorld::start(const Options &options)
+{
+    ServiceRegistry::instance().resetForTesting();
+    m_backend = std::make_unique<dev::DevBackend>();
+    dev::DevBackend::Options backendOptions;
+    backendOptions.fixedCode = options.fixedCode;
+    if (!m_backend->start(backendOptions)) {
+        m_error = QStringLiteral("development backend: ") + m_backend->errorString();
+        return false;
+    }
+    if (options.ipServiceFails)
+        m_backend->setFault(QStringLiteral("/json"), dev::DevFault{.status = 503});
+    AppConfig::setCurrent(AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig())));
+
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(390, 844);
+    m_window->setColor(Qt::white);
+    m_engine = std::make_unique<Engine>();
+    m_engine->setWindow(m_window.get());
+
+    auto preferences = std::make_unique<FakeKeyValueStore>();
+    m_preferences = preferences.get();
+    if (!options.localeName.isEmpty())
+        preferences->values.insert(QStringLiteral("locale"), options.localeName);
+    auto opener = std::make_unique<CountingUrlOpener>();
+    m_urlOpener = opener.get();
+    PluginRegistry &plugins = m_engine->plugins();
+    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
+    plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<FakeSecureStore>());
+    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<FakeVpnFacility>());
+    plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
+    plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));
+    m_trayHost = std::make_unique<RecordingTrayHost>(m_engine->messenger());
+
+    if (options.showWindow)
+        m_window->show();
+    try {
+        await(veln::main(*m_engine));
+    } catch (const std::exception &error) {
+        m_error = QStringLiteral("start-up: ") + QString::fromUtf8(error.what());
+        return false;
+    }
+    if (!routerView()) {
+        m_error = QStringLiteral("no routed interface");
+        return false;
+    }
+    return true;
+}
+
+Router &DevAppWorld::router()
+{
+    return ServiceRegistry::instance().get<Router>();
+}
+
+QObject *DevAppWorld::routerView() const
+{
+    return m_engine && m_engine->root() ? m_engine->root()->findChild<QObject *>(QStringLiteral("routerView")) : nullptr;
+}
+
+QString DevAppWorld::currentScreen() const
+{
+    QObject *view = routerView();
+    return view ? view->property("currentScreen").toString() : QString();
+}
+
+QQuickItem *DevAppWorld::currentScreenItem() const
+{
+    QObject *view = routerView();
+    if (!view)
+        return nullptr;
+    auto *holder = qvariant_cast<QQuickItem *>(view->property("currentItem"));
+    return holder ? qvariant_cast<QQuickItem *>(holder->property("screenItem")) : nullptr;
+}
+
+QQuickItem *DevAppWorld::find(const QString &objectName) const
+{
+    QQuickItem *screen = currentScreenItem();
+    return screen ? screen->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+} // namespace veln::test

@@ -1,0 +1,68 @@
+#pragma once
+
+// The whole application as the host starts it (veln::main on an Engine with a window), against an
+// in-process development backend, from a fresh profile: preferences and keychain in memory, the
+// VPN facility and analytics faked. For the road tests, the screenshot tool and the screen bench.
+
+#include "dev_backend.h"
+#include "engine/engine.h"
+
+#include <QQuickWindow>
+#include <QString>
+
+#include <memory>
+
+namespace veln {
+class Router;
+}
+
+namespace veln::test {
+
+class FakeKeyValueStore;
+class RecordingTrayHost;
+class CountingUrlOpener;
+
+class DevAppWorld
+{
+public:
+    struct Options
+    {
+        QString fixedCode = QStringLiteral("531864");
+        bool ipServiceFails = false;
+        QString localeName;          // stored as the saved language; empty = the system's
+        bool showWindow = true;
+    };
+
+    DevAppWorld();
+    ~DevAppWorld();
+
+    // Starts the backend and the application; false (with errorString) when something failed.
+    bool start(const Options &options);
+    bool start() { return start(Options()); }
+    QString errorString() const { return m_error; }
+
+    dev::DevBackend &backend() { return *m_backend; }
+    Engine &engine() { return *m_engine; }
+    QQuickWindow &window() { return *m_window; }
+    FakeKeyValueStore &preferences() { return *m_preferences; }
+    CountingUrlOpener &urlOpener() { return *m_urlOpener; }
+    Router &router();
+
+    // The router's view, the name of the screen on top, and the item drawing it.
+    QObject *routerView() const;
+    QString currentScreen() const;
+    QQuickItem *currentScreenItem() const;
+    // The first item below the current screen with this object name.
+    QQuickItem *find(const QString &objectName) const;
+
+private:
+    QString m_error;
+    std::unique_ptr<dev::DevBackend> m_backend;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<RecordingTrayHost> m_trayHost;
+    FakeKeyValueStore *m_preferences = nullptr;  // owned by the engine's plug-ins
+    CountingUrlOpener *m_urlOpener = nullptr;    // owned by the engine's plug-ins
+};
+
+} // namespace veln::test

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Takes the first-run road through the accessibility tree only, as a screen-reader user would.
+
+Run by scripts/check-accessibility (which starts a private D-Bus session, the AT-SPI bus, a virtual
+display and the application on the development backend). Finds each control by role and visible
+name, presses it with its AT-SPI "Press" action (never a mouse click), focuses text fields with
+"SetFocus" and types through AT-SPI's keyboard synthesis. Prints every step and the tree of each
+screen it meets; exits non-zero at the first step that fails.
+
+    /usr/bin/python3 tools/a11y/at_spi_road.py APP_NAME EMAIL CODE
+"""
+
+import sys
+import time
+
+import pyatspi
+
+APP, EMAIL, CODE = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def application(timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == APP:
+                return app
+        time.sleep(0.3)
+    sys.exit("no application %r on the accessibility bus" % APP)
+
+
+def walk(node, depth=0, out=None):
+    if out is None:
+        out = []
+    try:
+        role = node.getRoleName()
+        name = node.name or ""
+        states = node.getState()
+        showing = states.contains(pyatspi.STATE_SHOWING)
+        actions = []
+        try:
+            action = node.queryAction()
+            actions = [action.getName(i) for i in range(action.nActions)]
+        except NotImplementedError:
+            pass
+        out.append((depth, role, name, showing, actions, node))
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                walk(child, depth + 1, out)
+    except Exception:  # nodes vanish while a page slides out
+        pass
+    return out
+
+
+def find(app, role, name, timeout=15):
+    end = time.time() + timeout
+    while time.time() < end:
+        for _, r, n, showing, actions, node in walk(app):
+            if (role is None or r == role) and n == name and showing:
+                return node, actions
+        time.sleep(0.3)
+    dump(app)
+    sys.exit("not found: %s %r" % (role, name))
+
+
+def dump(app):
+    for depth, role, name, showing, actions, _ in walk(app):
+        if showing and (name or actions):
+            print("    " + "  " * min(depth, 12) + "%s %r %s" % (role, name, actions))
+
+
+def press(app, role, name):
+    node, actions = find(app, role, name)
+    action = node.queryAction()
+    index = actions.index("Press") if "Press" in actions else actions.index("press")
+    action.doAction(index)
+    print("pressed  %s %r" % (role, name))
+
+
+def type_into(app, name, text):
+    node, actions = find(app, "text", name)
+    action = node.queryAction()
+    action.doAction(actions.index("SetFocus"))
+    time.sleep(0.3)
+    for ch in text:
+        pyatspi.Registry.generateKeyboardEvent(ord(ch), ch, pyatspi.KEY_STRING)
+        time.sleep(0.03)
+    print("typed    %r into text %r" % (text, name))
+
+
+def screen(app, role, name, title):
+    find(app, role, name, timeout=30)
+    print("\n== %s: %s %r" % (title, role, name))
+    dump(app)
+
+
+app = application()
+screen(app, "heading", "Privacy notice", "privacy notice")
+find(app, "link", "Privacy Policy")
+press(app, "push button", "Agree and continue")
+screen(app, "heading", "Your privacy is at risk!", "security warning")
+find(app, None, "Status: Unprotected")
+press(app, "push button", "Protect me now")
+screen(app, "heading", "Welcome to Veln VPN", "sign-in")
+type_into(app, "Enter your email", EMAIL)
+press(app, "push button", "Continue")
+screen(app, "heading", "Check your inbox", "code verification")
+type_into(app, "Verification", CODE)
+press(app, "push button", "Continue")
+time.sleep(3)
+print("\n== after continue")
+dump(app)
+print("\nroad over AT-SPI: done")
