@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "config/tls_configuration.h"
 #include "engine/plugin_registry.h"
+#include "plugins/desktop_url_opener.h"
 #include "plugins/https_analytics_backend.h"
 #include "plugins/in_window_share_sheet.h"
 #include "plugins/json_file_key_value_store.h"
@@ -38,6 +39,7 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     // 10. Haptic feedback: none on the desktop
     plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
     // 12. URL opener
+    plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::make_unique<DesktopUrlOpener>());
 }
 
 } // namespace veln
