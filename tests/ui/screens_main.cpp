@@ -1,0 +1,66 @@
+// Runs the QML test cases of the signed-in screens against the real providers: the development
+// backend in-process, a user signed in with the e-mailed code, the fake VPN facility. QML reaches
+// the parts a test drives (the facility, the backend's faults, the shared links) through the
+// ScreenTestWorld singleton.
+#include "integration/provider_test_fixture.h"
+
+#include "providers/user_provider.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+using namespace veln;
+using namespace veln::test;
+
+class ScreenTestWorld : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int connectCalls READ connectCalls)
+    Q_PROPERTY(int sharedLinks READ sharedLinks)
+
+public:
+    explicit ScreenTestWorld(ProviderWorld &world) : m_world(world) { }
+
+    int connectCalls() const { return int(m_world.vpnFacility.connectCalls.size()); }
+    int sharedLinks() const { return int(m_world.shareSheet->shared.size()); }
+
+    // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting (the facility's positions).
+    Q_INVOKABLE void reportFacility(int state) { m_world.vpnFacility.report(FacilityState(state)); }
+    Q_INVOKABLE void failServers(int status) { m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.status = status}); }
+    Q_INVOKABLE void delayServers(int ms) { m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.delayMs = ms}); }
+    Q_INVOKABLE void clearFaults() { m_world.backend->clearFaults(); }
+    Q_INVOKABLE bool isSignedIn() const { return m_world.auth().session().has_value(); }
+
+private:
+    ProviderWorld &m_world;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        AppTheme::install();
+        if (!m_world.start())
+            qFatal("the development backend did not start");
+        m_world.tree->build();
+        UserProvider &user = m_world.tree->userProvider();
+        if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
+            qFatal("could not sign in");
+        m_world.tree->attachTo(engine);
+        m_testWorld = std::make_unique<ScreenTestWorld>(m_world);
+        qmlRegisterSingletonInstance("VelnTest", 1, 0, "ScreenTestWorld", m_testWorld.get());
+    }
+
+    void cleanupTestCase() { m_testWorld.reset(); }
+
+private:
+    ProviderWorld m_world;
+    std::unique_ptr<ScreenTestWorld> m_testWorld;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_ui_screens, Setup)
+
+#include "screens_main.moc"
