@@ -47,11 +47,14 @@ Item {
             anchors.fill: parent
             visible: avatar.showPhoto && GraphicsInfo.api !== GraphicsInfo.Software
             source: photo
-            maskSource: Rectangle {
-                width: avatar.width
-                height: avatar.height
-                radius: width / 2
-            }
+            maskSource: circle
+        }
+
+        Rectangle {
+            id: circle
+            anchors.fill: parent
+            radius: width / 2
+            visible: false
         }
 
         Image {

@@ -25,7 +25,7 @@ Item {
 
         function init() {
             ScreenScale.setViewSize(390, 844)
-            ScreenTestWorld.clearFaults()
+            SignedInTestWorld.clearFaults()
         }
 
         // The connection button by status: label, colours, the ring, and what a tap does.
@@ -40,7 +40,7 @@ Item {
             ]
         }
         function test_connectionButton(data) {
-            ScreenTestWorld.reportFacility(data.state)
+            SignedInTestWorld.reportFacility(data.state)
             const button = createTemporaryObject(connectionButton, root)
             tryCompare(button, "label", qsTr(data.key))
             tryCompare(button, "color", data.background, 1000)
@@ -48,13 +48,13 @@ Item {
             compare(button.Accessible.name, qsTr(data.key))
             compare(findChild(button, "connectionButtonRing").visible, data.ring)
             compare(findChild(button, "connectionButtonPower").visible, !data.ring)
-            const before = ScreenTestWorld.connectCalls
+            const before = SignedInTestWorld.connectCalls
             if (data.state !== 2) {
                 mouseClick(button)
                 wait(50)
-                compare(ScreenTestWorld.connectCalls > before, data.tapConnects)
+                compare(SignedInTestWorld.connectCalls > before, data.tapConnects)
             }
-            ScreenTestWorld.reportFacility(0)
+            SignedInTestWorld.reportFacility(0)
         }
 
         // The ping icon: 0 and above 100 high, 1-50 low, 51-100 normal.
@@ -83,11 +83,11 @@ Item {
             const screen = createTemporaryObject(mainScreen, root)
             screen.selectedIndex = data.tap === "home" ? 2 : 0
             wait(20)
-            const shared = ScreenTestWorld.sharedLinks
+            const shared = SignedInTestWorld.sharedLinks
             mouseClick(findChild(screen, "tabBarItem_" + data.tap))
             compare(screen.selectedIndex, data.selected)
             compare(findChild(screen, "mainTopBar").visible, data.topBar)
-            tryCompare(ScreenTestWorld, "sharedLinks", shared + data.shares)
+            tryCompare(SignedInTestWorld, "sharedLinks", shared + data.shares)
             const home = findChild(screen, "tabBarItem_home")
             const account = findChild(screen, "tabBarItem_account")
             compare(home.tint, data.selected === 0 ? AppColors.accent : AppColors.inkMuted)
@@ -121,20 +121,20 @@ Item {
             mouseClick(findChild(dialog, data.control))
             compare(closedSpy.count, 1)
             compare(closedSpy.signalArguments[0][0], data.answer)
-            verify(ScreenTestWorld.isSignedIn())
+            verify(SignedInTestWorld.isSignedIn())
         }
 
         // Without a list and with the backend failing: the error view; retry brings the skeleton
         // back and then the rows.
         function test_serverListErrorAndRetry() {
-            ScreenTestWorld.failServers(503)
+            SignedInTestWorld.failServers(503)
             const screen = createTemporaryObject(serverList, root)
             if (ServersProvider.servers.count > 0)
                 skip("the catalogue was loaded by an earlier case")
             tryCompare(screen, "body", "error", 5000)
             verify(findChild(screen, "serverListError").visible)
-            ScreenTestWorld.clearFaults()
-            ScreenTestWorld.delayServers(800)
+            SignedInTestWorld.clearFaults()
+            SignedInTestWorld.delayServers(800)
             mouseClick(findChild(screen, "serverListRetry"))
             tryCompare(screen, "body", "skeleton", 2000)
             tryCompare(screen, "body", "list", 5000)

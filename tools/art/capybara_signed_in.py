@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the capybara scenes of the signed-in screens, in the splash capybara's style.
 
-    python3 tools/art/capybara_scenes.py app/assets/images
+    python3 tools/art/capybara_signed_in.py app/assets/images
 
 writes, into the given folder:
   capybara_main.gif      home tab: the capybara resting behind a green shield, 240 x 240, looping

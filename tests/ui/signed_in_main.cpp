@@ -1,7 +1,7 @@
 // Runs the QML test cases of the signed-in screens against the real providers: the development
 // backend in-process, a user signed in with the e-mailed code, the fake VPN facility. QML reaches
 // the parts a test drives (the facility, the backend's faults, the shared links) through the
-// ScreenTestWorld singleton.
+// SignedInTestWorld singleton.
 #include "integration/provider_test_fixture.h"
 
 #include "providers/user_provider.h"
@@ -13,14 +13,14 @@
 using namespace veln;
 using namespace veln::test;
 
-class ScreenTestWorld : public QObject
+class SignedInTestWorld : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int connectCalls READ connectCalls)
     Q_PROPERTY(int sharedLinks READ sharedLinks)
 
 public:
-    explicit ScreenTestWorld(ProviderWorld &world) : m_world(world) { }
+    explicit SignedInTestWorld(ProviderWorld &world) : m_world(world) { }
 
     int connectCalls() const { return int(m_world.vpnFacility.connectCalls.size()); }
     int sharedLinks() const { return int(m_world.shareSheet->shared.size()); }
@@ -50,17 +50,17 @@ public Q_SLOTS:
         if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
             qFatal("could not sign in");
         m_world.tree->attachTo(engine);
-        m_testWorld = std::make_unique<ScreenTestWorld>(m_world);
-        qmlRegisterSingletonInstance("VelnTest", 1, 0, "ScreenTestWorld", m_testWorld.get());
+        m_testWorld = std::make_unique<SignedInTestWorld>(m_world);
+        qmlRegisterSingletonInstance("VelnTest", 1, 0, "SignedInTestWorld", m_testWorld.get());
     }
 
     void cleanupTestCase() { m_testWorld.reset(); }
 
 private:
     ProviderWorld m_world;
-    std::unique_ptr<ScreenTestWorld> m_testWorld;
+    std::unique_ptr<SignedInTestWorld> m_testWorld;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(tst_ui_screens, Setup)
+QUICK_TEST_MAIN_WITH_SETUP(tst_ui_signed_in, Setup)
 
-#include "screens_main.moc"
+#include "signed_in_main.moc"
