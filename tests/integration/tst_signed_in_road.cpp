@@ -140,6 +140,12 @@ struct RunningApp
         return true;
     }
 
+    QString lastTray(const QString &method, const QString &key) const
+    {
+        const QStringList sent = tray->values(method, key);
+        return sent.isEmpty() ? QString() : sent.last();
+    }
+
     QString text(const QString &name) const
     {
         QQuickItem *found = item(name);
@@ -227,13 +233,19 @@ void SignedInRoad::road()
     // Connect: the tunnel comes up (the fake facility answers as charon would).
     QVERIFY(app.click(QStringLiteral("connectionButton")));
     QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
+    app.vpn->report(FacilityState::connecting);
     QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
+    QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
+    // A tap while connecting does nothing.
+    QVERIFY(app.click(QStringLiteral("connectionButton")));
+    app.settle(200);
+    QCOMPARE(app.vpn->connectCalls.size(), 1);
     app.vpn->report(FacilityState::connected);
     QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
     QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
-    QTRY_COMPARE(app.tray->values(QStringLiteral("setStatus"), QStringLiteral("status")).last(), QStringLiteral("connected"));
-    QCOMPARE(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).last(),
-             tableText(QStringLiteral("en"), QStringLiteral("tray_status_connected")));
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("connected"));
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+                 tableText(QStringLiteral("en"), QStringLiteral("tray_status_connected")));
     QTRY_COMPARE(app.text(QStringLiteral("serverInfoAddress")), QStringLiteral("127.0.0.1"));
     app.settle(400);
     app.picture(QStringLiteral("home-connected-en"));
@@ -270,8 +282,8 @@ void SignedInRoad::road()
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
     QCOMPARE(Translator::instance().languageCode(), QStringLiteral("de"));
     QTRY_VERIFY(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size() > tooltipsBefore);
-    QCOMPARE(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).last(),
-             tableText(QStringLiteral("de"), QStringLiteral("tray_status_connected")));
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+                 tableText(QStringLiteral("de"), QStringLiteral("tray_status_connected")));
     QTRY_COMPARE(app.item(QStringLiteral("tabBarItem_account"))->property("label").toString(),
                  tableText(QStringLiteral("de"), QStringLiteral("account")));
     QCOMPARE(app.item(QStringLiteral("menuLanguage"))->property("title").toString(),
@@ -309,7 +321,7 @@ void SignedInRoad::homeAndServersInOtherLanguages()
     QVERIFY(app.start(locale));
     QTRY_COMPARE_WITH_TIMEOUT(app.screen(), QStringLiteral("MainScreen"), 10000);
     // A signed-in user without a server gets the catalogue's first one.
-    QTRY_VERIFY(app.text(QStringLiteral("serverInfoName")) != tableText(code, QStringLiteral("choose_server")));
+    QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("serverInfoName")), QStringLiteral("Frankfurt"), 5000);
     QCOMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(code, QStringLiteral("connect")));
     app.settle(800);
     app.picture(QStringLiteral("home-") + code);
