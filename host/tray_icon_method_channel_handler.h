@@ -31,8 +31,6 @@ class TrayIconMethodChannelHandler : public QObject
     Q_OBJECT
 public:
     static inline const QString channelName = QStringLiteral("com.quorvix.desktop/tray");
-    // The macOS status item's length in points; Linux trays size their items themselves.
-    static constexpr double statusItemLength = 22.0;
     static constexpr int iconSize = 22;
 
     // Finds an icon by name ("TrayConnected"); a null icon when there is none.

@@ -35,7 +35,8 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
     Translator &translator = Translator::instance();
-    co_await translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    auto initialised = translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    co_await std::move(initialised);
     translator.install(engine.qmlEngine());
 }
 
@@ -108,8 +109,11 @@ QCoro::Task<void> main(Engine &engine)
     try {
         // 5. Every long-lived service, in a fixed order.
         co_await setUpDI(engine);
-        // 6. The provider tree, owned by the engine so that it is torn down with the interface.
-        (new ProviderTree(engine.plugins(), &engine))->build();
+        // 6. The provider tree, owned by the engine so that it is torn down with the interface;
+        //    it serves the QML singletons of the engine's screens.
+        auto *tree = new ProviderTree(engine.plugins(), &engine);
+        tree->attachTo(engine.qmlEngine());
+        tree->build();
         // 7. The application frame with the routed application.
         showRoutedInterface(engine);
     } catch (...) {

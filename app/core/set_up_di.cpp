@@ -89,7 +89,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
     // 12. Tray status service, last: registered only once the menu bar shows the current status.
     //     A tray that does not answer "initialize" fails start-up.
     {
-        auto tray = std::make_unique<MacOSTrayService>(registry.get<VpnService>(), engine.messenger());
+        auto tray = std::make_unique<MacOSTrayService>(registry.get<VpnService>(), *engine.messenger());
         co_await tray->init();
         registry.registerSingleton<MacOSTrayService>(std::move(tray));
     }

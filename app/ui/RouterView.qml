@@ -4,22 +4,13 @@ import Veln
 // Draws the router's stack: routed pages in a PageStack (a navigation stack's slides), dialogs
 // above them on a dimmed layer. The router decides; this view only follows its stack.
 //
-// A page's screen is the QML component named by its route (Page.screen). The file is looked up
-// in `screenFiles` (path relative to this file), else at "screens/<Name>.qml". A screen that
-// does not exist yet is drawn as a placeholder page with its name. Each screen receives its
-// route's arguments as initial properties of the same names (declare them, e.g.
-// `property string email` on VerifyCodeScreen; `document` and `titleKey` on HtmlScreen).
+// A page's screen is the QML file named after its route's screen (Page.screen), wherever it
+// lives under ui/ (ScreenDirectory). A screen that has no file yet is drawn as a placeholder page
+// with its name; a file that exists but cannot be built is an error, reported on the console and
+// shown as the error page. Each screen receives its route's arguments as initial properties of
+// the same names (declare them, e.g. `required property string email` on VerifyCodeScreen).
 Item {
     id: view
-
-    // Screens and dialogs that do not live at "screens/<Name>.qml".
-    readonly property var screenFiles: ({
-        "MainScreen": "screens/main_screen/MainScreen.qml",
-        "LogoutDialog": "widgets/dialogs/LogoutDialog.qml",
-        "DeleteAccountDialog": "widgets/dialogs/DeleteAccountDialog.qml",
-        "ShareSheet": "widgets/ShareSheet.qml",
-        "RouterErrorPage": "RouterErrorPage.qml"
-    })
 
     // The screen name of the topmost routed page, and the item drawing it.
     readonly property string currentScreen: pages.currentItem ? pages.currentItem.routerScreen : ""
@@ -31,15 +22,18 @@ Item {
     property var _shownKeys: []
     property var _components: ({})
 
+    // A component, null for a screen without a file, or "broken" for a file that cannot be built.
     function _component(screen) {
         if (_components[screen] !== undefined)
             return _components[screen]
-        const file = screenFiles[screen] !== undefined ? screenFiles[screen] : "screens/" + screen + ".qml"
-        let component = Qt.createComponent(Qt.resolvedUrl(file))
-        if (component.status === Component.Error) {
-            if (!component.errorString().includes("No such file"))
-                console.warn("RouterView: " + screen + ": " + component.errorString())
-            component = null
+        const file = ScreenDirectory.fileOf(screen)
+        let component = null
+        if (file.toString() !== "") {
+            component = Qt.createComponent(file)
+            if (component.status === Component.Error) {
+                console.error("RouterView: " + screen + " cannot be built: " + component.errorString())
+                component = "broken"
+            }
         }
         _components[screen] = component
         return component
@@ -48,6 +42,9 @@ Item {
     // [component, properties] for the page stack; every item carries the screen name it draws.
     function _entry(page) {
         const component = _component(page.screen)
+        if (component === "broken")
+            return [wrapper, {"screen": page.screen, "component": _component("RouterErrorPage"),
+                              "screenArguments": {"location": page.location}}]
         if (component)
             return [wrapper, {"screen": page.screen, "component": component, "screenArguments": page.arguments}]
         return [wrapper, {"screen": page.screen, "component": placeholder,
@@ -94,7 +91,8 @@ Item {
         for (const dialog of dialogs) {
             if (shown.some(item => item.pageKey === dialog.key))
                 continue
-            const component = _component(dialog.screen)
+            const found = _component(dialog.screen)
+            const component = found === "broken" ? null : found
             const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key})
             const item = component ? component.createObject(frame, dialog.arguments)
                                    : dialogPlaceholder.createObject(frame, {"routeName": dialog.screen})

@@ -10,9 +10,11 @@
 #define HAS_SERVERS 1
 #endif
 #include "providers/user_provider.h"
+#include "providers/vpn_provider.h"
 #include "services/vpn_status_broadcast.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -90,22 +92,33 @@ private Q_SLOTS:
         QVERIFY(m_world->tree->hasServersProvider());
         QCOMPARE(&m_world->tree->serversProvider(), &servers);
 #endif
+        // QML's singletons are the instances of the tree attached to the QML engine.
+        QQmlEngine qml;
+        QTest::ignoreMessage(QtWarningMsg, "veln::OnboardingProvider: read before the provider tree was built");
+        QCOMPARE(OnboardingProvider::create(&qml, nullptr), nullptr);
+        m_world->tree->attachTo(&qml);
         OnboardingProvider &onboarding = m_world->tree->onboardingProvider();
         QCOMPARE(&m_world->tree->onboardingProvider(), &onboarding);
-        QCOMPARE(OnboardingProvider::create(nullptr, nullptr), &onboarding);
-        QCOMPARE(UserProvider::create(nullptr, nullptr), &m_world->tree->userProvider());
+        QCOMPARE(OnboardingProvider::create(&qml, nullptr), &onboarding);
+        QCOMPARE(UserProvider::create(&qml, nullptr), &m_world->tree->userProvider());
+        QCOMPARE(VpnProvider::create(&qml, nullptr), &m_world->tree->vpnProvider());
+        QCOMPARE(QJSEngine::objectOwnership(&onboarding), QJSEngine::CppOwnership);
+
+        // The tree keeps the services its providers use: the registry may go first (as tests
+        // and a shutdown may do) and the providers still tear down against live services.
+        VpnService &tunnel = ServiceRegistry::instance().get<VpnService>();
+        VpnStatusBroadcast *statuses = tunnel.onChange();
+        QVERIFY(!statuses->isClosed());
+        ServiceRegistry::instance().resetForTesting();
+        QVERIFY(!statuses->isClosed());
 
         // Tearing the tree down disposes what it built: the connection controller closes the
         // tunnel service's status stream, and the QML singletons have nothing left to hand out.
-        VpnStatusBroadcast *statuses = ServiceRegistry::instance().get<VpnService>().onChange();
-        QVERIFY(!statuses->isClosed());
+        QSignalSpy closing(statuses, &QObject::destroyed);
         m_world->tree.reset();
-#if __has_include("providers/vpn_provider.h")
-        QVERIFY(statuses->isClosed());
-#endif
-        QVERIFY(!ProviderTree::exists());
-        QTest::ignoreMessage(QtWarningMsg, "OnboardingProvider: read before the provider tree was built");
-        QCOMPARE(OnboardingProvider::create(nullptr, nullptr), nullptr);
+        QCOMPARE(closing.size(), 1); // the last share of the service went with the tree
+        QTest::ignoreMessage(QtWarningMsg, "veln::OnboardingProvider: read before the provider tree was built");
+        QCOMPARE(OnboardingProvider::create(&qml, nullptr), nullptr);
     }
 
     void navigateFromSplash_data()
@@ -232,6 +245,7 @@ private Q_SLOTS:
         QQuickWindow window;
         window.resize(390, 844);
         Engine engine;
+        m_world->tree->attachTo(engine.qmlEngine());
         engine.setWindow(&window);
         QQuickItem *root = engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
         QVERIFY(root);

@@ -40,7 +40,7 @@ private Q_SLOTS:
                 trayStatuses << call.arguments.toMap().value(QStringLiteral("status")).toString();
             result.success();
         });
-        MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), &messenger);
+        MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
         await(tray.init());
         QCOMPARE(trayMethods.first(), QStringLiteral("initialize"));
         QTRY_COMPARE(trayStatuses, QStringList{QStringLiteral("disconnected")});

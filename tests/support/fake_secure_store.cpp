@@ -2,6 +2,8 @@
 
 #include "platform/secure_store_error.h"
 
+#include <QCoroTimer>
+
 namespace veln::test {
 
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
@@ -18,8 +20,14 @@ QCoro::Task<void> FakeSecureStore::write(QString key, QString value)
     log << QStringLiteral("write ") + key;
     if (failing || failWrites)
         throw SecureStoreError(QStringLiteral("keychain unavailable"));
+    if (!writeLatencies.isEmpty()) {
+        const int latency = writeLatencies.takeFirst();
+        ++writesInFlight;
+        auto landed = QCoro::sleepFor(std::chrono::milliseconds(latency));
+        co_await std::move(landed);
+        --writesInFlight;
+    }
     entries.insert(key, value);
-    co_return;
 }
 
 QCoro::Task<void> FakeSecureStore::remove(QString key)

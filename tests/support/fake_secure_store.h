@@ -21,6 +21,10 @@ public:
     QStringList log;
     bool failing = false;
     bool failWrites = false;
+    // Each write takes the next of these times (milliseconds) before it lands, as keychain jobs
+    // take their own time; writes beyond the list land at once.
+    QList<int> writeLatencies;
+    int writesInFlight = 0;
 };
 
 } // namespace veln::test

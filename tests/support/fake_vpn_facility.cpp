@@ -2,6 +2,8 @@
 
 #include "platform/vpn_facility_error.h"
 
+#include <QCoroTimer>
+
 namespace veln::test {
 
 QCoro::Task<void> FakeVpnFacility::initialise()
@@ -23,11 +25,18 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 QCoro::Task<void> FakeVpnFacility::disconnect()
 {
     ++disconnectCalls;
-    for (FacilityState state : reportDuringDisconnect)
-        report(state);
+    if (reportDuringDisconnect.isEmpty()) {
+        if (current == FacilityState::connecting || current == FacilityState::connected) {
+            report(FacilityState::disconnecting);
+            auto answered = QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await std::move(answered);
+        }
+    } else {
+        for (FacilityState state : reportDuringDisconnect)
+            report(state);
+    }
     if (failDisconnect)
         throw VpnFacilityError(*failDisconnect);
-    co_return;
 }
 
 QCoro::Task<FacilityState> FakeVpnFacility::currentState()

@@ -32,6 +32,9 @@ public:
     std::optional<QString> failCurrentState;
     FacilityState current = FacilityState::disconnected;
     // States reported from inside disconnect(), before it completes (a facility that is quick).
+    // Left empty, disconnect() behaves as the real facilities do: from connecting or connected
+    // it reports disconnecting and then waits (for the daemon's answer) a turn of the event
+    // loop before it completes; disconnected is reported later, by the test.
     QList<FacilityState> reportDuringDisconnect;
 
     int initialiseCalls = 0;

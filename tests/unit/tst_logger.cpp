@@ -28,6 +28,31 @@ private Q_SLOTS:
             QCOMPARE(lines.at(2 + i), QStringLiteral("VpnService: %1").arg(i));
     }
 
+    void logRulesPickLinesByTag_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QStringList>("expected");
+        const QString vpn = QStringLiteral("VpnService: up");
+        const QString auth = QStringLiteral("AuthService: signed in");
+        const QString plain = QStringLiteral("untagged");
+        QTest::newRow("default: everything") << QString() << QStringList{vpn, auth, plain};
+        QTest::newRow("one tag off") << "veln.vpnservice.info=false" << QStringList{auth, plain};
+        QTest::newRow("only one tag") << "veln*=false\nveln.authservice=true" << QStringList{auth};
+    }
+
+    void logRulesPickLinesByTag()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QStringList, expected);
+        QLoggingCategory::setFilterRules(rules);
+        const auto reset = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        test::LogCapture capture;
+        Logger(QStringLiteral("VpnService")).log(QStringLiteral("up"));
+        Logger(QStringLiteral("AuthService")).log(QStringLiteral("signed in"));
+        printLine(QStringLiteral("untagged"));
+        QCOMPARE(capture.lines(), expected);
+    }
+
     void aBlockedConsoleNeverBlocksTheCaller()
     {
         // stderr becomes a pipe nobody reads yet: once its 64 KiB buffer is full a direct write

@@ -42,7 +42,7 @@ struct Rig
     VpnService vpn{preferences, analytics, facility};
     BinaryMessenger messenger;
     RecordingTrayHost host{&messenger};
-    MacOSTrayService tray{vpn, &messenger};
+    MacOSTrayService tray{vpn, messenger};
 
     explicit Rig(FacilityState start = FacilityState::disconnected)
     {

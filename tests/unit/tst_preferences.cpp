@@ -162,6 +162,26 @@ private Q_SLOTS:
         QVERIFY(!keychain.entries.value(PreferencesService::kServerSecrets).contains(QStringLiteral("other-secret")));
     }
 
+    void aSlowSecretsWriteNeverLandsAfterANewerOne()
+    {
+        // The first keychain write is slow, the second fast: written side by side, the older
+        // set would land last and the chosen server's secret would be lost.
+        test::FakeSecureStore keychain;
+        keychain.writeLatencies = {80, 0};
+        JsonFileKeyValueStore store(path());
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        preferences.setServer(server(1, QStringLiteral("first-secret")));
+        preferences.setServer(server(2, QStringLiteral("second-secret")));
+        preferences.setServer(server(3, QStringLiteral("third-secret")));
+        QTRY_VERIFY(!preferences.isWritingSecrets());
+        const QString stored = keychain.entries.value(PreferencesService::kServerSecrets);
+        QVERIFY2(stored.contains(QStringLiteral("third-secret")) && !stored.contains(QStringLiteral("first-secret")),
+                 qPrintable(stored));
+        // The set in between was superseded before it was written: two writes, not three.
+        QCOMPARE(keychain.log.count(QStringLiteral("write ") + PreferencesService::kServerSecrets), 2);
+    }
+
     void serverWithoutItsSecretReadsAsMalformed()
     {
         test::FakeSecureStore keychain;

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "router/router.h"
+#include "router/screen_directory.h"
 #include "support/fake_clock.h"
 #include "utils/service_registry.h"
 
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void dialogsAboveThePage();
     void followsEveryKindOfStackChange();
     void qmlAwaitsPopResults();
+    void screensAreFoundByTheirFileName();
 
 private:
     std::unique_ptr<FakeClock> m_clock;
@@ -193,6 +195,16 @@ void RouterViewTest::qmlAwaitsPopResults()
     QCOMPARE(m_router->location(), QStringLiteral("/main/servers"));
     m_router->pop(QStringLiteral("picked"));
     QTRY_COMPARE(object->property("pushed"), QVariant(QStringLiteral("picked")));
+}
+
+void RouterViewTest::screensAreFoundByTheirFileName()
+{
+    // No table of screens: a screen's file is the one named after it, in any folder of ui/.
+    const ScreenDirectory screens;
+    QCOMPARE(screens.fileOf(QStringLiteral("AnimatedSplashScreen")),
+             QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/screens/splash/AnimatedSplashScreen.qml")));
+    QCOMPARE(screens.fileOf(QStringLiteral("RouterErrorPage")), QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/RouterErrorPage.qml")));
+    QVERIFY(screens.fileOf(QStringLiteral("NoSuchScreen")).isEmpty());
 }
 
 QTEST_MAIN(RouterViewTest)

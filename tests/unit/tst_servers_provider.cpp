@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -197,14 +198,67 @@ private Q_SLOTS:
         QCOMPARE(rig.preferences.loadServers(), servers(1, 2));
     }
 
-    void qmlListCarriesNoSecret()
+    void modelRowsCarryTheRolesButNoSecret()
     {
-        Rig rig(servers(1, 1));
-        const QVariantMap row = rig.provider->property("servers").toList().first().toMap();
-        QCOMPARE(row.value("name").toString(), QStringLiteral("Server 1"));
-        QVERIFY(!row.contains("password"));
+        Rig rig(servers(1, 3));
+        ServerListModel *model = rig.provider->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->property("count").toInt(), 3);
+        const QHash<int, QByteArray> roles = model->roleNames();
+        QCOMPARE(QSet<QByteArray>(roles.cbegin(), roles.cend()),
+                 (QSet<QByteArray>{"id", "name", "flag", "status", "selected"}));
+        const QModelIndex first = model->index(0);
+        QCOMPARE(model->data(first, ServerListModel::IdRole).toLongLong(), 1);
+        QCOMPARE(model->data(first, ServerListModel::NameRole).toString(), QStringLiteral("Server 1"));
+        QCOMPARE(model->data(first, ServerListModel::StatusRole).toBool(), true);
+        QCOMPARE(model->data(first, ServerListModel::SelectedRole).toBool(), false);
+        for (int role : roles.keys())
+            QVERIFY(!model->data(first, role).toString().contains(QStringLiteral("secret")));
         QCOMPARE(rig.provider->serverById(1)->password, QStringLiteral("secret1"));
         QVERIFY(!rig.provider->serverById(99));
+    }
+
+    // The same servers again change only the rows that differ (the list keeps its delegates and
+    // scroll position); other servers reset the model; a new choice touches two rows.
+    void modelUpdates_data()
+    {
+        QTest::addColumn<QList<ServerModel>>("next");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<QList<int>>("changedRows");
+        QList<ServerModel> renamed = servers(1, 3);
+        renamed[1].name = QStringLiteral("Renamed");
+        QTest::newRow("identical") << servers(1, 3) << 0 << QList<int>{};
+        QTest::newRow("one row renamed") << renamed << 0 << QList<int>{1};
+        QTest::newRow("one more server") << servers(1, 4) << 1 << QList<int>{};
+        QTest::newRow("other order") << (QList<ServerModel>{server(2), server(1), server(3)}) << 1 << QList<int>{};
+    }
+
+    void modelUpdates()
+    {
+        QFETCH(QList<ServerModel>, next);
+        QFETCH(int, resets);
+        QFETCH(QList<int>, changedRows);
+        ServerListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setServers(servers(1, 3));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setServers(next);
+        QCOMPARE(reset.size(), resets);
+        QList<int> rows;
+        for (const QList<QVariant> &arguments : changed)
+            rows << arguments.at(0).toModelIndex().row();
+        QCOMPARE(rows, changedRows);
+        QCOMPARE(model.rowCount(), next.size());
+        QCOMPARE(model.at(next.size() - 1).id, next.last().id);
+
+        changed.clear();
+        model.setSelectedId(next.first().id);
+        model.setSelectedId(next.last().id);
+        QCOMPARE(changed.size(), 3); // first row on, then first row off and last row on
+        QVERIFY(model.data(model.index(int(next.size()) - 1), ServerListModel::SelectedRole).toBool());
+        QVERIFY(!model.data(model.index(0), ServerListModel::SelectedRole).toBool());
     }
 };
 

@@ -36,7 +36,10 @@ void runSync(QCoro::Task<void> task)
 
 QString fixtures()
 {
-    return QFINDTESTDATA("fixtures/languages");
+    // From the source tree that ctest names; QFINDTESTDATA fails when a compiler cache hands
+    // the compiler relative paths.
+    const QString source = qEnvironmentVariable("VELN_SOURCE_DIR");
+    return source.isEmpty() ? QFINDTESTDATA("fixtures/languages") : source + QStringLiteral("/tests/unit/fixtures/languages");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/log_capture.h"
+#include "utils/log_console.h"
 #include "support/net/run_task.h"
 #include "support/recording_haptics.h"
 #include "support/signed_in_backend.h"
@@ -269,6 +270,61 @@ private Q_SLOTS:
         QCOMPARE(rig.reviews, 0);
     }
 
+    // Taking the tunnel down on purpose while it comes up is no failed attempt: no notice.
+    void deliberateFallBackWhileConnectingShowsNoNotice_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("sign out") << "sign out";
+        QTest::newRow("change server") << "change server";
+        QTest::newRow("disconnect") << "disconnect";
+    }
+
+    void deliberateFallBackWhileConnectingShowsNoNotice()
+    {
+        QFETCH(QString, action);
+        Rig rig;
+        rig.start();
+        runTask(rig.provider->connect());
+        rig.report(FacilityState::connecting);
+        if (action == QLatin1String("sign out")) {
+            rig.user.set(false);
+        } else if (action == QLatin1String("change server")) {
+            auto changing = rig.provider->changeServer(server(2));
+            QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::disconnecting; }, 2000));
+            rig.report(FacilityState::disconnected);
+            runTask(std::move(changing));
+            QCOMPARE(rig.facility.connectCalls.size(), 2);
+        } else {
+            runTask(rig.provider->disconnect(true));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == 1; }, 2000));
+        rig.report(FacilityState::disconnected);
+        rig.clock.advance(30s);
+        Rig::settle();
+        QCOMPARE(rig.shown, QStringList());
+        QCOMPARE(rig.noticeCount(), 0);
+    }
+
+    void aSavedServerWithoutItsSecretStillFollowsTheTunnel()
+    {
+        // The keychain lost the chosen server's secret (a failed write, a reset keychain): the
+        // record cannot be used, yet the tunnel that is up must still be shown as up.
+        Rig rig(FacilityState::connected, std::nullopt);
+        rig.store.setValue(PreferencesService::kServer,
+                           QStringLiteral("{\"id\":7,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+        rig.net.setServers({server(10)});
+        LogCapture logs;
+        rig.start();
+        QCOMPARE(rig.provider->status(), VPNStatus::connected);
+        QVERIFY(rig.provider->isSessionRunning());
+        LogConsole::instance().flush();
+        QCOMPARE(logs.lines().filter(QStringLiteral("Saved server unusable")).size(), 1);
+        // The user picks a server again: signed in without one, the first of the catalogue.
+        QVERIFY(QTest::qWaitFor([&] { return rig.provider->server().has_value(); }, 5000));
+        rig.report(FacilityState::disconnected);
+        QCOMPARE(rig.provider->status(), VPNStatus::disconnected);
+    }
+
     void fallBackWhileExpectingUp_data()
     {
         QTest::addColumn<bool>("afterConnect");
@@ -399,8 +455,8 @@ private Q_SLOTS:
         rig.start();
         rig.report(FacilityState::connected);
         rig.clock.advance(65s);
-        runTask(rig.provider->disconnect(userRequested)); // the facility has not reported yet
-        QCOMPARE(rig.vpn->status(), VPNStatus::connected);
+        runTask(rig.provider->disconnect(userRequested)); // the facility has not reported it down yet
+        QCOMPARE(rig.vpn->status(), VPNStatus::disconnecting);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
         QVERIFY(!rig.preferences.getVPNStartTime());

@@ -155,11 +155,34 @@ private Q_SLOTS:
         QCOMPARE(rig.lines, (QStringList{"Starting initialization...", "connected 🟢"}));
     }
 
+    // A saved server that cannot be used (unreadable, or its secret lost from the keychain)
+    // counts as none chosen: the service still starts and follows the tunnel.
+    void unusableSavedServerIsNoChoice_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("unreadable") << "{not json";
+        QTest::newRow("secret missing")
+            << "{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}";
+    }
+    void unusableSavedServerIsNoChoice()
+    {
+        QFETCH(QString, stored);
+        Rig rig;
+        rig.store.values.insert(PreferencesService::kServer, stored);
+        rig.facility.current = FacilityState::connected;
+        rig.init();
+        QCOMPARE(rig.facility.initialiseCalls, 1);
+        QVERIFY(!rig.service->server());
+        QCOMPARE(rig.service->status(), VPNStatus::connected);
+        QCOMPARE(rig.lines.filter(QStringLiteral("Saved server unusable, none chosen: ")).size(), 1);
+        rig.facility.report(FacilityState::disconnected);
+        QCOMPARE(rig.service->status(), VPNStatus::disconnected);
+    }
+
     void initFailures_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("follows");
-        QTest::newRow("unreadable saved server") << "server" << false;
         QTest::newRow("facility cannot initialise") << "initialise" << false;
         QTest::newRow("current state unavailable") << "state" << true;
     }
@@ -168,14 +191,12 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(bool, follows);
         Rig rig;
-        if (failure == "server")
-            rig.store.values.insert(PreferencesService::kServer, QStringLiteral("{not json"));
         if (failure == "initialise")
             rig.facility.failInitialise = QStringLiteral("charon is not running");
         if (failure == "state")
             rig.facility.failCurrentState = QStringLiteral("list-sas failed");
         QVERIFY(QCoro::waitFor(throws(rig.service->init())));
-        QCOMPARE(rig.facility.initialiseCalls, failure == "server" ? 0 : 1);
+        QCOMPARE(rig.facility.initialiseCalls, 1);
         rig.facility.report(FacilityState::connecting);
         QCOMPARE(rig.service->status(), follows ? VPNStatus::connecting : VPNStatus::disconnected);
     }
@@ -344,6 +365,28 @@ private Q_SLOTS:
         rig.facility.report(FacilityState::connecting);
         rig.facility.report(FacilityState::connected);
         QCOMPARE(broadcasts(spy).mid(2), (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+    }
+
+    // A second change while the first waits for the tunnel to go down: both complete, and the
+    // tunnel comes back once, on the later server.
+    void overlappingChangesEndOnTheLaterServer()
+    {
+        Rig rig;
+        rig.init();
+        rig.service->setServer(server(1, "vpn1.example"));
+        rig.facility.report(FacilityState::connected);
+        int reconnects = 0;
+        auto first = rig.service->changeServer(server(2, "vpn2.example"), [&] { ++reconnects; });
+        auto second = rig.service->changeServer(server(3, "vpn3.example"), [&] { ++reconnects; });
+        QVERIFY(QTest::qWaitFor([&] { return second.isReady(); }, 2000));
+        QVERIFY(!first.isReady());
+        rig.facility.report(FacilityState::disconnected);
+        QVERIFY(QTest::qWaitFor([&] { return first.isReady(); }, 2000));
+        QCOMPARE(reconnects, 1);
+        QCOMPARE(rig.facility.disconnectCalls, 1);
+        QCOMPARE(rig.facility.connectCalls.size(), 1);
+        QCOMPARE(rig.facility.connectCalls.first().serverAddress, QStringLiteral("vpn3.example"));
+        QCOMPARE(rig.service->server(), std::optional<ServerModel>(server(3, "vpn3.example")));
     }
 
     void setServerNoneForgetsTheChoice()

@@ -138,7 +138,8 @@ QCoro::Task<MethodReply> MethodChannel::call(QString method, QCborValue argument
 
 QCoro::Task<QCborValue> MethodChannel::invokeMethod(QString method, QCborValue arguments)
 {
-    const MethodReply reply = co_await call(method, arguments);
+    auto called = call(method, arguments);
+    const MethodReply reply = co_await std::move(called);
     switch (reply.kind) {
     case MethodReply::Kind::success:
         co_return reply.value;

@@ -23,20 +23,21 @@ OnboardingProvider::OnboardingProvider(std::unique_ptr<NetworkService> network, 
 
 OnboardingProvider::~OnboardingProvider() = default;
 
-OnboardingProvider *OnboardingProvider::create(QQmlEngine *, QJSEngine *)
+OnboardingProvider *OnboardingProvider::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    if (!ProviderTree::exists()) {
-        qWarning("OnboardingProvider: read before the provider tree was built");
-        return nullptr;
-    }
-    OnboardingProvider *provider = &ProviderTree::instance().onboardingProvider();
-    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
-    return provider;
+    return ProviderTree::qmlSingleton<OnboardingProvider>(qmlEngine);
 }
 
-QVariantMap OnboardingProvider::ipInfoMap() const
+void OnboardingProvider::notifyListeners()
 {
-    return m_ipInfo ? m_ipInfo->toJson().toVariantMap() : QVariantMap();
+    m_processingNotifier.update(m_isProcessing, [this] { Q_EMIT isProcessingChanged(); });
+    m_ipInfoNotifier.update(ipInfoSummary(), [this] { Q_EMIT ipInfoChanged(); });
+    Q_EMIT changed();
+}
+
+IpInfoSummary OnboardingProvider::ipInfoSummary() const
+{
+    return m_ipInfo ? IpInfoSummary::of(*m_ipInfo) : IpInfoSummary{};
 }
 
 QCoro::Task<void> OnboardingProvider::navigateFromSplash()

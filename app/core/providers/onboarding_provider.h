@@ -1,12 +1,13 @@
 #pragma once
 
 #include "models/ip_info_model.h"
+#include "models/ip_info_summary.h"
+#include "utils/change_notifier.h"
 #include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -30,9 +31,9 @@ class OnboardingProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY changed)
-    Q_PROPERTY(bool hasIpInfo READ hasIpInfo NOTIFY changed)
-    Q_PROPERTY(QVariantMap ipInfo READ ipInfoMap NOTIFY changed)
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    // The current connection's IP information; isValid is false until it has arrived.
+    Q_PROPERTY(veln::IpInfoSummary ipInfo READ ipInfoSummary NOTIFY ipInfoChanged)
 
 public:
     OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
@@ -63,11 +64,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void isProcessingChanged();
+    void ipInfoChanged();
 
 private:
-    void notifyListeners() { Q_EMIT changed(); }
-    bool hasIpInfo() const { return m_ipInfo.has_value(); }
-    QVariantMap ipInfoMap() const;
+    void notifyListeners();
+    IpInfoSummary ipInfoSummary() const;
     void _setOnboardingCompleted();
     QCoro::Task<void> _requestOnboardingPermissions();
 
@@ -78,6 +80,8 @@ private:
     UserProvider &m_userProvider;
     std::optional<IpInfoModel> m_ipInfo;
     bool m_isProcessing = false;
+    ChangeNotifier<bool> m_processingNotifier;
+    ChangeNotifier<IpInfoSummary> m_ipInfoNotifier;
 };
 
 } // namespace veln

@@ -1,15 +1,19 @@
 #include "providers/provider_tree.h"
 
+#include "config/app_config.h"
 #include "engine/plugin_registry.h"
+#include "platform/haptics.h"
 #include "platform/share_sheet.h"
+#include "providers/app_links.h"
 #include "providers/onboarding_provider.h"
-#include "providers/user_provider.h"
-// The catalogue and the connection controller join the tree as soon as they are part of the build.
 #include "providers/servers_provider.h"
+#include "providers/tray_service_singleton.h"
+#include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
+#include "services/macos_tray_service.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/push_notifications/push_notifications_service.h"
@@ -19,14 +23,13 @@
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 
-#include <QtGlobal>
+#include <QQmlEngine>
 
 namespace veln {
 
 namespace {
-
-ProviderTree *g_tree = nullptr;
-
+// The QML engine's link to the tree that serves its singletons.
+constexpr char kTreeProperty[] = "_veln_providerTree";
 } // namespace
 
 ProviderTree::ProviderTree(PluginRegistry &plugins, QObject *parent)
@@ -37,14 +40,12 @@ ProviderTree::ProviderTree(PluginRegistry &plugins, QObject *parent)
 ProviderTree::ProviderTree(PluginRegistry &plugins, ServiceRegistry &registry, Clock &clock, QObject *parent)
     : QObject(parent), m_plugins(plugins), m_registry(registry), m_clock(clock)
 {
-    Q_ASSERT_X(!g_tree, "ProviderTree", "only one provider tree at a time");
-    g_tree = this;
-    // QML reads the catalogue through its singleton; it is created on that first read.
-    ServersProvider::setInstanceSource([this] { return &serversProvider(); });
 }
 
 ProviderTree::~ProviderTree()
 {
+    if (m_qmlEngine && of(m_qmlEngine) == this)
+        m_qmlEngine->setProperty(kTreeProperty, QVariant());
     // Readers before what they read: the connection controller and the onboarding flow hold
     // the user state.
     if (m_vpn)
@@ -57,21 +58,31 @@ ProviderTree::~ProviderTree()
     if (m_user)
         m_user->dispose();
     m_user.reset();
-    if (g_tree == this) {
-        g_tree = nullptr;
-        ServersProvider::setInstanceSource({});
-    }
+    m_appLinks.reset();
+    // The services go in the reverse of the order the providers first needed them.
+    while (!m_services.empty())
+        m_services.pop_back();
 }
 
-ProviderTree &ProviderTree::instance()
+void ProviderTree::attachTo(QQmlEngine *engine)
 {
-    Q_ASSERT_X(g_tree, "ProviderTree::instance", "no provider tree has been built");
-    return *g_tree;
+    m_qmlEngine = engine;
+    engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
 }
 
-bool ProviderTree::exists()
+ProviderTree *ProviderTree::of(QQmlEngine *engine)
 {
-    return g_tree != nullptr;
+    if (!engine)
+        return nullptr;
+    return qobject_cast<ProviderTree *>(engine->property(kTreeProperty).value<QObject *>());
+}
+
+template <class T>
+T &ProviderTree::service()
+{
+    std::shared_ptr<T> shared = m_registry.share<T>();
+    m_services.push_back(shared);
+    return *shared;
 }
 
 void ProviderTree::build()
@@ -85,18 +96,18 @@ UserProvider &ProviderTree::userProvider()
 {
     if (!m_user) {
         UserProvider::Collaborators collaborators{
-            m_registry.get<Router>(),
-            m_registry.get<AuthService>(),
-            m_registry.get<PreferencesService>(),
-            m_registry.get<AnalyticsService>(),
-            m_registry.get<SnackBarService>(),
-            m_registry.get<PushNotificationsService>(),
-            m_registry.get<ReferralService>(),
+            service<Router>(),
+            service<AuthService>(),
+            service<PreferencesService>(),
+            service<AnalyticsService>(),
+            service<SnackBarService>(),
+            service<PushNotificationsService>(),
+            service<ReferralService>(),
             m_plugins.has<ShareSheet>() ? &m_plugins.get<ShareSheet>() : nullptr,
             m_clock,
         };
         m_user = std::make_unique<UserProvider>(collaborators, m_registry.create<NetworkService>());
-        m_user->init(); // fire-and-forget: continues in the background, handles its own failures
+        m_background.start(m_user->init()); // continues in the background, handles its own failures
     }
     return *m_user;
 }
@@ -105,9 +116,9 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 {
     if (!m_onboarding) {
         UserProvider &user = userProvider();
-        m_onboarding = std::make_unique<OnboardingProvider>(
-            m_registry.create<NetworkService>(), m_registry.get<PreferencesService>(),
-            m_registry.get<PushNotificationsService>(), m_registry.get<Router>(), user);
+        m_onboarding = std::make_unique<OnboardingProvider>(m_registry.create<NetworkService>(),
+                                                            service<PreferencesService>(),
+                                                            service<PushNotificationsService>(), service<Router>(), user);
     }
     return *m_onboarding;
 }
@@ -115,9 +126,9 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
-        m_servers = std::make_shared<ServersProvider>(m_registry.create<NetworkService>(),
-                                                      m_registry.get<PreferencesService>());
-        m_servers->_loadFromCacheFirst(); // fire-and-forget: continues in the background
+        m_servers = std::make_unique<ServersProvider>(m_registry.create<NetworkService>(), service<PreferencesService>());
+        m_background.start(m_servers->_loadFromCacheFirst()); // reading the cache involves no waiting
+        wireSelection();
     }
     return *m_servers;
 }
@@ -126,13 +137,66 @@ VpnProvider &ProviderTree::vpnProvider()
 {
     if (!m_vpn) {
         UserProvider &user = userProvider();
-        m_vpn = std::make_shared<VpnProvider>(user, m_registry.get<SnackBarService>(),
-                                              m_registry.get<PreferencesService>(),
-                                              m_registry.create<NetworkService>(), m_registry.get<VpnService>(),
-                                              nullptr /* the engine's haptics */, &m_clock);
-        m_vpn->init(); // fire-and-forget: logs its own failures
+        m_vpn = std::make_unique<VpnProvider>(user, service<SnackBarService>(), service<PreferencesService>(),
+                                              m_registry.create<NetworkService>(), service<VpnService>(),
+                                              m_plugins.has<Haptics>() ? &m_plugins.get<Haptics>() : nullptr,
+                                              &m_clock);
+        // A server picked in the list is looked up in the catalogue here, so the EAP credential
+        // never passes through QML.
+        m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });
+        wireSelection();
+        m_background.start(m_vpn->init()); // logs its own failures
     }
     return *m_vpn;
+}
+
+void ProviderTree::wireSelection()
+{
+    if (!m_vpn || !m_servers)
+        return;
+    // The catalogue marks the chosen server's row.
+    const auto select = [vpn = m_vpn.get(), servers = m_servers.get()] {
+        const auto &chosen = vpn->server();
+        servers->model()->setSelectedId(chosen ? std::optional<qint64>(chosen->id) : std::nullopt);
+    };
+    select();
+    QObject::connect(m_vpn.get(), &VpnProvider::serverChanged, m_servers.get(), select);
+}
+
+AppLinks &ProviderTree::appLinks()
+{
+    if (!m_appLinks) {
+        const AppConfig &config = AppConfig::current();
+        m_appLinks = std::make_unique<AppLinks>(config.supportEmail, config.siteUrl);
+    }
+    return *m_appLinks;
+}
+
+MacOSTrayService &ProviderTree::trayService()
+{
+    return service<MacOSTrayService>();
+}
+
+template <> UserProvider &ProviderTree::get<UserProvider>() { return userProvider(); }
+template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>() { return onboardingProvider(); }
+template <> ServersProvider &ProviderTree::get<ServersProvider>() { return serversProvider(); }
+template <> VpnProvider &ProviderTree::get<VpnProvider>() { return vpnProvider(); }
+template <> AppLinks &ProviderTree::get<AppLinks>() { return appLinks(); }
+template <> MacOSTrayService &ProviderTree::get<MacOSTrayService>() { return trayService(); }
+
+AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    return ProviderTree::qmlSingleton<AppLinks>(qmlEngine);
+}
+
+MacOSTrayService *TrayServiceSingleton::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    // Interfaces built without the whole start-up (tests, screenshots) may have no tray.
+    if (!ServiceRegistry::instance().isRegistered<MacOSTrayService>()) {
+        qWarning("MacOSTrayService: no tray service in this run");
+        return nullptr;
+    }
+    return ProviderTree::qmlSingleton<MacOSTrayService>(qmlEngine);
 }
 
 } // namespace veln

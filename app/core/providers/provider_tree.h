@@ -1,12 +1,22 @@
 #pragma once
 
+#include "utils/background_tasks.h"
+
+#include <QJSEngine>
 #include <QObject>
+#include <QPointer>
+#include <QtGlobal>
 
 #include <memory>
+#include <vector>
+
+class QQmlEngine;
 
 namespace veln {
 
+class AppLinks;
 class Clock;
+class MacOSTrayService;
 class OnboardingProvider;
 class PluginRegistry;
 class ServersProvider;
@@ -16,8 +26,11 @@ class VpnProvider;
 
 // The root of the interface's state: owns the four providers, builds VpnProvider (and with it
 // UserProvider) when first built, the other two on their first read, and disposes every one it
-// built when torn down. Screens reach the providers through their QML singletons, whose
-// create() hands out this tree's instances.
+// built when torn down. It is also where QML's C++ singletons come from: attached to a QML
+// engine, it answers each singleton's create() with its own instance (C++-owned).
+//
+// The tree holds a share of every service its providers use, so the services outlive the
+// providers whichever is torn down first (the registry or the tree).
 class ProviderTree : public QObject
 {
     Q_OBJECT
@@ -28,9 +41,25 @@ public:
     ProviderTree(PluginRegistry &plugins, ServiceRegistry &registry, Clock &clock, QObject *parent = nullptr);
     ~ProviderTree() override;
 
-    // The tree in force; a programming error before one exists.
-    static ProviderTree &instance();
-    static bool exists();
+    // From now on the QML singletons of `engine` are this tree's objects.
+    void attachTo(QQmlEngine *engine);
+    // The tree attached to `engine`, or null.
+    static ProviderTree *of(QQmlEngine *engine);
+
+    // The create() of every C++ QML singleton: the instance of the tree attached to the engine
+    // (made on this first read), or null with a warning when no tree is attached.
+    template <class T>
+    static T *qmlSingleton(QQmlEngine *engine)
+    {
+        ProviderTree *tree = of(engine);
+        if (!tree) {
+            qWarning("%s: read before the provider tree was built", T::staticMetaObject.className());
+            return nullptr;
+        }
+        T *object = &tree->get<T>();
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    }
 
     // Creates the eager providers and starts their init() without waiting.
     void build();
@@ -42,6 +71,11 @@ public:
     OnboardingProvider &onboardingProvider();
     ServersProvider &serversProvider();
     VpnProvider &vpnProvider();
+    AppLinks &appLinks();
+    MacOSTrayService &trayService();
+
+    template <class T>
+    T &get();
 
     // Whether a provider has been created yet (a read creates it).
     bool hasUserProvider() const { return bool(m_user); }
@@ -50,14 +84,29 @@ public:
     bool hasVpnProvider() const { return bool(m_vpn); }
 
 private:
+    template <class T>
+    T &service();
+    void wireSelection();
+
     PluginRegistry &m_plugins;
     ServiceRegistry &m_registry;
     Clock &m_clock;
+    QPointer<QQmlEngine> m_qmlEngine;
+    // Before the providers, so that it goes after them.
+    std::vector<std::shared_ptr<void>> m_services;
     std::unique_ptr<UserProvider> m_user;
     std::unique_ptr<OnboardingProvider> m_onboarding;
-    // Shared pointers: they destroy a holder whose type this file may not see completely.
-    std::shared_ptr<ServersProvider> m_servers;
-    std::shared_ptr<VpnProvider> m_vpn;
+    std::unique_ptr<ServersProvider> m_servers;
+    std::unique_ptr<VpnProvider> m_vpn;
+    std::unique_ptr<AppLinks> m_appLinks;
+    BackgroundTasks m_background;
 };
+
+template <> UserProvider &ProviderTree::get<UserProvider>();
+template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>();
+template <> ServersProvider &ProviderTree::get<ServersProvider>();
+template <> VpnProvider &ProviderTree::get<VpnProvider>();
+template <> AppLinks &ProviderTree::get<AppLinks>();
+template <> MacOSTrayService &ProviderTree::get<MacOSTrayService>();
 
 } // namespace veln

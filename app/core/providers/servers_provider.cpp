@@ -1,13 +1,12 @@
 #include "providers/servers_provider.h"
 
+#include "providers/provider_tree.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "utils/errors.h"
 
-#include <QJSEngine>
 #include <QMetaEnum>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace veln {
 
@@ -21,25 +20,22 @@ ServersProvider::ServersProvider(std::unique_ptr<NetworkService> network, Prefer
 
 ServersProvider::~ServersProvider() = default;
 
-namespace {
-std::function<ServersProvider *()> &instanceSource()
+ServersProvider *ServersProvider::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    static std::function<ServersProvider *()> source;
-    return source;
-}
-} // namespace
-
-void ServersProvider::setInstanceSource(std::function<ServersProvider *()> source)
-{
-    instanceSource() = std::move(source);
+    return ProviderTree::qmlSingleton<ServersProvider>(qmlEngine);
 }
 
-ServersProvider *ServersProvider::create(QQmlEngine *, QJSEngine *)
+void ServersProvider::notifyListeners()
 {
-    ServersProvider *provider = instanceSource() ? instanceSource()() : nullptr;
-    if (provider)
-        QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
-    return provider;
+    m_loadingStateNotifier.update(m_loadingState, [this] { Q_EMIT loadingStateChanged(); });
+    m_hasLoadedNotifier.update(m_hasLoaded, [this] { Q_EMIT hasLoadedChanged(); });
+    Q_EMIT changed();
+}
+
+void ServersProvider::setServers(const QList<ServerModel> &servers)
+{
+    m_servers = servers;
+    m_model.setServers(servers);
 }
 
 QString ServersProvider::textOf(LoadingState state)
@@ -54,10 +50,10 @@ QCoro::Task<void> ServersProvider::_loadFromCacheFirst()
     try {
         const QList<ServerModel> cached = m_preferences.loadServers();
         if (!cached.isEmpty()) {
-            m_servers = cached;
+            setServers(cached);
             m_loadingState = LoadingState::loaded;
             m_hasLoaded = true;
-            Q_EMIT changed();
+            notifyListeners();
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("Failed to load servers from cache: ") + errorText(error));
@@ -71,7 +67,7 @@ QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
     QPointer<ServersProvider> self(this);
     try {
         m_loadingState = m_servers.isEmpty() ? LoadingState::loading : LoadingState::refreshing;
-        Q_EMIT changed();
+        notifyListeners();
         if (!forceRefresh && !m_hasLoaded) {
             auto cacheRead = _loadFromCacheFirst();
             co_await std::move(cacheRead);
@@ -81,7 +77,7 @@ QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
         if (!self)
             co_return;
         if (!servers.isEmpty()) {
-            m_servers = servers;
+            setServers(servers);
             m_loadingState = LoadingState::loaded;
             m_hasLoaded = true;
             _saveToCache(servers);
@@ -95,7 +91,7 @@ QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
         m_loadingState = LoadingState::error;
         log(QStringLiteral("Failed to load servers: ") + errorText(error));
     }
-    Q_EMIT changed();
+    notifyListeners();
 }
 
 std::optional<ServerModel> ServersProvider::serverById(qint64 id) const
@@ -107,30 +103,14 @@ std::optional<ServerModel> ServersProvider::serverById(qint64 id) const
     return std::nullopt;
 }
 
-void ServersProvider::load(bool forceRefresh)
+QCoro::QmlTask ServersProvider::load(bool forceRefresh)
 {
-    // Fire-and-forget: loadServers never throws and reports through the state.
-    loadServers(forceRefresh);
+    return loadServers(forceRefresh);
 }
 
 void ServersProvider::_saveToCache(const QList<ServerModel> &servers)
 {
     m_preferences.saveServers(servers);
-}
-
-QVariantList ServersProvider::serversForQml() const
-{
-    // Everything a row shows; the EAP secret stays in C++.
-    QVariantList out;
-    for (const ServerModel &server : m_servers) {
-        out << QVariantMap{{QStringLiteral("id"), server.id},
-                           {QStringLiteral("name"), server.name},
-                           {QStringLiteral("flag"), server.flag},
-                           {QStringLiteral("country"), server.country},
-                           {QStringLiteral("status"), server.status},
-                           {QStringLiteral("ipAddress"), server.ipAddress.value_or(QString())}};
-    }
-    return out;
 }
 
 } // namespace veln

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "models/server_model.h"
+#include "providers/server_list_model.h"
+#include "utils/change_notifier.h"
 #include "utils/logger.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,23 +30,34 @@ class ServersProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantList servers READ serversForQml NOTIFY changed)
-    Q_PROPERTY(LoadingState loadingState READ loadingState NOTIFY changed)
-    Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY changed)
+    Q_PROPERTY(veln::ServerListModel *servers READ model CONSTANT)
+    Q_PROPERTY(LoadingState loadingState READ loadingState NOTIFY loadingStateChanged)
+    Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
 public:
-    // ServersLoadingState
-    enum class LoadingState { initial, loading, loaded, error, refreshing };
+    // ServersLoadingState. QML reads enumeration values only when they begin with a capital:
+    // ServersProvider.Loading, ...
+    enum class LoadingState {
+        initial,
+        loading,
+        loaded,
+        error,
+        refreshing,
+        Initial = initial,
+        Loading = loading,
+        Loaded = loaded,
+        Error = error,
+        Refreshing = refreshing,
+    };
     Q_ENUM(LoadingState)
 
     ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, QObject *parent = nullptr);
     ~ServersProvider() override;
 
-    // QML's instance: the provider tree creates the provider when a screen first reads it, so it
-    // installs the function that gives (and on the first call creates) its instance.
-    static void setInstanceSource(std::function<ServersProvider *()> source);
+    // QML's instance: the provider tree's (C++-owned), created on this first read.
     static ServersProvider *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     const QList<ServerModel> &servers() const { return m_servers; }
+    ServerListModel *model() { return &m_model; }
     LoadingState loadingState() const { return m_loadingState; }
     std::optional<ServerModel> serverById(qint64 id) const;
     bool hasLoaded() const { return m_hasLoaded; }
@@ -53,8 +65,8 @@ public:
     // Completes when the load has ended, successfully or not; never throws. Only a load that
     // has no list to show (`loading`) refuses an unforced second one.
     QCoro::Task<void> loadServers(bool forceRefresh = false);
-    // For QML: starts loadServers; the task is not awaited (its outcome is in the state).
-    Q_INVOKABLE void load(bool forceRefresh = false);
+    // For QML: loadServers, awaitable (pull-to-refresh closes its indicator when it completes).
+    Q_INVOKABLE QCoro::QmlTask load(bool forceRefresh = false);
 
     // Run by the provider tree right after construction; reading the cache involves no waiting.
     QCoro::Task<void> _loadFromCacheFirst();
@@ -64,14 +76,20 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void loadingStateChanged();
+    void hasLoadedChanged();
 
 private:
-    QVariantList serversForQml() const;
+    void notifyListeners();
+    void setServers(const QList<ServerModel> &servers);
     void _saveToCache(const QList<ServerModel> &servers);
 
     std::unique_ptr<NetworkService> m_network;
     PreferencesService &m_preferences;
     QList<ServerModel> m_servers;
+    ServerListModel m_model;
+    ChangeNotifier<LoadingState> m_loadingStateNotifier;
+    ChangeNotifier<bool> m_hasLoadedNotifier;
     LoadingState m_loadingState = LoadingState::initial;
     bool m_hasLoaded = false;
 };

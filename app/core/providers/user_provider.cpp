@@ -37,8 +37,8 @@ constexpr qint64 kRefreshAgeSeconds = 30 * 60;
 UserProvider::UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent)
     : QObject(parent), Logger(QStringLiteral("UserProvider")), m_c(collaborators), m_network(std::move(network))
 {
-    // Fire-and-forget: the handler's own failures are handled inside it.
-    m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { _onAuthChanged(); });
+    // Not awaited: the handler's own failures are handled inside it.
+    m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { m_background.start(_onAuthChanged()); });
 }
 
 UserProvider::~UserProvider()
@@ -46,15 +46,17 @@ UserProvider::~UserProvider()
     dispose();
 }
 
-UserProvider *UserProvider::create(QQmlEngine *, QJSEngine *)
+UserProvider *UserProvider::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    if (!ProviderTree::exists()) {
-        qWarning("UserProvider: read before the provider tree was built");
-        return nullptr;
-    }
-    UserProvider *provider = &ProviderTree::instance().userProvider();
-    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
-    return provider;
+    return ProviderTree::qmlSingleton<UserProvider>(qmlEngine);
+}
+
+void UserProvider::notifyListeners()
+{
+    m_authorizedNotifier.update(isAuthorized(), [this] { Q_EMIT isAuthorizedChanged(); });
+    m_loadingNotifier.update(m_isLoading, [this] { Q_EMIT isLoadingChanged(); });
+    m_userNotifier.update(userSummary(), [this] { Q_EMIT userChanged(); });
+    Q_EMIT changed();
 }
 
 bool UserProvider::isAuthorized() const
@@ -67,9 +69,9 @@ bool UserProvider::isRefreshTimerActive() const
     return m_userRefreshTimer && m_userRefreshTimer->isActive();
 }
 
-QVariantMap UserProvider::userMap() const
+UserSummary UserProvider::userSummary() const
 {
-    return m_user ? m_user->toJson().toVariantMap() : QVariantMap();
+    return m_user ? UserSummary::of(*m_user) : UserSummary{};
 }
 
 QCoro::Task<void> UserProvider::init()
@@ -89,8 +91,8 @@ QCoro::Task<void> UserProvider::init()
         m_user.reset(); // an unreadable cache is as good as none
     }
     _startUserRefreshTimer();
-    // Fire-and-forget: fetchUser never throws and logs its own failures.
-    fetchUser(true);
+    // Not awaited: fetchUser never throws and logs its own failures.
+    m_background.start(fetchUser(true));
 }
 
 QCoro::Task<void> UserProvider::fetchUser(bool force)
@@ -124,7 +126,7 @@ void UserProvider::_startUserRefreshTimer()
     m_userRefreshTimer = m_c.clock.createTimer(this);
     connect(m_userRefreshTimer.get(), &Timer::timeout, this, [this] {
         if (isAuthorized())
-            fetchUser(); // fire-and-forget: never throws, a failure is retried at the next tick
+            m_background.start(fetchUser()); // never throws; a failure is retried at the next tick
     });
     m_userRefreshTimer->start(kRefreshCheckInterval);
 }
@@ -313,14 +315,15 @@ QCoro::Task<void> UserProvider::deleteAccount()
 
 QCoro::Task<void> UserProvider::shareInviteLink()
 {
-    // Fire-and-forget: an analytics outage must not hold up or fail the share.
-    [](AnalyticsService &analytics) -> QCoro::Task<void> {
+    // Not awaited: an analytics outage must not hold up or fail the share.
+    m_background.start([](AnalyticsService &analytics) -> QCoro::Task<void> {
         try {
-            auto logging = analytics.logEvent(ShareInviteLinkPressedEvent());
+            const ShareInviteLinkPressedEvent event;
+            auto logging = analytics.logEvent(event);
             co_await std::move(logging);
         } catch (const std::exception &) {
         }
-    }(m_c.analytics);
+    }(m_c.analytics));
     QPointer<UserProvider> self(this);
     try {
         if (!m_user)
@@ -364,12 +367,12 @@ QCoro::QmlTask UserProvider::verifyCodeFromQml(const QString &code, const QStrin
 
 void UserProvider::startResendVerificationCode(const QString &email)
 {
-    resendVerificationCode(email); // fire-and-forget: failures become notices inside
+    m_background.start(resendVerificationCode(email)); // failures become notices inside
 }
 
 void UserProvider::startFetchUser(bool force)
 {
-    fetchUser(force); // fire-and-forget: never throws
+    m_background.start(fetchUser(force)); // never throws
 }
 
 QCoro::QmlTask UserProvider::logoutFromQml()
@@ -384,7 +387,7 @@ QCoro::QmlTask UserProvider::deleteAccountFromQml()
 
 void UserProvider::startShareInviteLink()
 {
-    shareInviteLink(); // fire-and-forget: failures become notices inside
+    m_background.start(shareInviteLink()); // failures become notices inside
 }
 
 } // namespace veln

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "models/user_model.h"
+#include "models/user_summary.h"
+#include "utils/background_tasks.h"
+#include "utils/change_notifier.h"
 #include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -40,10 +42,10 @@ class UserProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool hasUser READ hasUser NOTIFY changed)
-    Q_PROPERTY(QVariantMap user READ userMap NOTIFY changed)
+    Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY isAuthorizedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The signed-in user; isValid is false until the record is known.
+    Q_PROPERTY(veln::UserSummary user READ userSummary NOTIFY userChanged)
 
 public:
     struct Collaborators
@@ -97,11 +99,13 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void isAuthorizedChanged();
+    void isLoadingChanged();
+    void userChanged();
 
 private:
-    void notifyListeners() { Q_EMIT changed(); }
-    bool hasUser() const { return m_user.has_value(); }
-    QVariantMap userMap() const;
+    void notifyListeners();
+    UserSummary userSummary() const;
     bool _shouldFetchUserNow() const;
     void _startUserRefreshTimer();
     void _stopUserRefreshTimer();
@@ -120,6 +124,10 @@ private:
     std::optional<QDateTime> m_lastUserFetchAt;
     std::unique_ptr<Timer> m_userRefreshTimer;
     QMetaObject::Connection m_authListener;
+    ChangeNotifier<bool> m_authorizedNotifier;
+    ChangeNotifier<bool> m_loadingNotifier;
+    ChangeNotifier<UserSummary> m_userNotifier;
+    BackgroundTasks m_background;
 };
 
 } // namespace veln

@@ -1,8 +1,7 @@
 #include "providers/vpn_provider.h"
 
-#include "engine/engine.h"
 #include "platform/haptics.h"
-#include "providers/servers_provider.h"
+#include "providers/provider_tree.h"
 #include "providers/user_provider.h"
 #include "i18n/translator.h"
 #include "services/network/network_service.h"
@@ -15,14 +14,11 @@
 #include "services/review_request.h"
 #include "utils/timer.h"
 
-#include <QJSEngine>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace veln {
 
 namespace {
-VpnProvider *g_instance = nullptr;
 constexpr std::chrono::seconds kTick(1);
 constexpr std::chrono::seconds kConnectingTimeout(10);
 } // namespace
@@ -95,37 +91,36 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
     , m_haptics(haptics)
     , m_clock(clock ? *clock : Clock::current())
 {
-    if (!m_haptics) {
-        Engine *engine = Engine::current();
-        if (engine && engine->plugins().has<Haptics>())
-            m_haptics = &engine->plugins().get<Haptics>();
-    }
     m_errorDetector = std::make_unique<ConnectionErrorDetector>(
         m_clock, [this] { showError(QStringLiteral("try_again_later")); },
         [this] {
-            // Fire-and-forget: the notice and the disconnect are the whole reaction.
-            _onConnectingTimeout();
+            // Not awaited: the notice and the disconnect are the whole reaction.
+            m_background.start(_onConnectingTimeout());
         });
-    g_instance = this;
 }
 
 VpnProvider::~VpnProvider()
 {
     dispose();
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
-VpnProvider *VpnProvider::instance()
+VpnProvider *VpnProvider::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    return g_instance;
+    return ProviderTree::qmlSingleton<VpnProvider>(qmlEngine);
 }
 
-VpnProvider *VpnProvider::create(QQmlEngine *, QJSEngine *)
+void VpnProvider::setServerLookup(std::function<std::optional<ServerModel>(qint64)> lookup)
 {
-    if (g_instance)
-        QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
+    m_serverLookup = std::move(lookup);
+}
+
+void VpnProvider::notifyListeners()
+{
+    m_statusNotifier.update(status(), [this] { Q_EMIT statusChanged(); });
+    m_serverNotifier.update(serverSummary(), [this] { Q_EMIT serverChanged(); });
+    m_connectionTimeNotifier.update(m_sessionSeconds, [this] { Q_EMIT connectionTimeChanged(); });
+    m_sessionRunningNotifier.update(m_isSessionRunning, [this] { Q_EMIT isSessionRunningChanged(); });
+    Q_EMIT changed();
 }
 
 const std::optional<ServerModel> &VpnProvider::server() const
@@ -143,17 +138,10 @@ QString VpnProvider::connectionTimeText() const
     return DurationExtension::formatTime(std::chrono::seconds(m_sessionSeconds));
 }
 
-QVariantMap VpnProvider::serverMap() const
+ServerSummary VpnProvider::serverSummary() const
 {
     const auto &chosen = server();
-    if (!chosen)
-        return {};
-    return {{QStringLiteral("id"), chosen->id},
-            {QStringLiteral("name"), chosen->name},
-            {QStringLiteral("flag"), chosen->flag},
-            {QStringLiteral("country"), chosen->country},
-            {QStringLiteral("status"), chosen->status},
-            {QStringLiteral("ipAddress"), chosen->ipAddress.value_or(QString())}};
+    return chosen ? ServerSummary::of(*chosen) : ServerSummary{};
 }
 
 void VpnProvider::showError(const QString &key)
@@ -204,8 +192,8 @@ QCoro::Task<void> VpnProvider::init()
 
 void VpnProvider::startValidation()
 {
-    // Fire-and-forget: _validateConnection logs its own failures.
-    _validateConnection();
+    // Not awaited: _validateConnection logs its own failures.
+    m_background.start(_validateConnection());
 }
 
 QCoro::Task<void> VpnProvider::_validateConnection()
@@ -249,8 +237,8 @@ QCoro::Task<void> VpnProvider::connect()
         showError(QStringLiteral("choose_server"));
         co_return;
     }
-    // Fire-and-forget: a failed report is logged and never delays the connection.
-    _reportConnectionIntent();
+    // Not awaited: a failed report is logged and never delays the connection.
+    m_background.start(_reportConnectionIntent());
     auto connecting = m_vpnService.connect();
     co_await std::move(connecting);
     if (self)
@@ -260,12 +248,14 @@ QCoro::Task<void> VpnProvider::connect()
 QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
 {
     QPointer<VpnProvider> self(this);
+    // Before the request: the facility reports disconnecting while it handles it, and a fall
+    // back from connecting that was asked for is no failure to report.
+    m_errorDetector->disable();
     auto stopping = m_vpnService.disconnect(userRequested);
     co_await std::move(stopping);
     if (!self)
         co_return;
     _stopSessionTimer();
-    m_errorDetector->disable();
     if (userRequested) {
         auto review = requestReview();
         co_await std::move(review);
@@ -275,14 +265,22 @@ QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
 QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
 {
     QPointer<VpnProvider> self(this);
-    auto changing = m_vpnService.changeServer(std::move(server), [self] {
-        // Fire-and-forget, as in connect().
+    // The change takes the tunnel down on purpose: that fall back is not a failed attempt. The
+    // reconnection that follows is watched again, as any connect() is.
+    m_errorDetector->disable();
+    bool reconnected = false;
+    auto changing = m_vpnService.changeServer(std::move(server), [self, &reconnected] {
+        reconnected = true;
+        // Not awaited, as in connect().
         if (self)
-            self->_reportConnectionIntent();
+            self->m_background.start(self->_reportConnectionIntent());
     });
     co_await std::move(changing);
-    if (self)
-        notifyListeners();
+    if (!self)
+        co_return;
+    if (reconnected)
+        m_errorDetector->enable();
+    notifyListeners();
 }
 
 void VpnProvider::setServer(const std::optional<ServerModel> &server)
@@ -397,22 +395,24 @@ void VpnProvider::dispose()
     m_errorDetector->dispose();
 }
 
-void VpnProvider::startConnect()
+QCoro::QmlTask VpnProvider::startConnect()
 {
-    connect(); // fire-and-forget: never throws
+    return connect();
 }
 
-void VpnProvider::startDisconnect(bool userRequested)
+QCoro::QmlTask VpnProvider::startDisconnect(bool userRequested)
 {
-    disconnect(userRequested); // fire-and-forget: never throws
+    return disconnect(userRequested);
 }
 
-void VpnProvider::changeServerTo(ServersProvider *catalogue, qint64 serverId)
+QCoro::QmlTask VpnProvider::changeServer(qint64 serverId)
 {
-    if (!catalogue)
-        return;
-    if (std::optional<ServerModel> chosen = catalogue->serverById(serverId))
-        changeServer(*chosen); // fire-and-forget: never throws
+    std::optional<ServerModel> chosen = m_serverLookup ? m_serverLookup(serverId) : std::nullopt;
+    if (!chosen) {
+        log(QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue"));
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return changeServer(*std::move(chosen));
 }
 
 } // namespace veln

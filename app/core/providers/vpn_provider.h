@@ -1,12 +1,15 @@
 #pragma once
 
 #include "models/server_model.h"
+#include "models/server_summary.h"
 #include "services/vpn_status.h"
+#include "utils/background_tasks.h"
+#include "utils/change_notifier.h"
 #include "utils/logger.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -23,7 +26,6 @@ class Clock;
 class Haptics;
 class NetworkService;
 class PreferencesService;
-class ServersProvider;
 class SnackBarService;
 class Timer;
 class UserProvider;
@@ -39,14 +41,13 @@ class VpnProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_MOC_INCLUDE("providers/servers_provider.h")
-    // VPNStatus in declaration order: 0 connected, 1 disconnected, 2 connecting, 3 disconnecting.
-    Q_PROPERTY(int status READ statusIndex NOTIFY changed)
-    Q_PROPERTY(double connectionTimeMs READ connectionTimeMs NOTIFY changed)
-    Q_PROPERTY(QString connectionTimeText READ connectionTimeText NOTIFY changed)
-    Q_PROPERTY(bool isSessionRunning READ isSessionRunning NOTIFY changed)
-    Q_PROPERTY(bool hasServer READ hasServer NOTIFY changed)
-    Q_PROPERTY(QVariantMap server READ serverMap NOTIFY changed)
+    Q_PROPERTY(veln::VPNStatusType::VPNStatus status READ status NOTIFY statusChanged)
+    // The chosen server; isValid is false while none is chosen.
+    Q_PROPERTY(veln::ServerSummary server READ serverSummary NOTIFY serverChanged)
+    // Whole seconds connected, and the same as "HH:MM:SS".
+    Q_PROPERTY(qint64 connectionTime READ connectionSeconds NOTIFY connectionTimeChanged)
+    Q_PROPERTY(QString connectionTimeText READ connectionTimeText NOTIFY connectionTimeChanged)
+    Q_PROPERTY(bool isSessionRunning READ isSessionRunning NOTIFY isSessionRunningChanged)
 
 public:
     // What the controller reads of the user state: an object that signals changed() and whether
@@ -66,9 +67,11 @@ public:
                 Clock *clock = nullptr, QObject *parent = nullptr);
     ~VpnProvider() override;
 
-    // QML's instance: the one the provider tree created (C++-owned); set by its constructor.
+    // QML's instance: the provider tree's (C++-owned).
     static VpnProvider *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
-    static VpnProvider *instance();
+
+    // Where changeServer(id) finds the record of a server picked in the list (the catalogue).
+    void setServerLookup(std::function<std::optional<ServerModel>(qint64)> lookup);
 
     // Started by the provider tree, not awaited. Never throws.
     QCoro::Task<void> init();
@@ -85,17 +88,21 @@ public:
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
-    // QML forms, started and left to finish (they never throw). changeServerTo picks the record
-    // with `serverId` from the server list (the EAP credential never passes through QML).
-    Q_INVOKABLE void startConnect();
-    Q_INVOKABLE void startDisconnect(bool userRequested);
-    Q_INVOKABLE void changeServerTo(veln::ServersProvider *catalogue, qint64 serverId);
+    // QML forms (they never throw). changeServer takes the id of a catalogue server; an id the
+    // catalogue does not hold changes nothing.
+    Q_INVOKABLE QCoro::QmlTask startConnect();
+    Q_INVOKABLE QCoro::QmlTask startDisconnect(bool userRequested);
+    Q_INVOKABLE QCoro::QmlTask changeServer(qint64 serverId);
 
     // Whether the connecting time-out is running (for tests of the detector).
     bool isConnectingTimerActive() const;
 
 Q_SIGNALS:
     void changed();
+    void statusChanged();
+    void serverChanged();
+    void connectionTimeChanged();
+    void isSessionRunningChanged();
 
 private Q_SLOTS:
     void startValidation();
@@ -103,12 +110,10 @@ private Q_SLOTS:
 private:
     class ConnectionErrorDetector;
 
-    void notifyListeners() { Q_EMIT changed(); }
-    int statusIndex() const { return int(status()); }
-    double connectionTimeMs() const { return double(m_sessionSeconds) * 1000.0; }
+    void notifyListeners();
+    qint64 connectionSeconds() const { return m_sessionSeconds; }
     QString connectionTimeText() const;
-    bool hasServer() const { return server().has_value(); }
-    QVariantMap serverMap() const;
+    ServerSummary serverSummary() const;
     bool isAuthorized() const { return m_user.isAuthorized && m_user.isAuthorized(); }
     void showError(const QString &key);
     void hapticSuccess();
@@ -138,6 +143,12 @@ private:
     std::unique_ptr<Timer> m_sessionTimer;
     bool m_isSessionRunning = false;
     bool m_disposed = false;
+    std::function<std::optional<ServerModel>(qint64)> m_serverLookup;
+    ChangeNotifier<VPNStatus> m_statusNotifier;
+    ChangeNotifier<ServerSummary> m_serverNotifier;
+    ChangeNotifier<qint64> m_connectionTimeNotifier;
+    ChangeNotifier<bool> m_sessionRunningNotifier;
+    BackgroundTasks m_background;
 };
 
 } // namespace veln

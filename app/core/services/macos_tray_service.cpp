@@ -1,6 +1,5 @@
 #include "services/macos_tray_service.h"
 
-#include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "i18n/translator.h"
 #include "services/vpn_service.h"
@@ -10,10 +9,10 @@
 
 namespace veln {
 
-MacOSTrayService::MacOSTrayService(VpnService &vpnService, BinaryMessenger *messenger)
+MacOSTrayService::MacOSTrayService(VpnService &vpnService, BinaryMessenger &messenger)
     : Logger(QStringLiteral("MacOSTrayService"))
     , m_vpnService(vpnService)
-    , m_channel(std::make_unique<MethodChannel>(kChannelName, messenger ? messenger : Engine::current()->messenger()))
+    , m_channel(std::make_unique<MethodChannel>(kChannelName, &messenger))
 {
 }
 
@@ -28,6 +27,11 @@ QCoro::Task<void> MacOSTrayService::init()
     // For the life of the application; the listener is never removed.
     QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
                      [this](VPNStatus status) { enqueue(status); }, Qt::QueuedConnection);
+}
+
+QCoro::QmlTask MacOSTrayService::refreshTooltipFromQml()
+{
+    return refreshTooltip();
 }
 
 void MacOSTrayService::enqueue(VPNStatus status)

@@ -3,6 +3,7 @@
 #include "services/vpn_status.h"
 #include "utils/logger.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,20 +19,24 @@ class VpnService;
 
 // Mirrors the tunnel status in the menu-bar icon over "com.quorvix.desktop/tray": the icon shows
 // connected or disconnected, the translated tooltip names the exact status.
-class MacOSTrayService : private Logger
+class MacOSTrayService : public QObject, private Logger
 {
+    Q_OBJECT
+
 public:
     static inline const QString kChannelName = QStringLiteral("com.quorvix.desktop/tray");
 
-    // messenger: the engine's (nullptr → Engine::current()->messenger()).
-    explicit MacOSTrayService(VpnService &vpnService, BinaryMessenger *messenger = nullptr);
-    ~MacOSTrayService();
+    // messenger: the engine's, which carries the tray channel to the host.
+    MacOSTrayService(VpnService &vpnService, BinaryMessenger &messenger);
+    ~MacOSTrayService() override;
 
     // "initialize", then the current status; from then on every broadcast. A failing
     // "initialize" is thrown (start-up cannot go on without the tray's native end).
     QCoro::Task<void> init();
     // Sends status and tooltip again, translated in the current language.
     QCoro::Task<void> refreshTooltip();
+    // For QML (the language screen, once a new language is in effect).
+    Q_INVOKABLE QCoro::QmlTask refreshTooltipFromQml();
 
     // "connected" for connected, "disconnected" for everything else.
     static QString trayStatusFor(VPNStatus status);

@@ -41,7 +41,8 @@ PreferencesService::PreferencesService(KeyValueStore &store, SecureStore &secure
 QCoro::Task<void> PreferencesService::init()
 {
     co_await m_store.open();
-    const std::optional<QString> secrets = co_await m_secureStore.read(kServerSecrets);
+    auto read = m_secureStore.read(kServerSecrets);
+    const std::optional<QString> secrets = co_await std::move(read);
     if (secrets) {
         const QJsonObject map = QJsonDocument::fromJson(secrets->toUtf8()).object();
         for (auto it = map.begin(); it != map.end(); ++it)
@@ -80,16 +81,34 @@ void PreferencesService::rememberSecrets()
     QJsonObject json;
     for (auto it = m_secrets.constBegin(); it != m_secrets.constEnd(); ++it)
         json.insert(QString::number(it.key()), it.value());
-    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-    // Fire and forget like every other preference write; a keychain failure is logged only.
-    [](SecureStore &store, QString value) -> QCoro::Task<void> {
+    // Not awaited, like every other preference write. Writes go one at a time and each writes
+    // the newest set, so a slow write can never land after a newer one.
+    m_secretWrites->pending = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    if (!m_secretWrites->running)
+        writeSecrets(m_secretWrites, m_secureStore);
+}
+
+QCoro::Task<void> PreferencesService::writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store)
+{
+    // The state is shared with the service, so the loop may outlive it; a keychain failure is
+    // logged only.
+    writes->running = true;
+    while (writes->pending) {
+        const QString text = *std::exchange(writes->pending, std::nullopt);
         try {
-            co_await store.write(kServerSecrets, value);
+            auto written = store.write(kServerSecrets, text);
+            co_await std::move(written);
         } catch (const std::exception &error) {
             const QString reason = errorText(error);
             Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain write failed: ") + reason);
         }
-    }(m_secureStore, text);
+    }
+    writes->running = false;
+}
+
+bool PreferencesService::isWritingSecrets() const
+{
+    return m_secretWrites->running;
 }
 
 std::optional<ServerModel> PreferencesService::getServer() const

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace veln {
@@ -64,14 +65,25 @@ public:
     // Milliseconds since the epoch, rounded towards minus infinity (as the store keeps them).
     static qint64 epochMilliseconds(std::chrono::system_clock::time_point time);
 
+    // Whether a keychain write of the server secrets is still under way.
+    bool isWritingSecrets() const;
+
 private:
+    struct SecretWrites
+    {
+        std::optional<QString> pending;
+        bool running = false;
+    };
+
     ServerModel withSecret(const QJsonObject &json) const;
     void rememberSecrets();
+    static QCoro::Task<void> writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store);
 
     KeyValueStore *m_shared = nullptr;
     KeyValueStore &m_store;
     SecureStore &m_secureStore;
     QHash<qint64, QString> m_secrets;
+    std::shared_ptr<SecretWrites> m_secretWrites = std::make_shared<SecretWrites>();
 };
 
 } // namespace veln

@@ -11,7 +11,8 @@ QCoro::Task<void> requestReview(BinaryMessenger *messenger)
 {
     MethodChannel channel(QStringLiteral("com.quorvix.desktop/review"), messenger);
     try {
-        co_await channel.invokeMethod(QStringLiteral("requestReview"));
+        auto requested = channel.invokeMethod(QStringLiteral("requestReview"));
+        co_await std::move(requested);
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to request review: ") + errorText(error));
     }
@@ -20,7 +21,8 @@ QCoro::Task<void> requestReview(BinaryMessenger *messenger)
 QCoro::Task<void> requestReview()
 {
     Engine *engine = Engine::current();
-    co_await requestReview(engine ? engine->messenger() : nullptr);
+    auto requested = requestReview(engine ? engine->messenger() : nullptr);
+    co_await std::move(requested);
 }
 
 } // namespace veln

@@ -5,7 +5,7 @@
 #include "services/preferences_service.h"
 #include "utils/errors.h"
 
-#include <QTimer>
+#include <QCoroSignal>
 
 namespace veln {
 
@@ -20,11 +20,20 @@ VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analyt
 QCoro::Task<void> VpnService::init()
 {
     log(QStringLiteral("Starting initialization..."));
-    m_server = m_preferences.getServer();
-    co_await m_facility.initialise();
+    try {
+        m_server = m_preferences.getServer();
+    } catch (const std::exception &error) {
+        // Without its record or its secret the saved server cannot be connected to; the user
+        // picks one again. The tunnel itself is still followed below.
+        m_server.reset();
+        log(QStringLiteral("Saved server unusable, none chosen: ") + errorText(error));
+    }
+    auto initialised = m_facility.initialise();
+    co_await std::move(initialised);
     QObject::connect(&m_facility, &VpnFacility::stateChanged, &m_following,
                      [this](FacilityState state) { handleFacilityState(state); });
-    handleFacilityState(co_await m_facility.currentState());
+    auto current = m_facility.currentState();
+    handleFacilityState(co_await std::move(current));
 }
 
 void VpnService::handleFacilityState(FacilityState state)
@@ -32,24 +41,24 @@ void VpnService::handleFacilityState(FacilityState state)
     m_lastFacilityState = state;
     switch (state) {
     case FacilityState::disconnected:
-        setStatus(VPNStatus::disconnected);
         log(QStringLiteral("disconnected 🔴"));
+        setStatus(VPNStatus::disconnected);
         break;
     case FacilityState::connecting:
-        setStatus(VPNStatus::connecting);
         log(QStringLiteral("connecting 🟡"));
+        setStatus(VPNStatus::connecting);
         break;
     case FacilityState::connected:
-        setStatus(VPNStatus::connected);
         log(QStringLiteral("connected 🟢"));
+        setStatus(VPNStatus::connected);
         break;
     case FacilityState::disconnecting:
-        setStatus(VPNStatus::disconnecting);
         log(QStringLiteral("disconnecting 🟠"));
+        setStatus(VPNStatus::disconnecting);
         break;
     case FacilityState::error:
-        setStatus(VPNStatus::disconnected);
         log(QStringLiteral("error ❌"));
+        setStatus(VPNStatus::disconnected);
         break;
     }
 }
@@ -60,13 +69,6 @@ void VpnService::setStatus(VPNStatus status)
         return;
     m_status = status;
     m_broadcast.add(status);
-    if (status == VPNStatus::disconnected) {
-        m_disconnectedSeen = true;
-        // Resumed on the next loop turn, so the report that brought this status finishes
-        // (and logs its line) before the waiting change of server moves on.
-        if (auto waiter = std::exchange(m_disconnectWaiter, nullptr))
-            QTimer::singleShot(0, &m_following, [waiter] { waiter.resume(); });
-    }
 }
 
 QCoro::Task<void> VpnService::connect()
@@ -77,16 +79,16 @@ QCoro::Task<void> VpnService::connect()
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
     log(QStringLiteral("connect..."));
-    // Named values, not temporaries, in co_await expressions: GCC 12 destroys a temporary of
-    // such an expression twice when the awaited task throws.
     try {
         IkeEapConfig config;
         config.serverAddress = server.serverAddress;
         config.username = server.username;
         config.password = server.password;
-        co_await m_facility.connect(config);
+        auto connecting = m_facility.connect(config);
+        co_await std::move(connecting);
         const ConnectToVpnEvent event(server);
-        co_await m_analytics.logEvent(event);
+        auto logged = m_analytics.logEvent(event);
+        co_await std::move(logged);
     } catch (const std::exception &error) {
         log(QStringLiteral("connect error - ") + errorText(error));
     }
@@ -96,11 +98,13 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
 {
     log(QStringLiteral("disconnect..."));
     try {
-        co_await m_facility.disconnect();
+        auto stopping = m_facility.disconnect();
+        co_await std::move(stopping);
         if (!m_server)
             throw VelnError(QStringLiteral("no server"));
         const DisconnectFromVpnEvent event(*m_server, userRequested);
-        co_await m_analytics.logEvent(event);
+        auto logged = m_analytics.logEvent(event);
+        co_await std::move(logged);
     } catch (const std::exception &error) {
         log(QStringLiteral("disconnect error - ") + errorText(error));
     }
@@ -110,20 +114,28 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
 {
     printLine(QStringLiteral("VpnService: changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
               + QStringLiteral(")"));
+    if (m_serverChange) {
+        // The change under way reconnects to this server once the tunnel is down.
+        m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
+        co_return;
+    }
     if (m_lastFacilityState != FacilityState::connecting && m_lastFacilityState != FacilityState::connected) {
         setServer(server);
         co_return;
     }
-    // Counts a disconnected status raised from the disconnect request on, even while the
-    // request itself is still running.
-    m_disconnectedSeen = false;
-    co_await disconnect(true);
-    if (m_status != VPNStatus::disconnected)
-        co_await DisconnectedWait{this};
-    setServer(server);
-    if (onReconnect)
-        onReconnect();
-    co_await connect();
+    m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
+    auto stopping = disconnect(true);
+    co_await std::move(stopping);
+    while (m_status != VPNStatus::disconnected && !m_broadcast.isClosed()) {
+        auto statusReport = qCoro(&m_broadcast, &VpnStatusBroadcast::changed);
+        co_await std::move(statusReport);
+    }
+    ServerChange change = *std::exchange(m_serverChange, std::nullopt);
+    setServer(change.server);
+    if (change.onReconnect)
+        change.onReconnect();
+    auto connecting = connect();
+    co_await std::move(connecting);
 }
 
 void VpnService::setServer(const std::optional<ServerModel> &server)

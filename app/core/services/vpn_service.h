@@ -9,7 +9,6 @@
 #include <QCoroTask>
 #include <QObject>
 
-#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -27,7 +26,8 @@ public:
     VpnService(PreferencesService &preferences, AnalyticsService &analytics, VpnFacility &facility);
 
     // Loads the saved server, initialises the facility, follows its reports and applies its
-    // current state. Throws when the saved server cannot be decoded or the facility fails.
+    // current state. A saved server that cannot be used (unreadable, or its secret lost) counts
+    // as none chosen. Throws when the facility fails.
     QCoro::Task<void> init();
 
     // The status broadcast (see VpnStatusBroadcast: connect with Qt::QueuedConnection).
@@ -38,18 +38,20 @@ public:
     // Failures are logged, never thrown; the outcome arrives on onChange().
     QCoro::Task<void> connect();
     QCoro::Task<void> disconnect(bool userRequested);
+    // While connecting or connected: disconnects, waits for the tunnel to be down, chooses the
+    // server, calls onReconnect and connects again. A second change while the first waits takes
+    // its place: the first then reconnects to the later server and the second returns at once.
     QCoro::Task<void> changeServer(ServerModel server, std::function<void()> onReconnect);
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
 private:
-    // Suspends changeServer() until a disconnected status has been seen since its request.
-    struct DisconnectedWait
+    // A change of server under way: where it reconnects to. A later change while it waits for
+    // the tunnel to go down takes its place.
+    struct ServerChange
     {
-        VpnService *service;
-        bool await_ready() const noexcept { return service->m_disconnectedSeen; }
-        void await_suspend(std::coroutine_handle<> waiter) noexcept { service->m_disconnectWaiter = waiter; }
-        void await_resume() const noexcept { }
+        ServerModel server;
+        std::function<void()> onReconnect;
     };
 
     void handleFacilityState(FacilityState state);
@@ -63,8 +65,7 @@ private:
     VPNStatus m_status = VPNStatus::disconnected;
     FacilityState m_lastFacilityState = FacilityState::disconnected;
     std::optional<ServerModel> m_server;
-    bool m_disconnectedSeen = false;
-    std::coroutine_handle<> m_disconnectWaiter;
+    std::optional<ServerChange> m_serverChange;
 };
 
 } // namespace veln

@@ -22,7 +22,7 @@ public:
     bool isClosed() const { return m_closed; }
 
 Q_SIGNALS:
-    void changed(veln::VPNStatus status);
+    void changed(veln::VPNStatusType::VPNStatus status);
 
 private:
     bool m_closed = false;

@@ -57,12 +57,17 @@ ServiceRegistry::Entry &ServiceRegistry::find(std::type_index type)
 
 void *ServiceRegistry::shared(std::type_index type)
 {
+    return sharedPointer(type).get();
+}
+
+std::shared_ptr<void> ServiceRegistry::sharedPointer(std::type_index type)
+{
     Entry &entry = find(type);
     if (entry.lifetime == Lifetime::Factory)
         programmingError(type, "is registered as a factory; look it up with create()");
     if (!entry.instance)
         entry.instance = entry.create();
-    return entry.instance.get();
+    return entry.instance;
 }
 
 void *ServiceRegistry::factory(std::type_index type)

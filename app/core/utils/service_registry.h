@@ -58,6 +58,14 @@ public:
         return *static_cast<T *>(shared(typeid(T)));
     }
 
+    // Singletons and lazy singletons: a share of the instance, for a holder that must be able to
+    // rely on it for as long as the holder lives, whatever order things are torn down in.
+    template<typename T>
+    std::shared_ptr<T> share()
+    {
+        return std::static_pointer_cast<T>(sharedPointer(typeid(T)));
+    }
+
     // Factories: a fresh instance. The registry keeps no reference; the caller holds the only one.
     template<typename T>
     std::unique_ptr<T> create()
@@ -82,6 +90,7 @@ private:
 
     void put(std::type_index type, Entry entry);
     void *shared(std::type_index type);
+    std::shared_ptr<void> sharedPointer(std::type_index type);
     void *factory(std::type_index type);
     Entry &find(std::type_index type);
 

@@ -41,8 +41,8 @@ public:
     // The command's answer; throws ViciConnectionError when charon does not know the command
     // or the connection drops. A `success: no` answer is returned, not thrown.
     //
-    // Commands and events are string literals, and arguments named values: GCC 12 destroys a
-    // temporary of a co_await expression twice when the awaited task throws.
+    // Commands and events are string literals; calls are started in a statement of their own
+    // (README, "Coroutines").
     QCoro::Task<ViciMessage> request(const char *command, ViciMessage arguments);
     QCoro::Task<ViciMessage> request(const char *command) { return request(command, ViciMessage()); }
     // A streamed command (list-sas, list-conns, ...): every `event` that arrives while the

@@ -23,7 +23,8 @@ QCoro::Task<void> MacOSAnalyticsService::logEvent(const Event &event)
     const QString name = event.name();
     const EventParameters parameters = event.toMap();
     log(QStringLiteral("Logging event: ") + event.toString());
-    co_await m_backend.logEvent(name, parameters);
+    auto sent = m_backend.logEvent(name, parameters);
+    co_await std::move(sent);
 }
 
 QCoro::Task<void> MacOSAnalyticsService::logError(QString message, QString errorText, QString stackTrace)

@@ -41,9 +41,8 @@ void HttpClient::addInterceptor(std::unique_ptr<Interceptor> interceptor)
     m_interceptors.push_back(std::move(interceptor));
 }
 
-// Coroutines that take class-type arguments are started in a statement of their own and awaited
-// afterwards, throughout this code: GCC 12 destroys the argument objects of a call written inside
-// a co_await expression twice (heap corruption with implicitly shared Qt types).
+// Coroutine calls are started in a statement of their own and awaited afterwards (README,
+// "Coroutines").
 QCoro::Task<HttpResponse> HttpClient::get(QString path, QVariantMap extra)
 {
     HttpRequest request;
