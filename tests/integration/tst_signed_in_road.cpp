@@ -28,6 +28,7 @@
 #include "utils/service_registry.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>

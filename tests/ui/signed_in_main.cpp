@@ -5,6 +5,7 @@
 #include "integration/provider_test_fixture.h"
 
 #include "providers/user_provider.h"
+#include "resources/app_theme.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -43,6 +44,9 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         AppTheme::install();
+        // Made here, not with this object: the setup object exists before the application does.
+        m_worldHolder = std::make_unique<ProviderWorld>();
+        ProviderWorld &m_world = *m_worldHolder;
         if (!m_world.start())
             qFatal("the development backend did not start");
         m_world.tree->build();
@@ -50,14 +54,18 @@ public Q_SLOTS:
         if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
             qFatal("could not sign in");
         m_world.tree->attachTo(engine);
-        m_testWorld = std::make_unique<SignedInTestWorld>(m_world);
+        m_testWorld = std::make_unique<SignedInTestWorld>(*m_worldHolder);
         qmlRegisterSingletonInstance("VelnTest", 1, 0, "SignedInTestWorld", m_testWorld.get());
     }
 
-    void cleanupTestCase() { m_testWorld.reset(); }
+    void cleanupTestCase()
+    {
+        m_testWorld.reset();
+        m_worldHolder.reset();
+    }
 
 private:
-    ProviderWorld m_world;
+    std::unique_ptr<ProviderWorld> m_worldHolder;
     std::unique_ptr<SignedInTestWorld> m_testWorld;
 };
 
