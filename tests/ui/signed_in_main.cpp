@@ -46,14 +46,14 @@ public Q_SLOTS:
         AppTheme::install();
         // Made here, not with this object: the setup object exists before the application does.
         m_worldHolder = std::make_unique<ProviderWorld>();
-        ProviderWorld &m_world = *m_worldHolder;
-        if (!m_world.start())
+        ProviderWorld &world = *m_worldHolder;
+        if (!world.start())
             qFatal("the development backend did not start");
-        m_world.tree->build();
-        UserProvider &user = m_world.tree->userProvider();
+        world.tree->build();
+        UserProvider &user = world.tree->userProvider();
         if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
             qFatal("could not sign in");
-        m_world.tree->attachTo(engine);
+        world.tree->attachTo(engine);
         m_testWorld = std::make_unique<SignedInTestWorld>(*m_worldHolder);
         qmlRegisterSingletonInstance("VelnTest", 1, 0, "SignedInTestWorld", m_testWorld.get());
     }
