@@ -55,7 +55,7 @@ Item {
                     iconPath: "qrc:/assets/icons/language.svg"
                     title: qsTr("language")
                     showArrow: true
-                    onTap: () => Router.push("/main/choose_language")
+                    tapAction: () => Router.push("/main/choose_language")
                 }
                 MenuItem {
                     objectName: "menuPrivacyPolicy"
@@ -63,7 +63,7 @@ Item {
                     iconPath: "qrc:/assets/icons/privacy_policy.svg"
                     title: qsTr("privacy_policy")
                     showArrow: true
-                    onTap: () => Router.push("/privacy_policy")
+                    tapAction: () => Router.push("/privacy_policy")
                 }
                 MenuItem {
                     objectName: "menuTermsOfUse"
@@ -71,21 +71,21 @@ Item {
                     iconPath: "qrc:/assets/icons/terms_of_use.svg"
                     title: qsTr("terms_of_use")
                     showArrow: true
-                    onTap: () => Router.push("/terms_of_use")
+                    tapAction: () => Router.push("/terms_of_use")
                 }
                 MenuItem {
                     objectName: "menuContactUs"
                     width: parent.width
                     iconPath: "qrc:/assets/icons/contact_us.svg"
                     title: qsTr("contact_us")
-                    onTap: () => ExternalLinks.writeTo(AppLinks.supportEmail)
+                    tapAction: () => ExternalLinks.writeTo(AppLinks.supportEmail)
                 }
                 MenuItem {
                     objectName: "menuLogout"
                     width: parent.width
                     iconPath: "qrc:/assets/icons/logout.svg"
                     title: qsTr("logout")
-                    onTap: () => view._logout()
+                    tapAction: () => view._logout()
                 }
                 MenuItem {
                     objectName: "menuDeleteAccount"
@@ -93,7 +93,7 @@ Item {
                     iconPath: "qrc:/assets/icons/delete.svg"
                     title: qsTr("delete_account")
                     showDivider: false
-                    onTap: () => view._deleteAccount()
+                    tapAction: () => view._deleteAccount()
                 }
             }
         }

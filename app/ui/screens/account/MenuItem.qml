@@ -2,20 +2,21 @@ import QtQuick
 import Veln
 
 // A row of the account menu: icon, title taking the remaining width, and optionally an arrow
-// (mirrored right to left). The whole row, empty space included, runs onTap; a thin light grey
-// line under it when showDivider is set.
+// (mirrored right to left). The whole row, empty space included, runs tapAction (QML keeps names
+// beginning with "on" for signal handlers); a thin light grey line under it when showDivider is
+// set.
 Item {
     id: item
 
     property url iconPath
     property string title
-    property var onTap: null
+    property var tapAction: null
     property bool showDivider: true
     property bool showArrow: false
 
     function tap() {
-        if (typeof onTap === "function")
-            onTap()
+        if (typeof tapAction === "function")
+            tapAction()
     }
 
     implicitHeight: ScreenScale.h(56)
