@@ -7,6 +7,7 @@
 //   bench_catalogue [--count N]
 //   (offscreen = software renderer; run under xvfb-run for OpenGL)
 #include "integration/provider_test_fixture.h"
+#include "../support/process_figures.h"
 
 #include "providers/servers_provider.h"
 #include "providers/user_provider.h"
@@ -26,21 +27,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace veln;
 using namespace veln::test;
+using namespace veln::bench;
 
 namespace {
-
-double rssMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 QString writeCatalogue(const QString &dir, int count)
 {

@@ -6,6 +6,7 @@
 //   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10]
 //   offscreen: the software renderer; under xvfb-run -a: OpenGL
 #include "integration/provider_test_fixture.h"
+#include "../support/process_figures.h"
 
 #include "engine/binary_messenger.h"
 #include "providers/user_provider.h"
@@ -20,41 +21,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 using namespace veln;
 using namespace veln::test;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double rssMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-void spin(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
+using namespace veln::bench;
 
 int main(int argc, char *argv[])
 {
