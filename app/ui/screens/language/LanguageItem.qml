@@ -60,6 +60,8 @@ Item {
         textStyle: VelnVpnStyles.titleMedium
         color: AppColors.ink
         text: item.displayName
+        // The row's side, not the name's script: Arabic and Hebrew names line up with the others.
+        horizontalAlignment: Text.AlignLeft
         maximumLineCount: 1
         elide: Text.ElideRight
     }
