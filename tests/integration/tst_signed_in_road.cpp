@@ -36,6 +36,8 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <functional>
+
 using namespace veln;
 using namespace veln::test;
 using veln::dev::DevBackend;
@@ -120,25 +122,28 @@ struct RunningApp
     QString screen() const { return routerView()->property("currentScreen").toString(); }
     Router &router() const { return ServiceRegistry::instance().get<Router>(); }
 
-    // The item of that name that a user can see now (pages below the top one are hidden).
-    QQuickItem *item(const QString &name) const
+    // The items of that name that a user can see now, in drawing order: the visual tree is walked
+    // (delegates of lists and repeaters are not QObject children), hidden subtrees skipped.
+    QList<QQuickItem *> visibleItems(const QString &name) const
     {
-        QQuickItem *found = nullptr;
-        const auto all = engine->root()->findChildren<QQuickItem *>(name);
-        for (QQuickItem *candidate : all) {
-            if (candidate->isVisible() && candidate->window() == window.get() && visibleUpwards(candidate))
-                found = candidate;
-        }
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() <= 0)
+                return;
+            if (item->objectName() == name)
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
         return found;
     }
 
-    static bool visibleUpwards(QQuickItem *item)
+    // The topmost one (pages below the top one are hidden).
+    QQuickItem *item(const QString &name) const
     {
-        for (QQuickItem *i = item; i; i = i->parentItem()) {
-            if (!i->isVisible() || i->opacity() <= 0)
-                return false;
-        }
-        return true;
+        const QList<QQuickItem *> all = visibleItems(name);
+        return all.isEmpty() ? nullptr : all.last();
     }
 
     QString lastTray(const QString &method, const QString &key) const
@@ -214,7 +219,7 @@ void SignedInRoad::road()
     QTRY_COMPARE(app.screen(), QStringLiteral("ServerListScreen"));
     QTRY_VERIFY(app.item(QStringLiteral("serverListSkeleton")));
     app.settle(500);
-    QCOMPARE(app.engine->root()->findChildren<QQuickItem *>(QStringLiteral("serverSkeletonRow")).size(), 4);
+    QCOMPARE(app.visibleItems(QStringLiteral("serverSkeletonRow")).size(), 4);
     app.picture(QStringLiteral("servers-skeleton-en"));
     QTRY_VERIFY_WITH_TIMEOUT(app.item(QStringLiteral("serverItem_2")), 5000);
     QVERIFY(!app.item(QStringLiteral("serverListSkeleton")));
