@@ -56,7 +56,9 @@ Rectangle {
         StyledText {
             objectName: "serverInfoName"
             anchors.verticalCenter: parent.verticalCenter
-            width: row.rest / 2
+            // Half the row beside the address while connected; the whole of it otherwise, so
+            // that "choose_server" is not cut short by an empty address area.
+            width: row.rest - addressArea.width
             textStyle: VelnVpnStyles.titleMedium
             color: AppColors.ink
             text: info.title
@@ -66,15 +68,17 @@ Rectangle {
         }
 
         Item {
+            id: addressArea
             anchors.verticalCenter: parent.verticalCenter
-            width: row.rest / 2
+            width: info.connected ? row.rest / 2 : 0
             height: address.implicitHeight
+            Behavior on width { NumberAnimation { duration: 300 } }
 
             StyledText {
                 id: address
                 objectName: "serverInfoAddress"
                 anchors.right: parent.right
-                width: info.connected ? parent.width : 0
+                width: parent.width
                 opacity: info.connected ? 1 : 0
                 textStyle: VelnVpnStyles.bodyVariant
                 color: AppColors.inkSecondary
@@ -84,7 +88,6 @@ Rectangle {
                 elide: Text.ElideLeft
                 clip: true
                 Behavior on opacity { NumberAnimation { duration: 300 } }
-                Behavior on width { NumberAnimation { duration: 300 } }
             }
         }
 
