@@ -73,6 +73,8 @@ Rectangle {
         textStyle: VelnVpnStyles.titleMedium
         color: AppColors.ink
         text: row.name
+        // The row's side (mirrored right to left), whatever the script of the name.
+        horizontalAlignment: Text.AlignLeft
         maximumLineCount: 1
         elide: Text.ElideRight
     }
