@@ -1,6 +1,8 @@
 #include "app_main.h"
 
 #include "config/app_config.h"
+#include "config/image_cache_factory.h"
+#include "config/tls_configuration.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
 #include "platform/key_value_store.h"
@@ -36,6 +38,15 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
     auto initialised = translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
     co_await std::move(initialised);
     translator.install(engine.qmlEngine());
+}
+
+// Flags and photos load through managers that trust the HTTP client's CAs and keep a disk cache.
+// The factory is a child of the engine object, so it outlives the QML engine it serves.
+void installImageCache(Engine &engine)
+{
+    auto *factory = new ImageCacheFactory(loadCaCertificates(AppConfig::current().extraCaCertificates),
+                                          ImageCacheFactory::defaultDirectory(), &engine);
+    engine.qmlEngine()->setNetworkAccessManagerFactory(factory);
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
@@ -88,6 +99,7 @@ QCoro::Task<void> main(Engine &engine)
     // 1. The toolkit binding exists already: the host made the application object and engine
     //    and began compiling the application frame. The bundled fonts are registered now.
     AppTheme::install();
+    installImageCache(engine);
     // 2. The analytics application, with this deployment's options.
     auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
     co_await std::move(analyticsReady);

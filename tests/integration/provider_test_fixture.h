@@ -111,6 +111,8 @@ struct ProviderWorld
     PluginRegistry plugins;
     std::unique_ptr<NoticeRecorder> notices;
     std::unique_ptr<ProviderTree> tree;
+    // A catalogue file for the backend to serve instead of its demo catalogue (benchmarks).
+    QString cataloguePath;
 
     // Fills the process registry (emptied first) the way start-up does, then makes the tree.
     bool start()
@@ -120,6 +122,7 @@ struct ProviderWorld
         backend = std::make_unique<dev::DevBackend>();
         dev::DevBackend::Options options;
         options.fixedCode = kFixedCode;
+        options.cataloguePath = cataloguePath;
         if (!backend->start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));

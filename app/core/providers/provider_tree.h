@@ -64,6 +64,9 @@ public:
     // Creates the eager providers and starts their init() without waiting.
     void build();
 
+    // The platform facilities the tree was built with (QML singletons that hand work to one).
+    PluginRegistry &plugins() { return m_plugins; }
+
     UserProvider &userProvider();
     OnboardingProvider &onboardingProvider();
     ServersProvider &serversProvider();

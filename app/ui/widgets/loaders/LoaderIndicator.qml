@@ -9,6 +9,8 @@ Item {
     id: loader
 
     property int variant: LoaderVariant.Medium
+    // The positive green unless a screen needs the ring in its own colour (the connection button).
+    property color color: AppColors.positive
     readonly property bool running: loader.visible && loader.width > 0
 
     readonly property real strokeWidth: ScreenScale.r(WidgetKit.loaderStrokeWidth(variant))
@@ -23,7 +25,7 @@ Item {
         property real sweep: 30
 
         ShapePath {
-            strokeColor: AppColors.positive
+            strokeColor: loader.color
             strokeWidth: loader.strokeWidth
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+
+namespace veln {
+
+// The network access of the interface's images (server flags, the user's photo): every manager
+// the QML engine asks for trusts the same CAs as the HTTP client (the system's plus the
+// configured extra ones; verification stays on) and keeps what it fetched in one disk cache in
+// the platform's cache folder. Images are read from the cache first whatever their age, so a
+// flag is fetched once and shown offline afterwards.
+// A QObject so that it can be parented to what outlives the QML engine it serves (the engine does
+// not own its factory).
+class ImageCacheFactory : public QObject, public QQmlNetworkAccessManagerFactory
+{
+    Q_OBJECT
+public:
+    ImageCacheFactory(QList<QSslCertificate> extraCas, QString cacheDirectory, QObject *parent = nullptr);
+
+    // <platform cache folder>/images
+    static QString defaultDirectory();
+
+    QNetworkAccessManager *create(QObject *parent) override;
+
+    const QString &directory() const { return m_directory; }
+
+    static constexpr qint64 kMaximumCacheSize = 50 * 1024 * 1024;
+
+private:
+    QSslConfiguration m_tls;
+    QString m_directory;
+};
+
+} // namespace veln

@@ -1,0 +1,58 @@
+#include "providers/external_links.h"
+
+#include "engine/plugin_registry.h"
+#include "platform/url_opener.h"
+#include "providers/provider_tree.h"
+
+#include <QJSEngine>
+
+namespace veln {
+
+ExternalLinks::ExternalLinks(UrlOpener *opener, QObject *parent)
+    : QObject(parent), Logger(QStringLiteral("ExternalLinks")), m_opener(opener)
+{
+}
+
+ExternalLinks::~ExternalLinks() = default;
+
+QUrl ExternalLinks::mailtoUrl(const QString &address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed());
+    return url;
+}
+
+void ExternalLinks::open(const QUrl &url)
+{
+    if (!url.isValid() || url.isEmpty()) {
+        log(QStringLiteral("not an address to open"));
+        return;
+    }
+    m_opened << url;
+    if (!m_opener) {
+        log(QStringLiteral("no URL opener in this run"));
+        return;
+    }
+    m_background.start(openWithOpener(url));
+}
+
+QCoro::Task<void> ExternalLinks::openWithOpener(QUrl url)
+{
+    const QString scheme = url.scheme();
+    auto opening = m_opener->open(std::move(url));
+    const bool opened = co_await std::move(opening);
+    if (!opened)
+        log(QStringLiteral("the system could not open a ") + scheme + QStringLiteral(" address"));
+}
+
+ExternalLinks *ExternalLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    ProviderTree *tree = ProviderTree::of(qmlEngine);
+    UrlOpener *opener = tree && tree->plugins().has<UrlOpener>() ? &tree->plugins().get<UrlOpener>() : nullptr;
+    auto *links = new ExternalLinks(opener);
+    QJSEngine::setObjectOwnership(links, QJSEngine::JavaScriptOwnership);
+    return links;
+}
+
+} // namespace veln

@@ -1,0 +1,10 @@
+#include "resources/tab_bar_item_type.h"
+
+namespace veln {
+
+QString textOf(TabBarItemType type)
+{
+    return type == TabBarItemType::svg ? QStringLiteral("TabBarItemType.svg") : QStringLiteral("TabBarItemType.image");
+}
+
+} // namespace veln

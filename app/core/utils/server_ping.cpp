@@ -1,0 +1,48 @@
+#include "utils/server_ping.h"
+
+#include <QJSEngine>
+
+namespace veln {
+
+int ServerPing::draw(bool status, QRandomGenerator &random)
+{
+    // bounded(71) is 0..70 inclusive.
+    const int spread = int(random.bounded(71));
+    return status ? spread : 50 + spread;
+}
+
+ServerPing::Level ServerPing::levelOf(int pingMs)
+{
+    if (pingMs >= 1 && pingMs <= 50)
+        return Level::low;
+    if (pingMs >= 51 && pingMs <= 100)
+        return Level::normal;
+    return Level::high;
+}
+
+QUrl ServerPing::iconOf(Level level)
+{
+    switch (level) {
+    case Level::low:
+        return QUrl(QStringLiteral("qrc:/assets/icons/ping_low.svg"));
+    case Level::normal:
+        return QUrl(QStringLiteral("qrc:/assets/icons/ping_normal.svg"));
+    case Level::high:
+        break;
+    }
+    return QUrl(QStringLiteral("qrc:/assets/icons/ping_high.svg"));
+}
+
+int ServerPing::draw(bool status) const
+{
+    return draw(status, *QRandomGenerator::global());
+}
+
+ServerPing *ServerPing::create(QQmlEngine *, QJSEngine *)
+{
+    auto *ping = new ServerPing;
+    QJSEngine::setObjectOwnership(ping, QJSEngine::JavaScriptOwnership);
+    return ping;
+}
+
+} // namespace veln

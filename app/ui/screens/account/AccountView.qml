@@ -1,0 +1,101 @@
+import QtQuick
+import Veln
+
+// The account tab: who is signed in, and the rows that lead to the language choice, the two
+// documents, the mail program, logout and deletion. Opening the tab always refreshes the user
+// (after its first frame). Logout and deletion ask first; only a "true" answer acts.
+Item {
+    id: view
+    objectName: "accountView"
+
+    function _logout() {
+        Router.showDialog("LogoutDialog").then(answer => {
+            if (answer === true)
+                UserProvider.logoutFromQml()
+        })
+    }
+
+    function _deleteAccount() {
+        Router.showDialog("DeleteAccountDialog").then(answer => {
+            if (answer === true)
+                UserProvider.deleteAccountFromQml()
+        })
+    }
+
+    AfterFirstFrame {
+        onDone: UserProvider.startFetchUser(true)
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: card.height + 2 * ScreenScale.h(16)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ShadowBox {
+            id: card
+            objectName: "accountMenu"
+            x: ScreenScale.w(16)
+            y: ScreenScale.h(16)
+            width: parent.width - 2 * ScreenScale.w(16)
+            height: implicitHeight
+            radius: ScreenScale.r(24)
+            padding: ScreenScale.r(4)
+
+            Column {
+                width: parent.width
+
+                ProfileMenuItem {
+                    width: parent.width
+                    user: UserProvider.user
+                }
+                MenuItem {
+                    objectName: "menuLanguage"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/language.svg"
+                    title: qsTr("language")
+                    showArrow: true
+                    tapAction: () => Router.push("/main/choose_language")
+                }
+                MenuItem {
+                    objectName: "menuPrivacyPolicy"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/privacy_policy.svg"
+                    title: qsTr("privacy_policy")
+                    showArrow: true
+                    tapAction: () => Router.push("/privacy_policy")
+                }
+                MenuItem {
+                    objectName: "menuTermsOfUse"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/terms_of_use.svg"
+                    title: qsTr("terms_of_use")
+                    showArrow: true
+                    tapAction: () => Router.push("/terms_of_use")
+                }
+                MenuItem {
+                    objectName: "menuContactUs"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/contact_us.svg"
+                    title: qsTr("contact_us")
+                    tapAction: () => ExternalLinks.writeTo(AppLinks.supportEmail)
+                }
+                MenuItem {
+                    objectName: "menuLogout"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/logout.svg"
+                    title: qsTr("logout")
+                    tapAction: () => view._logout()
+                }
+                MenuItem {
+                    objectName: "menuDeleteAccount"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/delete.svg"
+                    title: qsTr("delete_account")
+                    showDivider: false
+                    tapAction: () => view._deleteAccount()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// bench_idle_connected: the main screen on its home tab while connected (the connected-time text
+// ticking every second, the tray service following the status), against the development backend
+// and the fake VPN facility. Prints the process's CPU time over the span as a share of one core,
+// and the resident memory at the start and at the end of a longer span.
+//
+//   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10]
+//   offscreen: the software renderer; under xvfb-run -a: OpenGL
+#include "integration/provider_test_fixture.h"
+#include "../support/process_figures.h"
+
+#include "engine/binary_messenger.h"
+#include "providers/user_provider.h"
+#include "providers/vpn_provider.h"
+#include "resources/app_theme.h"
+#include "services/macos_tray_service.h"
+#include "support/recording_tray_host.h"
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+using namespace veln;
+using namespace veln::test;
+using namespace veln::bench;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    AppTheme::install();
+    const int cpuSpan = (argc > 1 ? QByteArray(argv[1]).toInt() : 60) * 1000;
+    const int memorySpan = (argc > 2 ? QByteArray(argv[2]).toInt() : 10) * 60 * 1000;
+
+    ProviderWorld world;
+    if (!world.start()) {
+        std::fprintf(stderr, "bench_idle_connected: the development backend did not start\n");
+        return 1;
+    }
+    // The providers count the world's hand-driven clock; it is moved on one second every second
+    // of real time, so the connected time ticks as it does for a user.
+    QTimer wallClock;
+    QObject::connect(&wallClock, &QTimer::timeout, &wallClock, [&world] { world.clock.advance(std::chrono::seconds(1)); });
+    wallClock.start(1000);
+    BinaryMessenger messenger;
+    RecordingTrayHost trayHost(&messenger);
+    MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
+    await(tray.init());
+
+    world.tree->build();
+    UserProvider &user = world.tree->userProvider();
+    VpnProvider &vpn = world.tree->vpnProvider();
+    if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
+        return 1;
+    while (!vpn.server())
+        spin(50);
+    await(vpn.connect());
+    world.vpnFacility.report(FacilityState::connected);
+    while (vpn.status() != VPNStatus::connected)
+        spin(50);
+
+    QQmlEngine engine;
+    world.tree->attachTo(&engine);
+    QQuickWindow window;
+    window.resize(390, 844);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Veln\nMainScreen { anchors.fill: parent }\n", QUrl());
+    auto *screen = qobject_cast<QQuickItem *>(component.create());
+    if (!screen) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    screen->setParentItem(window.contentItem());
+    screen->setSize(window.size());
+    window.show();
+    spin(2000);
+
+    const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
+    const double rssStart = rssMegabytes();
+    const double start = cpuSeconds();
+    spin(cpuSpan);
+    const double used = cpuSeconds() - start;
+    std::printf("renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
+                "tray_calls=%lld\n",
+                renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
+                100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayHost.calls.size()));
+    std::fflush(stdout);
+    if (memorySpan > cpuSpan) {
+        spin(memorySpan - cpuSpan);
+        std::printf("rss_start_mb=%.1f rss_after_%.0f_min_mb=%.1f growth_mb=%.2f\n", rssStart, memorySpan / 60000.0,
+                    rssMegabytes(), rssMegabytes() - rssStart);
+    }
+    delete screen;
+    return 0;
+}

@@ -1,0 +1,360 @@
+// The road of a signed-in user through the real routed interface, driven by mouse clicks on the
+// items a user sees (found by objectName) in an offscreen window:
+//   signed in → splash → home shows "choose_server" → server list (skeleton, then rows) → pick a
+//   server → home shows it → connect → "disconnect", timer ticking, tray told "connected" →
+//   account tab (profile filled) → language → Deutsch → interface and tray tooltip in German →
+//   logout dialog → confirm → "/login".
+// Start-up is the application's own (veln::main) with the development backend as the backend, a
+// session seeded into the keychain the way an earlier sign-in leaves it, and the fake VPN
+// facility (this test does not bring up a tunnel; tst_tunnel_e2e does, with root).
+//
+// With VELN_SCREENSHOT_DIR set, every stop of the road is saved there as a PNG (English), and the
+// home tab and the server list once more in German and Arabic.
+#include "app_main.h"
+#include "config/app_config.h"
+#include "dev_backend.h"
+#include "engine/engine.h"
+#include "i18n/translator.h"
+#include "router/router.h"
+#include "services/auth/auth_service.h"
+#include "services/network/http_client.h"
+#include "support/await.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+#include "support/net/recording_analytics_service.h"
+#include "support/recording_tray_host.h"
+#include "utils/service_registry.h"
+
+#include <QDir>
+#include <QImage>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <functional>
+
+using namespace veln;
+using namespace veln::test;
+using veln::dev::DevBackend;
+using veln::dev::DevFault;
+
+namespace {
+
+const QString kEmail = QStringLiteral("road@example.org");
+const QString kCode = QStringLiteral("246810");
+const QString kServers = QStringLiteral("/backend/vpn-servers");
+
+QString tableText(const QString &code, const QString &key)
+{
+    QFile file(QStringLiteral(":/assets/languages/%1.json").arg(code));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key).toString();
+}
+
+// The application as the host starts it, on fakes of the platform where a test needs them.
+struct RunningApp
+{
+    DevBackend backend;
+    std::optional<AppConfig> config;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<RecordingTrayHost> tray;
+    FakeVpnFacility *vpn = nullptr;
+    FakeKeyValueStore *preferences = nullptr;
+
+    ~RunningApp()
+    {
+        engine.reset();
+        window.reset();
+        ServiceRegistry::instance().resetForTesting();
+    }
+
+    // A backend, a keychain holding a session of an account made by signing in with the e-mailed
+    // code, and the application started on them. `locale`: a language chosen earlier ("de_DE").
+    bool start(const QString &locale = {})
+    {
+        ServiceRegistry::instance().resetForTesting();
+        DevBackend::Options options;
+        options.fixedCode = kCode;
+        if (!backend.start(options))
+            return false;
+        config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend.clientConfig()));
+        AppConfig::setCurrent(*config);
+
+        auto keychain = std::make_unique<FakeSecureStore>();
+        {
+            RecordingAnalyticsService analytics;
+            AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*config)), *keychain, nullptr);
+            await(signIn.init());
+            await(signIn.loginWithEmail(kEmail));
+            await(signIn.verifyCode(kCode, kEmail));
+            if (!signIn.session())
+                return false;
+        }
+
+        engine = std::make_unique<Engine>();
+        window = std::make_unique<QQuickWindow>();
+        window->resize(390, 844);
+        engine->setWindow(window.get());
+        window->show();
+        auto facility = std::make_unique<FakeVpnFacility>();
+        vpn = facility.get();
+        auto store = std::make_unique<FakeKeyValueStore>();
+        preferences = store.get();
+        if (!locale.isEmpty())
+            store->values.insert(QStringLiteral("locale"), locale);
+        engine->plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
+        engine->plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::move(keychain));
+        engine->plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::move(facility));
+        engine->plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
+        tray = std::make_unique<RecordingTrayHost>(engine->messenger());
+        await(veln::main(*engine));
+        return engine->root() != nullptr;
+    }
+
+    QObject *routerView() const { return engine->root()->findChild<QObject *>(QStringLiteral("routerView")); }
+    QString screen() const { return routerView()->property("currentScreen").toString(); }
+    Router &router() const { return ServiceRegistry::instance().get<Router>(); }
+
+    // The items of that name that a user can see now, in drawing order: the visual tree is walked
+    // (delegates of lists and repeaters are not QObject children), hidden subtrees skipped.
+    QList<QQuickItem *> visibleItems(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() <= 0)
+                return;
+            if (item->objectName() == name)
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return found;
+    }
+
+    // The topmost one (pages below the top one are hidden).
+    QQuickItem *item(const QString &name) const
+    {
+        const QList<QQuickItem *> all = visibleItems(name);
+        return all.isEmpty() ? nullptr : all.last();
+    }
+
+    QString lastTray(const QString &method, const QString &key) const
+    {
+        const QStringList sent = tray->values(method, key);
+        return sent.isEmpty() ? QString() : sent.last();
+    }
+
+    QString text(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    bool click(const QString &name) const
+    {
+        QQuickItem *target = item(name);
+        if (!target)
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    // Lets a page slide (400 ms) and images load before the next click or picture.
+    void settle(int ms = 600) const { QTest::qWait(ms); }
+
+    void picture(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("VELN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        const QImage image = window->grabWindow();
+        QVERIFY2(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))), qPrintable(name));
+    }
+};
+
+} // namespace
+
+class SignedInRoad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void road();
+    void homeAndServersInOtherLanguages_data();
+    void homeAndServersInOtherLanguages();
+};
+
+void SignedInRoad::road()
+{
+    RunningApp app;
+    // The catalogue is unreachable at first, so no server gets picked for the user.
+    app.backend.setFault(kServers, DevFault{.status = 503});
+    QVERIFY(app.start(QStringLiteral("en_US")));
+
+    // The splash moves a signed-in user to the main screen, on the home tab.
+    QTRY_COMPARE_WITH_TIMEOUT(app.screen(), QStringLiteral("MainScreen"), 10000);
+    app.settle();
+    QCOMPARE(app.router().location(), QStringLiteral("/main"));
+    QVERIFY(app.item(QStringLiteral("homeView")));
+    QVERIFY(!app.item(QStringLiteral("mainTopBar")));
+    QCOMPARE(app.text(QStringLiteral("serverInfoName")), tableText(QStringLiteral("en"), QStringLiteral("choose_server")));
+    QCOMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connect")));
+    QCOMPARE(app.text(QStringLiteral("connectionTimer")), QStringLiteral("00:00:00"));
+    app.picture(QStringLiteral("home-en"));
+
+    // The server list: the skeleton while the (slow) backend answers, then the rows.
+    app.backend.clearFaults();
+    app.backend.setFault(kServers, DevFault{.delayMs = 1500, .times = 1});
+    QVERIFY(app.click(QStringLiteral("serverInfo")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("ServerListScreen"));
+    QTRY_VERIFY(app.item(QStringLiteral("serverListSkeleton")));
+    app.settle(500);
+    QCOMPARE(app.visibleItems(QStringLiteral("serverSkeletonRow")).size(), 4);
+    app.picture(QStringLiteral("servers-skeleton-en"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.item(QStringLiteral("serverItem_2")), 5000);
+    QVERIFY(!app.item(QStringLiteral("serverListSkeleton")));
+    // No server is in use: every row shows a ping, none the check mark.
+    QVERIFY(!app.item(QStringLiteral("serverItemCheck")));
+    QVERIFY(app.item(QStringLiteral("availabilityIndicator")));
+    app.settle();
+    app.picture(QStringLiteral("servers-en"));
+
+    // Picking Amsterdam closes the list; home shows it.
+    const QString chosen = app.item(QStringLiteral("serverItem_2"))->property("name").toString();
+    QVERIFY(app.click(QStringLiteral("serverItem_2")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
+    QTRY_COMPARE(app.text(QStringLiteral("serverInfoName")), chosen);
+    app.settle();
+
+    // Connect: the tunnel comes up (the fake facility answers as charon would).
+    QVERIFY(app.click(QStringLiteral("connectionButton")));
+    QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
+    app.vpn->report(FacilityState::connecting);
+    QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
+    QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
+    // A tap while connecting does nothing.
+    QVERIFY(app.click(QStringLiteral("connectionButton")));
+    app.settle(200);
+    QCOMPARE(app.vpn->connectCalls.size(), 1);
+    app.vpn->report(FacilityState::connected);
+    QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
+    QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("connected"));
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+                 tableText(QStringLiteral("en"), QStringLiteral("tray_status_connected")));
+    QTRY_COMPARE(app.text(QStringLiteral("serverInfoAddress")), QStringLiteral("127.0.0.1"));
+    app.settle(400);
+    app.picture(QStringLiteral("home-connected-en"));
+
+    // Back in the list, the server in use is marked.
+    QVERIFY(app.click(QStringLiteral("serverInfo")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("ServerListScreen"));
+    QTRY_VERIFY(app.item(QStringLiteral("serverItemCheck")));
+    app.settle();
+    app.picture(QStringLiteral("servers-selected-en"));
+    QVERIFY(app.click(QStringLiteral("serverItem_2")));  // the row in use: nothing happens
+    app.settle(300);
+    QCOMPARE(app.screen(), QStringLiteral("ServerListScreen"));
+    QVERIFY(app.click(QStringLiteral("appBarBack")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
+    app.settle();
+
+    // The account tab, under its top bar, with the user filled in.
+    QVERIFY(app.click(QStringLiteral("tabBarItem_account")));
+    QTRY_VERIFY(app.item(QStringLiteral("accountView")));
+    QTRY_VERIFY(app.item(QStringLiteral("mainTopBar")));
+    QTRY_COMPARE(app.text(QStringLiteral("profileEmail")), kEmail);
+    QVERIFY(!app.item(QStringLiteral("profileShimmer")));
+    app.settle();
+    app.picture(QStringLiteral("account-en"));
+
+    // Language → Deutsch: the page closes, the interface and the tray's tooltip are German.
+    QVERIFY(app.click(QStringLiteral("menuLanguage")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("ChooseLanguageScreen"));
+    app.settle();
+    app.picture(QStringLiteral("choose-language-en"));
+    const int tooltipsBefore = app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size();
+    QVERIFY(app.click(QStringLiteral("languageItem_de")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
+    QCOMPARE(Translator::instance().languageCode(), QStringLiteral("de"));
+    QTRY_VERIFY(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size() > tooltipsBefore);
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+                 tableText(QStringLiteral("de"), QStringLiteral("tray_status_connected")));
+    QTRY_COMPARE(app.item(QStringLiteral("tabBarItem_account"))->property("label").toString(),
+                 tableText(QStringLiteral("de"), QStringLiteral("account")));
+    QCOMPARE(app.item(QStringLiteral("menuLanguage"))->property("title").toString(),
+             tableText(QStringLiteral("de"), QStringLiteral("language")));
+    app.settle();
+
+    // Logout asks first; confirming ends the session and lands on sign-in.
+    QVERIFY(app.click(QStringLiteral("menuLogout")));
+    QTRY_VERIFY(app.item(QStringLiteral("logoutConfirm")));
+    app.settle(300);
+    Translator::instance().changeLanguageTo(QStringLiteral("en_US"));
+    app.settle(300);
+    app.picture(QStringLiteral("logout-dialog-en"));
+    QVERIFY(app.click(QStringLiteral("logoutConfirm")));
+    QTRY_COMPARE_WITH_TIMEOUT(app.router().location(), QStringLiteral("/login"), 5000);
+    QTRY_COMPARE(app.screen(), QStringLiteral("LoginScreen"));
+    QVERIFY(!ServiceRegistry::instance().get<AuthService>().session());
+}
+
+void SignedInRoad::homeAndServersInOtherLanguages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << "de_DE" << "de";
+    QTest::newRow("Arabic, right to left") << "ar_AE" << "ar";
+}
+
+// A language chosen earlier is in effect from the first frame of the signed-in screens; the
+// delete dialog is pictured here too (English run only).
+void SignedInRoad::homeAndServersInOtherLanguages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, code);
+    RunningApp app;
+    QVERIFY(app.start(locale));
+    QTRY_COMPARE_WITH_TIMEOUT(app.screen(), QStringLiteral("MainScreen"), 10000);
+    // A signed-in user without a server gets the catalogue's first one.
+    QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("serverInfoName")), QStringLiteral("Frankfurt"), 5000);
+    QCOMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(code, QStringLiteral("connect")));
+    app.settle(800);
+    app.picture(QStringLiteral("home-") + code);
+    QVERIFY(app.click(QStringLiteral("serverInfo")));
+    QTRY_COMPARE(app.screen(), QStringLiteral("ServerListScreen"));
+    QTRY_VERIFY(app.item(QStringLiteral("serverItemCheck")));
+    app.settle(800);
+    app.picture(QStringLiteral("servers-") + code);
+    if (code == QStringLiteral("de")) {
+        Translator::instance().changeLanguageTo(QStringLiteral("en_US"));
+        QVERIFY(app.click(QStringLiteral("appBarBack")));
+        QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
+        app.settle();
+        QVERIFY(app.click(QStringLiteral("tabBarItem_account")));
+        QTRY_VERIFY(app.item(QStringLiteral("menuDeleteAccount")));
+        app.settle();
+        QVERIFY(app.click(QStringLiteral("menuDeleteAccount")));
+        QTRY_VERIFY(app.item(QStringLiteral("deleteAccountConfirm")));
+        app.settle(400);
+        app.picture(QStringLiteral("delete-account-dialog-en"));
+        // Tapping outside answers nothing: the user stays signed in.
+        QTest::mouseClick(app.window.get(), Qt::LeftButton, {}, QPoint(195, 20));
+        QTRY_VERIFY(!app.item(QStringLiteral("deleteAccountConfirm")));
+        QVERIFY(ServiceRegistry::instance().get<AuthService>().session().has_value());
+        QCOMPARE(app.router().location(), QStringLiteral("/main"));
+    }
+}
+
+QTEST_MAIN(SignedInRoad)
+#include "tst_signed_in_road.moc"

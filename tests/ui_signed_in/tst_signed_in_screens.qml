@@ -1,0 +1,143 @@
+import QtQuick
+import QtTest
+import Veln
+import VelnTest
+
+// Edge cases of the signed-in screens against the real providers (a user signed in on the
+// development backend, the fake VPN facility). The objects under test live in a visible root.
+Item {
+    id: root
+    width: 390
+    height: 844
+
+    Component { id: mainScreen; MainScreen { anchors.fill: parent } }
+    Component { id: connectionButton; ConnectionButton { width: 358 } }
+    Component { id: indicator; AvailabilityIndicator { width: 24; height: 24 } }
+    Component { id: languages; ChooseLanguageScreen { anchors.fill: parent } }
+    Component { id: logoutDialog; LogoutDialog { } }
+    Component { id: serverList; ServerListScreen { anchors.fill: parent } }
+
+    SignalSpy { id: closedSpy; signalName: "closed" }
+
+    TestCase {
+        name: "SignedInScreens"
+        when: windowShown
+
+        function init() {
+            ScreenScale.setViewSize(390, 844)
+            SignedInTestWorld.clearFaults()
+        }
+
+        // The connection button by status: label, colours, the ring, and what a tap does.
+        function test_connectionButton_data() {
+            return [
+                {tag: "disconnected", state: 0, key: "connect", background: AppColors.positive,
+                 foreground: AppColors.white, ring: false, tapConnects: true},
+                {tag: "connecting", state: 1, key: "connecting", background: AppColors.divider,
+                 foreground: AppColors.inkFaint, ring: true, tapConnects: false},
+                {tag: "connected", state: 2, key: "disconnect", background: AppColors.alertSurface,
+                 foreground: AppColors.alert, ring: false, tapConnects: false},
+            ]
+        }
+        function test_connectionButton(data) {
+            SignedInTestWorld.reportFacility(data.state)
+            const button = createTemporaryObject(connectionButton, root)
+            tryCompare(button, "label", qsTr(data.key))
+            tryCompare(button, "color", data.background, 1000)
+            compare(button.foreground, data.foreground)
+            compare(button.Accessible.name, qsTr(data.key))
+            compare(findChild(button, "connectionButtonRing").visible, data.ring)
+            compare(findChild(button, "connectionButtonPower").visible, !data.ring)
+            const before = SignedInTestWorld.connectCalls
+            if (data.state !== 2) {
+                mouseClick(button)
+                wait(50)
+                compare(SignedInTestWorld.connectCalls > before, data.tapConnects)
+            }
+            SignedInTestWorld.reportFacility(0)
+        }
+
+        // The ping icon: 0 and above 100 high, 1-50 low, 51-100 normal.
+        function test_availability_data() {
+            return [
+                {tag: "0", ping: 0, icon: "ping_high"}, {tag: "1", ping: 1, icon: "ping_low"},
+                {tag: "50", ping: 50, icon: "ping_low"}, {tag: "51", ping: 51, icon: "ping_normal"},
+                {tag: "100", ping: 100, icon: "ping_normal"}, {tag: "101", ping: 101, icon: "ping_high"},
+            ]
+        }
+        function test_availability(data) {
+            const icon = createTemporaryObject(indicator, root, {ping: data.ping})
+            compare(icon.source.toString(), "qrc:/assets/icons/" + data.icon + ".svg")
+        }
+
+        // The tab bar: home selected without a top bar; share leaves the selection and shares;
+        // account shows its top bar; home removes it again.
+        function test_tabs_data() {
+            return [
+                {tag: "share", tap: "share", selected: 0, topBar: false, shares: 1},
+                {tag: "account", tap: "account", selected: 2, topBar: true, shares: 0},
+                {tag: "home", tap: "home", selected: 0, topBar: false, shares: 0},
+            ]
+        }
+        function test_tabs(data) {
+            const screen = createTemporaryObject(mainScreen, root)
+            screen.selectedIndex = data.tap === "home" ? 2 : 0
+            wait(20)
+            const shared = SignedInTestWorld.sharedLinks
+            mouseClick(findChild(screen, "tabBarItem_" + data.tap))
+            compare(screen.selectedIndex, data.selected)
+            compare(findChild(screen, "mainTopBar").visible, data.topBar)
+            tryCompare(SignedInTestWorld, "sharedLinks", shared + data.shares)
+            const home = findChild(screen, "tabBarItem_home")
+            const account = findChild(screen, "tabBarItem_account")
+            compare(home.tint, data.selected === 0 ? AppColors.accent : AppColors.inkMuted)
+            compare(account.tint, data.selected === 2 ? AppColors.accent : AppColors.inkMuted)
+            compare(findChild(screen, "tabBarItem_share").tint, AppColors.inkMuted)
+            compare(home.Accessible.role, Accessible.PageTab)
+            compare(findChild(screen, "tabBarItem_share").Accessible.role, Accessible.Button)
+        }
+
+        function test_languageList() {
+            const screen = createTemporaryObject(languages, root)
+            const list = findChild(screen, "languageList")
+            compare(list.count, 18)
+            compare(list.model[0].displayName, "English")
+            compare(list.model[17].displayName, "Tiếng Việt")
+            verify(findChild(screen, "languageItem_en") !== null)
+        }
+
+        // Only the confirming button answers true; "stay" answers false, the close control nothing.
+        function test_logoutDialogAnswers_data() {
+            return [
+                {tag: "stay", control: "logoutStay", answer: false},
+                {tag: "confirm", control: "logoutConfirm", answer: true},
+                {tag: "close control", control: "dialogClose", answer: undefined},
+            ]
+        }
+        function test_logoutDialogAnswers(data) {
+            const dialog = createTemporaryObject(logoutDialog, root, {width: 358})
+            closedSpy.clear()
+            closedSpy.target = dialog
+            mouseClick(findChild(dialog, data.control))
+            compare(closedSpy.count, 1)
+            compare(closedSpy.signalArguments[0][0], data.answer)
+            verify(SignedInTestWorld.isSignedIn())
+        }
+
+        // Without a list and with the backend failing: the error view; retry brings the skeleton
+        // back and then the rows.
+        function test_serverListErrorAndRetry() {
+            SignedInTestWorld.failServers(503)
+            const screen = createTemporaryObject(serverList, root)
+            if (ServersProvider.servers.count > 0)
+                skip("the catalogue was loaded by an earlier case")
+            tryCompare(screen, "body", "error", 5000)
+            verify(findChild(screen, "serverListError").visible)
+            SignedInTestWorld.clearFaults()
+            SignedInTestWorld.delayServers(800)
+            mouseClick(findChild(screen, "serverListRetry"))
+            tryCompare(screen, "body", "skeleton", 2000)
+            tryCompare(screen, "body", "list", 5000)
+        }
+    }
+}
