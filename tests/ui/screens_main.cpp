@@ -1,4 +1,4 @@
-// Runs the QML test cases of the screens (tests/ui/screens) against real providers: the provider
+// Runs the QML test cases of the screens (tests/ui_first_run) against real providers: the provider
 // tree of an in-process development backend with fakes of the platform facilities (the world of
 // tests/integration/provider_test_fixture.h), attached to the test's QML engine. The tests reach
 // the world through the singleton TestWorld of module VelnTest.

@@ -40,6 +40,9 @@ Item {
             ]
         }
         function test_connectionButton(data) {
+            // A signed-in user without a chosen server gets the catalogue's first one, shortly
+            // after start; a tap before that only asks to choose a server.
+            tryVerify(() => VpnProvider.server.isValid, 5000)
             SignedInTestWorld.reportFacility(data.state)
             const button = createTemporaryObject(connectionButton, root)
             tryCompare(button, "label", qsTr(data.key))
@@ -51,8 +54,13 @@ Item {
             const before = SignedInTestWorld.connectCalls
             if (data.state !== 2) {
                 mouseClick(button)
-                wait(50)
-                compare(SignedInTestWorld.connectCalls > before, data.tapConnects)
+                // The tap starts an asynchronous connect: wait for it, or long enough to see none.
+                if (data.tapConnects) {
+                    tryVerify(() => SignedInTestWorld.connectCalls > before, 3000)
+                } else {
+                    wait(200)
+                    compare(SignedInTestWorld.connectCalls, before)
+                }
             }
             SignedInTestWorld.reportFacility(0)
         }
