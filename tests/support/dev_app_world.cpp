@@ -4,7 +4,7 @@
 #include "config/app_config.h"
 #include "router/router.h"
 #include "support/await.h"
-#include "support/counting_url_opener.h"
+#include "support/recording_url_opener.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
@@ -52,7 +52,7 @@ bool DevAppWorld::start(const Options &options)
     m_preferences = preferences.get();
     if (!options.localeName.isEmpty())
         preferences->values.insert(QStringLiteral("locale"), options.localeName);
-    auto opener = std::make_unique<CountingUrlOpener>();
+    auto opener = std::make_unique<RecordingUrlOpener>();
     m_urlOpener = opener.get();
     PluginRegistry &plugins = m_engine->plugins();
     plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());

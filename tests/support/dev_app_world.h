@@ -20,7 +20,7 @@ namespace veln::test {
 
 class FakeKeyValueStore;
 class RecordingTrayHost;
-class CountingUrlOpener;
+class RecordingUrlOpener;
 
 class DevAppWorld
 {
@@ -45,7 +45,7 @@ public:
     Engine &engine() { return *m_engine; }
     QQuickWindow &window() { return *m_window; }
     FakeKeyValueStore &preferences() { return *m_preferences; }
-    CountingUrlOpener &urlOpener() { return *m_urlOpener; }
+    RecordingUrlOpener &urlOpener() { return *m_urlOpener; }
     Router &router();
 
     // The router's view, the name of the screen on top, and the item drawing it.
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<RecordingTrayHost> m_trayHost;
     FakeKeyValueStore *m_preferences = nullptr;  // owned by the engine's plug-ins
-    CountingUrlOpener *m_urlOpener = nullptr;    // owned by the engine's plug-ins
+    RecordingUrlOpener *m_urlOpener = nullptr;    // owned by the engine's plug-ins
 };
 
 } // namespace veln::test

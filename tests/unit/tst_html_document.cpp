@@ -6,7 +6,7 @@
 #include "screens/code_entry.h"
 #include "screens/html_document.h"
 #include "screens/rich_text.h"
-#include "support/counting_url_opener.h"
+#include "support/recording_url_opener.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -79,8 +79,8 @@ void HtmlDocumentTest::linksAreFollowedOnlyWhenTheyParse()
     QFETCH(QString, link);
     QFETCH(bool, opened);
     Engine engine;
-    auto opener = std::make_unique<test::CountingUrlOpener>();
-    test::CountingUrlOpener *counting = opener.get();
+    auto opener = std::make_unique<test::RecordingUrlOpener>();
+    test::RecordingUrlOpener *counting = opener.get();
     engine.plugins().registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));
     HtmlDocument document;
     QCOMPARE(document.openLink(link), opened);
