@@ -52,12 +52,17 @@ Rectangle {
         anchors.right: column.right
         width: 48
         height: 48
-        onClicked: {
+        function dismiss() {
             if (typeof dialog.closeAction === "function")
                 dialog.closeAction()
             else
                 dialog.close(undefined)
         }
+        onClicked: dismiss()
+        // The cross has no text of its own; a screen reader hears what it does.
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("cancel")
+        Accessible.onPressAction: dismiss()
         contentItem: TintedIcon {
             source: "qrc:/assets/icons/close.svg"
             color: AppColors.ink

@@ -8,6 +8,9 @@ Rectangle {
 
     anchors.fill: parent
     color: AppColors.inkMuted
+    // What a screen reader meets instead of the controls it covers.
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: qsTr("loading")
 
     MouseArea {
         anchors.fill: parent
