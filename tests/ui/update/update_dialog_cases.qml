@@ -56,6 +56,9 @@ Item {
             const area = launch(latest, minimum)
             UpdateFixture.advance(3000)
             tryVerify(() => dialogOf(area) !== null && dialogOf(area).visible)
+            // The dialog's column lays its texts out at the next polish; a click before that
+            // frame would aim at where the buttons were before the text wrapped.
+            waitForRendering(area)
             return area
         }
 
