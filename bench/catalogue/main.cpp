@@ -89,6 +89,8 @@ int runOnce(int count)
     const double rssBefore = rssMegabytes();
 
     QQmlEngine engine;
+    // The application's QML module is compiled into the library's resources.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);

@@ -57,7 +57,9 @@ bool DevAppWorld::start(const Options &options)
     PluginRegistry &plugins = m_engine->plugins();
     plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
     plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<FakeSecureStore>());
-    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<FakeVpnFacility>());
+    auto facility = std::make_unique<FakeVpnFacility>();
+    facility->followThrough = options.facilityFollowsThrough;
+    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::move(facility));
     plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
     plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));
     m_trayHost = std::make_unique<RecordingTrayHost>(m_engine->messenger());

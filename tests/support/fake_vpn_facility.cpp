@@ -3,6 +3,7 @@
 #include "platform/vpn_facility_error.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 
 namespace veln::test {
 
@@ -20,6 +21,13 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
     if (failConnect)
         throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
                                                                   : VpnFacilityError::Kind::other);
+    if (followThrough) {
+        report(FacilityState::connecting);
+        QTimer::singleShot(std::chrono::milliseconds(600), this, [this] {
+            if (current == FacilityState::connecting)
+                report(FacilityState::connected);
+        });
+    }
     co_return;
 }
 
@@ -31,6 +39,8 @@ QCoro::Task<void> FakeVpnFacility::disconnect()
             report(FacilityState::disconnecting);
             auto answered = QCoro::sleepFor(std::chrono::milliseconds(1));
             co_await std::move(answered);
+            if (followThrough)
+                report(FacilityState::disconnected);
         }
     } else {
         for (FacilityState state : reportDuringDisconnect)

@@ -38,6 +38,10 @@ public:
     // it reports disconnecting and then waits (for the daemon's answer) a turn of the event
     // loop before it completes; disconnected is reported later, by the test.
     QList<FacilityState> reportDuringDisconnect;
+    // Plays a daemon that answers on its own, for a world a person (or a screen reader) drives:
+    // connect() reports connecting and, a moment later, connected; disconnect() ends in
+    // disconnected. Off, the test reports every state itself.
+    bool followThrough = false;
 
     int initialiseCalls = 0;
     int disconnectCalls = 0;

@@ -4,12 +4,13 @@
 Run by scripts/check-accessibility (which starts a private D-Bus session, the AT-SPI bus, a virtual
 display and the application on the development backend). Finds each control by role and visible
 name, presses it with its AT-SPI "Press" action (never a mouse click), focuses text fields with
-"SetFocus" and types through AT-SPI's keyboard synthesis. Prints every step and the tree of each
+"SetFocus" and types on the (XTest) keyboard. Prints every step and the tree of each
 screen it meets; exits non-zero at the first step that fails.
 
     /usr/bin/python3 tools/a11y/at_spi_road.py APP_NAME EMAIL CODE
 """
 
+import subprocess
 import sys
 import time
 
@@ -80,14 +81,28 @@ def press(app, role, name):
 
 
 def type_into(app, name, text):
+    """Focuses the field through the tree, as a screen reader does, then types on the keyboard.
+
+    Qt Quick's text fields expose no EditableText interface, and AT-SPI's own key synthesis fails
+    on a virtual display, so the keys go in through XTest like a real keyboard's.
+    """
     node, actions = find(app, "text", name)
     action = node.queryAction()
     action.doAction(actions.index("SetFocus"))
     time.sleep(0.3)
-    for ch in text:
-        pyatspi.Registry.generateKeyboardEvent(ord(ch), ch, pyatspi.KEY_STRING)
-        time.sleep(0.03)
-    print("typed    %r into text %r" % (text, name))
+    if not node.getState().contains(pyatspi.STATE_FOCUSED):
+        sys.exit("text %r did not take the focus" % name)
+    # Without a window manager nobody gives the window the keyboard; a desktop would.
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", APP],
+                             capture_output=True, text=True).stdout.split()
+    if not windows:
+        sys.exit("no visible window of %r" % APP)
+    subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+    time.sleep(0.3)
+    typed = node.queryText()
+    value = typed.getText(0, typed.characterCount)
+    print("typed    %r into text %r (it now reads %r)" % (text, name, value))
 
 
 def screen(app, role, name, title):
@@ -109,7 +124,11 @@ press(app, "push button", "Continue")
 screen(app, "heading", "Check your inbox", "code verification")
 type_into(app, "Verification", CODE)
 press(app, "push button", "Continue")
-time.sleep(3)
-print("\n== after continue")
+screen(app, "push button", "Connect", "main screen, home tab")
+press(app, "push button", "Connect")
+screen(app, "push button", "Disconnect", "connected")
+press(app, "push button", "Frankfurt")
+time.sleep(2)
+print("\n== servers")
 dump(app)
 print("\nroad over AT-SPI: done")

@@ -17,6 +17,8 @@ int renderWorld(const QCommandLineParser &parser)
     test::DevAppWorld world;
     test::DevAppWorld::Options options;
     options.localeName = parser.value(QStringLiteral("lang"));
+    // A person may connect in this world: the fake daemon answers like a real one.
+    options.facilityFollowsThrough = true;
     if (!world.start(options)) {
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
         return 1;

@@ -52,7 +52,12 @@ Item {
         id: input
         objectName: "codeField"
         anchors.fill: cells
-        opacity: 0
+        // Drawn by the cells, so its own glyphs, selection and cursor are transparent. It stays
+        // at full opacity: an item at opacity 0 is invisible to the accessibility tree, and a
+        // screen reader must find the field.
+        color: "transparent"
+        selectionColor: "transparent"
+        selectedTextColor: "transparent"
         maximumLength: codeInput.length
         cursorVisible: false
         inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
