@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 
 #include <QCoroSignal>
+#include <QPointer>
 
 namespace veln {
 
@@ -29,12 +30,17 @@ QCoro::Task<void> VpnService::init()
         m_server.reset();
         log(QStringLiteral("Saved server unusable, none chosen: ") + errorText(error));
     }
+    const QPointer<QObject> alive(&m_following);
     auto initialised = m_facility.initialise();
     co_await std::move(initialised);
+    if (!alive)
+        co_return;
     QObject::connect(&m_facility, &VpnFacility::stateChanged, &m_following,
                      [this](FacilityState state) { handleFacilityState(state); });
     auto current = m_facility.currentState();
-    handleFacilityState(co_await std::move(current));
+    const FacilityState state = co_await std::move(current);
+    if (alive)
+        handleFacilityState(state);
 }
 
 void VpnService::handleFacilityState(FacilityState state)
@@ -80,6 +86,8 @@ QCoro::Task<void> VpnService::connect()
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
     log(QStringLiteral("connect..."));
+    // The service may be gone when the facility answers (signed out, app quitting).
+    const QPointer<QObject> alive(&m_following);
     try {
         IkeEapConfig config;
         config.serverAddress = server.serverAddress;
@@ -87,10 +95,14 @@ QCoro::Task<void> VpnService::connect()
         config.password = server.password;
         auto connecting = m_facility.connect(config);
         co_await std::move(connecting);
+        if (!alive)
+            co_return;
         const ConnectToVpnEvent event(server);
         auto logged = m_analytics.logEvent(event);
         co_await std::move(logged);
     } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
         log(QStringLiteral("connect error - ") + errorText(error));
         reportRefusal(error);
     }
@@ -99,15 +111,21 @@ QCoro::Task<void> VpnService::connect()
 QCoro::Task<void> VpnService::disconnect(bool userRequested)
 {
     log(QStringLiteral("disconnect..."));
+    // The service may be gone when the facility answers (signed out, app quitting).
+    const QPointer<QObject> alive(&m_following);
     try {
         auto stopping = m_facility.disconnect();
         co_await std::move(stopping);
+        if (!alive)
+            co_return;
         if (!m_server)
             throw VelnError(QStringLiteral("no server"));
         const DisconnectFromVpnEvent event(*m_server, userRequested);
         auto logged = m_analytics.logEvent(event);
         co_await std::move(logged);
     } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
         log(QStringLiteral("disconnect error - ") + errorText(error));
         reportRefusal(error);
     }
@@ -127,11 +145,16 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
         co_return;
     }
     m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
+    const QPointer<QObject> alive(&m_following);
     auto stopping = disconnect(true);
     co_await std::move(stopping);
+    if (!alive)
+        co_return;
     while (m_status != VPNStatus::disconnected && !m_broadcast.isClosed()) {
         auto statusReport = qCoro(&m_broadcast, &VpnStatusBroadcast::changed);
         co_await std::move(statusReport);
+        if (!alive)
+            co_return;
     }
     ServerChange change = *std::exchange(m_serverChange, std::nullopt);
     setServer(change.server);
