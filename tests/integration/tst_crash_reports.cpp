@@ -27,7 +27,9 @@ using namespace veln;
 // names them as it would name the application's own.
 int *volatile g_nowhere = nullptr;
 
-[[gnu::noinline]] void crashChildBySegv()
+// The store through null is the point: the undefined-behaviour checker of the sanitizer build
+// must let it fault rather than stop the child itself.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashChildBySegv()
 {
     *g_nowhere = 1;
 }
@@ -80,6 +82,13 @@ bool crash(const QString &how, const QString &reportPath)
     QProcess child;
     // Its stderr (the C++ runtime's own "terminate called after ..." line) is not wanted in the log.
     child.setStandardErrorFile(QProcess::nullDevice());
+    // In the sanitizer build AddressSanitizer would take the segmentation fault itself (and exit
+    // with its own code); the crash handler under test is the one that must see it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asanOptions + (asanOptions.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("handle_segv=0"));
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash"), how, reportPath});
     if (!child.waitForFinished(60000))
         return false;

@@ -464,9 +464,12 @@ private Q_SLOTS:
         rig.clock.advance(5min);
         QCOMPARE(rig.seconds(), 300);
         // Quit with the tunnel up (nothing is disposed at a quit), start again 2 minutes later.
-        rig.provider.release()->deleteLater(); // the old process's objects are simply gone
+        // The old process's objects are simply gone: cut off from everything that runs, and kept
+        // aside (the provider goes first) until the end rather than leaked, so that the leak
+        // checker of the sanitizer build sees only the client's own leaks.
         QObject::disconnect(rig.vpn->onChange(), nullptr, nullptr, nullptr);
-        rig.vpn.release();
+        const std::unique_ptr<VpnService> previousVpn = std::move(rig.vpn);
+        const std::unique_ptr<VpnProvider> previousProvider = std::move(rig.provider);
         rig.clock.setNow(rig.clock.now().addSecs(120));
         rig.start();
         QCOMPARE(rig.seconds(), 420);
