@@ -53,7 +53,7 @@ private Q_SLOTS:
         const std::optional<QString> stored = entry(SessionStorage::kSession);
         QVERIFY(stored);
         QVERIFY(stored->contains(QLatin1String("\"expiresAt\":1900000000123")));
-        QCOMPARE(entry(SessionStorage::kRefreshToken), std::nullopt);
+        QVERIFY(!entry(SessionStorage::kRefreshToken));
         QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(session));
         runTask(storage.clearSession());
         QVERIFY(nothingStored());
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(entry(SessionStorage::kSession));
         for (const QString &key : {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
                                    SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration})
-            QCOMPARE(entry(key), std::nullopt);
+            QVERIFY(!entry(key));
         QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
     }
 
