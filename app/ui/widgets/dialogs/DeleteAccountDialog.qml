@@ -6,6 +6,7 @@ import Veln
 BaseDialog {
     id: dialog
     objectName: "deleteAccountDialog"
+    Accessible.name: qsTr("delete_account_dialog_title")
 
     Image {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -6,6 +6,7 @@ import Veln
 BaseDialog {
     id: dialog
     objectName: "logoutDialog"
+    Accessible.name: qsTr("logout_dialog_title")
 
     Image {
         anchors.horizontalCenter: parent.horizontalCenter

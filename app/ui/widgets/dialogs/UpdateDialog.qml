@@ -37,7 +37,6 @@ FocusScope {
         closable: !layer.prompt.blocked
         closeAction: () => layer.prompt.later()
 
-        Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("app_update_title")
 
         Column {
