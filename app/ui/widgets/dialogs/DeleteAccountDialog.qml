@@ -35,7 +35,5 @@ BaseDialog {
         variant: RoundButtonVariant.Secondary
         label: qsTr("delete_account")
         pressAction: () => dialog.close(true)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(true)
     }
 }

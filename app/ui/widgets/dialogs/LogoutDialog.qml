@@ -48,8 +48,6 @@ BaseDialog {
         variant: RoundButtonVariant.Primary
         label: qsTr("logout_stay")
         pressAction: () => dialog.close(false)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(false)
     }
 
     Item { width: 1; height: ScreenScale.h(8) }
@@ -60,7 +58,5 @@ BaseDialog {
         variant: RoundButtonVariant.Secondary
         label: qsTr("logout_confirm")
         pressAction: () => dialog.close(true)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(true)
     }
 }
