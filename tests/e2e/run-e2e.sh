@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Runs the real-tunnel test inside a fresh lab and always tears the lab down again.
 # Exit 77 (reported by ctest as skipped) where root or namespaces are missing.
+#   run-e2e.sh [--lab-optional] TEST_BINARY [ARGS...]
+# --lab-optional: a test that has a part without the lab (the signed-in road on the fake VPN
+# facility) runs without it there, with VELN_E2E_SKIP saying why, and its own result counts.
 set -u
+optional=""
+if [ "${1:-}" = --lab-optional ]; then
+  optional=1
+  shift
+fi
 test_binary=${1:?test binary}
 lab=$(dirname "$(readlink -f "$0")")/tunnel-lab.sh
 export VELN_E2E_LAB_SCRIPT=$lab
 
 if ! reason=$("$lab" check); then
+  if [ -n "$optional" ]; then
+    echo "e2e: no tunnel lab ($reason): the parts that need it are skipped"
+    VELN_E2E_SKIP="$reason" exec "$test_binary" "${@:2}"
+  fi
   echo "e2e: skipped: $reason"
   VELN_E2E_SKIP="$reason" "$test_binary"
   exit 77
