@@ -18,7 +18,6 @@
 #include "utils/log_console.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -113,8 +112,8 @@ private Q_SLOTS:
         if (!m_lab)
             return;
         m_lab->run(QStringLiteral("link-up"));
-        if (!QFile::exists(m_lab->clientVici()))
-            m_lab->run(QStringLiteral("start-client"));
+        m_lab->run(QStringLiteral("start-client"));
+        m_lab->run(QStringLiteral("start-responder"));
         Instance sweeper(*m_lab);
         sweeper.start();
         if (sweeper.service.status() != VPNStatus::disconnected) {

@@ -7,10 +7,10 @@
 #   tunnel-lab.sh up DIR                 builds everything under DIR; writes DIR/lab.env
 #   tunnel-lab.sh down DIR               stops both charons by PID and deletes the namespaces
 #   tunnel-lab.sh kill-responder DIR     SIGKILL the responder (the client must notice by DPD)
-#   tunnel-lab.sh start-responder DIR    start the responder again
+#   tunnel-lab.sh start-responder DIR    start the responder again (if it is not running)
 #   tunnel-lab.sh ping DIR               one ping from the client namespace to the inside address
 #   tunnel-lab.sh kill-client DIR        SIGKILL the client charon (its VICI socket goes away)
-#   tunnel-lab.sh start-client DIR       start the client charon again
+#   tunnel-lab.sh start-client DIR       start the client charon again (if it is not running)
 #   tunnel-lab.sh link-down|link-up DIR  take the client's end of the veth pair down or up again
 #
 # DIR/servers.json holds the two servers as catalogue records (the development backend serves
@@ -309,10 +309,10 @@ case "$cmd" in
       do_up "$2" || { rc=$?; echo "tunnel-lab: up failed, tearing down" >&2; do_down "$2"; exit $rc; } ;;
   down) do_down "${2:?DIR}" ;;
   kill-responder) load_env "${2:?DIR}"; stop_charon "$LAB_DIR/server" KILL ;;
-  start-responder) load_env "${2:?DIR}"; start_responder "$LAB_DIR" ;;
+  start-responder) load_env "${2:?DIR}"; [ -s "$LAB_DIR/server/charon.mypid" ] || start_responder "$LAB_DIR" ;;
   ping) load_env "${2:?DIR}"; ip netns exec "$CLI_NS" ping -c 2 -i 0.2 -W 1 "$INSIDE_ADDR" ;;
   kill-client) load_env "${2:?DIR}"; stop_charon "$LAB_DIR/client" KILL ;;
-  start-client) load_env "${2:?DIR}"; start_charon "$CLI_NS" "$LAB_DIR/client" ;;
+  start-client) load_env "${2:?DIR}"; [ -s "$LAB_DIR/client/charon.mypid" ] || start_charon "$CLI_NS" "$LAB_DIR/client" ;;
   link-down) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" down ;;
   link-up) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" up ;;
   *) die "usage: $0 check|up|down|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up [DIR]" ;;
