@@ -6,7 +6,11 @@
 // What each side must report: the status follows what charon really holds. A tunnel that is gone
 // ends as `disconnected` (through "error ❌" when charon itself went away), the same service
 // connects again afterwards without a restart of the application, and an instance learns of a
-// tunnel another one brought up or took down.
+// tunnel another one brought up or took down. A link that goes away without a route left is not
+// the end of the tunnel: charon (MOBIKE) keeps the SA, marked stale, and sends nothing, not even
+// dead-peer detection, until a route is back; the tunnel then carries traffic again, so it stays
+// `connected` throughout. Only if the responder lost it meanwhile does the return of the link
+// end it.
 #include "plugins/strong_swan_vpn_facility.h"
 #include "services/analytics/macos_analytics_service.h"
 #include "services/preferences_service.h"
@@ -59,9 +63,10 @@ struct Instance
         return true;
     }
 
+    // The broadcast (queued) carried `status` last; callers clear `seen` before the change.
     bool settlesAt(VPNStatus status, int timeoutMs = kSettleMs)
     {
-        return QTest::qWaitFor([&] { return service.status() == status && (seen.isEmpty() || seen.last() == status); },
+        return QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == status && service.status() == status; },
                                timeoutMs);
     }
 };
@@ -126,19 +131,24 @@ private Q_SLOTS:
     void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain_data()
     {
         QTest::addColumn<QStringList>("fault");       // tunnel-lab.sh commands that break it
-        QTest::addColumn<QStringList>("repair");      // commands run once the status is disconnected
+        QTest::addColumn<QStringList>("repair");      // commands that end the fault
+        QTest::addColumn<QString>("outcome");         // "down", "down after repair", "kept"
         QTest::addColumn<bool>("charonWentAway");     // the facility lost charon itself: "error ❌"
         QTest::newRow("responder restarted while connected")
-            << QStringList{"kill-responder", "start-responder"} << QStringList{} << false;
+            << QStringList{"kill-responder", "start-responder"} << QStringList{} << "down" << false;
         QTest::newRow("client's link down for longer than dead-peer detection")
-            << QStringList{"link-down"} << QStringList{"link-up"} << false;
+            << QStringList{"link-down"} << QStringList{"link-up"} << "kept" << false;
+        QTest::newRow("client's link down while the responder restarts")
+            << QStringList{"link-down", "kill-responder", "start-responder"} << QStringList{"link-up"}
+            << "down after repair" << false;
         QTest::newRow("client's charon killed and restarted")
-            << QStringList{"kill-client"} << QStringList{"start-client"} << true;
+            << QStringList{"kill-client"} << QStringList{"start-client"} << "down" << true;
     }
     void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain()
     {
         QFETCH(QStringList, fault);
         QFETCH(QStringList, repair);
+        QFETCH(QString, outcome);
         QFETCH(bool, charonWentAway);
         Instance app(*m_lab);
         QVERIFY(app.start());
@@ -151,11 +161,30 @@ private Q_SLOTS:
         m_lines.clear();
         for (const QString &command : fault)
             QVERIFY2(m_lab->run(command), qPrintable(command));
-        QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the broken tunnel is still reported");
-        QCOMPARE(app.seen, QList<VPNStatus>{VPNStatus::disconnected});
-        QCOMPARE(m_lines.contains(QStringLiteral("VpnService: error ❌")), charonWentAway);
+        if (outcome != QStringLiteral("down")) {
+            // Longer than dead-peer detection and the retransmits after it would take.
+            QTest::qWait((kDpdDelaySeconds + 6) * 1000);
+            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QVERIFY2(saCount() == 1, "charon dropped the SA while the link was away");
+        }
+        if (outcome == QStringLiteral("down")) {
+            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the broken tunnel is still reported");
+        }
         for (const QString &command : repair)
             QVERIFY2(m_lab->run(command), qPrintable(command));
+        if (outcome == QStringLiteral("kept")) {
+            // The same SA carries traffic again once a route is back (MOBIKE resumes it).
+            QVERIFY2(QTest::qWaitFor([&] { return tunnelCarriesTraffic(); }, kSettleMs), "the tunnel did not resume");
+            QVERIFY(app.seen.isEmpty());
+            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QCoro::waitFor(app.service.disconnect(true));
+            QVERIFY(app.settlesAt(VPNStatus::disconnected));
+            return;
+        }
+        if (outcome == QStringLiteral("down after repair"))
+            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the tunnel the responder forgot is still reported");
+        QCOMPARE(app.seen, QList<VPNStatus>{VPNStatus::disconnected});
+        QCOMPARE(m_lines.contains(QStringLiteral("VpnService: error ❌")), charonWentAway);
         QCOMPARE(saCount(), 0);
 
         // The same service, without a restart of the application, connects again.
