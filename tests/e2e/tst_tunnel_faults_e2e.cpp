@@ -226,8 +226,12 @@ private Q_SLOTS:
         QTest::newRow("same server") << 1;
         QTest::newRow("different servers") << 2;
     }
-    // Both connect at once. charon holds one "Veln VPN" at a time: in the end there is one tunnel
-    // and both instances report it as it is; when one disconnects, both report that.
+    // Both connect at once. charon holds one "Veln VPN" at a time, and each instance loads its own
+    // server and secret under that name just before it initiates, so who gets a tunnel depends on
+    // the interleaving (with different servers, neither may: one's definition meets the other's
+    // secret). What must hold whatever the interleaving: nobody is left connecting, there is at
+    // most one tunnel, both instances report what charon holds, and a disconnect by one is seen by
+    // both.
     void twoInstancesRacingForTheConnectionName()
     {
         QFETCH(int, serverOfSecond);
@@ -241,14 +245,22 @@ private Q_SLOTS:
         auto secondConnecting = second.service.connect();
         QCoro::waitFor(firstConnecting);
         QCoro::waitFor(secondConnecting);
-        QVERIFY(QTest::qWaitFor([&] {
-            return first.service.status() == VPNStatus::connected && second.service.status() == VPNStatus::connected;
-        }, kSettleMs));
-        QTest::qWait(2 * kDpdDelaySeconds * 1000); // nothing changes its mind later
-        QCOMPARE(first.service.status(), VPNStatus::connected);
-        QCOMPARE(second.service.status(), VPNStatus::connected);
+        const auto settled = [](const Instance &app) {
+            return app.service.status() == VPNStatus::connected || app.service.status() == VPNStatus::disconnected;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return settled(first) && settled(second); }, kSettleMs));
+        QTest::qWait(2 * kDpdDelaySeconds * 1000); // late events have arrived
+        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const VPNStatus truth = sa ? VPNStatus::connected : VPNStatus::disconnected;
+        qInfo("after the race: %s", sa ? qPrintable(QStringLiteral("a tunnel to ") + QString::fromUtf8(sa->value("remote-host")))
+                                       : "no tunnel");
+        QCOMPARE(first.service.status(), truth);
+        QCOMPARE(second.service.status(), truth);
+        if (!sa)
+            return;
         QVERIFY(tunnelCarriesTraffic());
-
+        first.seen.clear();
+        second.seen.clear();
         QCoro::waitFor(first.service.disconnect(true));
         QVERIFY(first.settlesAt(VPNStatus::disconnected));
         QVERIFY2(second.settlesAt(VPNStatus::disconnected), "the other instance still reports the tunnel");
