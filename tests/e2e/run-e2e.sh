@@ -24,7 +24,19 @@ if ! reason=$("$lab" check); then
   exit 77
 fi
 
+# A lab whose runner is gone (ctest's time-out kills the runner with SIGKILL, which leaves it no
+# chance to clean up) is torn down now, so its charons and namespaces do not pile up on a CI
+# machine. Labs without a runner.pid, or whose runner still lives, are left alone.
+for stale in "${TMPDIR:-/tmp}"/veln-e2e.*; do
+  [ -s "$stale/runner.pid" ] || continue
+  kill -0 "$(cat "$stale/runner.pid")" 2>/dev/null && continue
+  echo "e2e: tearing down the lab of a runner that is gone: $stale"
+  "$lab" down "$stale"
+  rm -rf "$stale"
+done
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/veln-e2e.XXXXXX")
+echo $$ > "$dir/runner.pid"
 cleanup() {
   "$lab" down "$dir"
   rm -rf "$dir"
