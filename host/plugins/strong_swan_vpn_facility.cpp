@@ -114,6 +114,8 @@ QCoro::Task<void> StrongSwanVpnFacility::reopen()
     }
     if (!self || m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
         co_return; // a request made meanwhile settles the state itself
+    // An up or down event that arrives while list-sas runs is newer than its answer.
+    const quint64 eventsBefore = m_updownEvents;
     std::optional<ViciMessage> sa;
     try {
         auto finding = findSa();
@@ -121,7 +123,8 @@ QCoro::Task<void> StrongSwanVpnFacility::reopen()
     } catch (const VpnFacilityError &) {
         co_return; // charon went away again; the loss starts the next round
     }
-    if (!self || m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
+    if (!self || m_updownEvents != eventsBefore || m_state == FacilityState::connecting
+        || m_state == FacilityState::disconnecting)
         co_return;
     if (!sa) {
         moveTo(FacilityState::disconnected);
@@ -454,6 +457,7 @@ void StrongSwanVpnFacility::onEvent(const QByteArray &name, const ViciMessage &m
     }
     if (name == "child-rekey")
         return;
+    ++m_updownEvents;
     const QByteArray uniqueId = sa->value("uniqueid");
     // Down events carry no "up" key at all.
     const bool up = message.value("up") == "yes";

@@ -90,6 +90,7 @@ private:
     QByteArray m_caPem;
     QTimer m_reopenTimer;           // after charon went away: the next try to open its socket
     int m_reopenDelayMs = 0;
+    quint64 m_updownEvents = 0;     // up and down events handled so far
 
     FacilityState m_state = FacilityState::disconnected;
     bool m_initiating = false;
