@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     const auto waitStatus = [&](VPNStatus status) { return driver.waitStatus(status); };
     const auto disconnect = [&] { return driver.disconnect(); };
 
-    // Warm-up: loads the connection and the secret into charon once.
+    // Warm-up: a first tunnel (VpnService.connect() loads the connection and the secret every time).
     QCoro::waitFor(service.connect());
     if (!waitStatus(VPNStatus::connected) || !disconnect()) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
