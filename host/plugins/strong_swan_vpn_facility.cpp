@@ -2,11 +2,13 @@
 
 #include "platform/vpn_facility_error.h"
 
-#include <QCryptographicHash>
+#include <QCoroSignal>
 #include <QFile>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+
+#include <algorithm>
 
 namespace veln {
 
@@ -17,6 +19,10 @@ const char *const kEvents[] = {"ike-updown", "child-updown", "ike-rekey", "child
 constexpr int kFailureLines = 4;
 // Bounded wait for a graceful DELETE; after it charon drops the SA without the peer's answer.
 constexpr int kTerminateTimeoutMs = 3000;
+// Pauses between tries to reach charon again after it went away: a restart by its service
+// manager takes well under a second; a charon that stays away costs one failed connect per 10 s.
+constexpr int kReopenFirstMs = 250;
+constexpr int kReopenMostMs = 10000;
 
 bool succeeded(const ViciMessage &answer) { return answer.value("success") == "yes"; }
 
@@ -35,6 +41,9 @@ StrongSwanVpnFacility::StrongSwanVpnFacility(Options options, QObject *parent)
     QObject::connect(m_events, &ViciConnection::eventReceived, this, &StrongSwanVpnFacility::onEvent);
     for (ViciConnection *connection : {m_commands, m_initiator, m_events})
         QObject::connect(connection, &ViciConnection::closed, this, &StrongSwanVpnFacility::onConnectionLost);
+    m_reopenTimer.setSingleShot(true);
+    // The task runs on by itself: it checks a QPointer after every suspension.
+    QObject::connect(&m_reopenTimer, &QTimer::timeout, this, [this] { reopen(); });
 }
 
 QCoro::Task<void> StrongSwanVpnFacility::initialise()
@@ -45,9 +54,16 @@ QCoro::Task<void> StrongSwanVpnFacility::initialise()
 
 QCoro::Task<void> StrongSwanVpnFacility::ensureOpen()
 {
+    QPointer<StrongSwanVpnFacility> self(this);
+    while (m_opening) {
+        auto ended = qCoro(this, &StrongSwanVpnFacility::openingEnded);
+        co_await std::move(ended);
+        if (!self)
+            co_return;
+    }
     if (m_open)
         co_return;
-    QPointer<StrongSwanVpnFacility> self(this);
+    m_opening = true;
     try {
         auto opening = m_commands->open(m_options.socketPath);
         co_await std::move(opening);
@@ -69,11 +85,54 @@ QCoro::Task<void> StrongSwanVpnFacility::ensureOpen()
         if (self) {
             for (ViciConnection *connection : {m_commands, m_initiator, m_events})
                 connection->close();
+            m_opening = false;
+            Q_EMIT openingEnded();
         }
         throw VpnFacilityError(error.message());
     }
-    if (self)
-        m_open = true;
+    if (!self)
+        co_return;
+    m_open = true;
+    m_opening = false;
+    m_reopenTimer.stop();
+    m_reopenDelayMs = 0;
+    Q_EMIT openingEnded();
+}
+
+QCoro::Task<void> StrongSwanVpnFacility::reopen()
+{
+    QPointer<StrongSwanVpnFacility> self(this);
+    try {
+        auto opening = ensureOpen();
+        co_await std::move(opening);
+    } catch (const VpnFacilityError &) {
+        if (self && !m_open) {
+            m_reopenDelayMs = std::min(m_reopenDelayMs * 2, kReopenMostMs);
+            m_reopenTimer.start(m_reopenDelayMs);
+        }
+        co_return;
+    }
+    if (!self || m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
+        co_return; // a request made meanwhile settles the state itself
+    // An up or down event that arrives while list-sas runs is newer than its answer.
+    const quint64 eventsBefore = m_updownEvents;
+    std::optional<ViciMessage> sa;
+    try {
+        auto finding = findSa();
+        sa = co_await std::move(finding);
+    } catch (const VpnFacilityError &) {
+        co_return; // charon went away again; the loss starts the next round
+    }
+    if (!self || m_updownEvents != eventsBefore || m_state == FacilityState::connecting
+        || m_state == FacilityState::disconnecting)
+        co_return;
+    if (!sa) {
+        moveTo(FacilityState::disconnected);
+        co_return;
+    }
+    m_ikeUniqueId = sa->value("uniqueid");
+    m_serverAddress = text(sa->value("remote-host"));
+    moveTo(stateOf(*sa));
 }
 
 QCoro::Task<void> StrongSwanVpnFacility::loadTrustAnchors()
@@ -169,36 +228,28 @@ QCoro::Task<void> StrongSwanVpnFacility::connect(IkeEapConfig config)
         if (!self)
             co_return;
     }
-    // charon keeps what was loaded until it restarts (which closes our connections and clears
-    // these marks), so an unchanged definition or secret is not sent again.
+    // Loaded every time, never taken as still there: another client of this charon (a second
+    // instance of the application) may have loaded its own server and secret under the same
+    // names since, and charon would initiate that one. Both are one short round trip.
     const ViciMessage definition = connectionDefinition(config);
-    const QByteArray encodedDefinition = definition.encode();
-    if (encodedDefinition != m_loadedDefinition) {
-        auto viciRequest2 = m_commands->request("load-conn", definition);
-        const ViciMessage loaded = co_await std::move(viciRequest2);
-        if (!self)
-            co_return;
-        if (!succeeded(loaded))
-            throw VpnFacilityError(QStringLiteral("charon refused the VPN configuration: ") + text(loaded.value("errmsg")));
-        m_loadedDefinition = encodedDefinition;
-    }
+    auto viciRequest2 = m_commands->request("load-conn", definition);
+    const ViciMessage loaded = co_await std::move(viciRequest2);
+    if (!self)
+        co_return;
+    if (!succeeded(loaded))
+        throw VpnFacilityError(QStringLiteral("charon refused the VPN configuration: ") + text(loaded.value("errmsg")));
 
-    const QByteArray secretMark = QCryptographicHash::hash(config.username.toUtf8() + '\0' + config.password.toUtf8(),
-                                                           QCryptographicHash::Sha256);
-    if (secretMark != m_loadedSecretMark) {
-        ViciMessage secret; // the EAP secret exists only in this message and in charon's memory
-        secret.set("id", kSecretId);
-        secret.set("type", "EAP");
-        secret.set("data", config.password.toUtf8());
-        secret.setList("owners", {config.username.toUtf8()});
-        auto viciRequest3 = m_commands->request("load-shared", secret);
-        const ViciMessage shared = co_await std::move(viciRequest3);
-        if (!self)
-            co_return;
-        if (!succeeded(shared))
-            throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
-        m_loadedSecretMark = secretMark;
-    }
+    ViciMessage secret; // the EAP secret exists only in this message and in charon's memory
+    secret.set("id", kSecretId);
+    secret.set("type", "EAP");
+    secret.set("data", config.password.toUtf8());
+    secret.setList("owners", {config.username.toUtf8()});
+    auto viciRequest3 = m_commands->request("load-shared", secret);
+    const ViciMessage shared = co_await std::move(viciRequest3);
+    if (!self)
+        co_return;
+    if (!succeeded(shared))
+        throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
 
     m_serverAddress = config.serverAddress;
     m_username = config.username;
@@ -406,6 +457,7 @@ void StrongSwanVpnFacility::onEvent(const QByteArray &name, const ViciMessage &m
     }
     if (name == "child-rekey")
         return;
+    ++m_updownEvents;
     const QByteArray uniqueId = sa->value("uniqueid");
     // Down events carry no "up" key at all.
     const bool up = message.value("up") == "yes";
@@ -429,8 +481,6 @@ void StrongSwanVpnFacility::onConnectionLost(const QString &reason)
         return;
     m_open = false;
     m_anchorsLoaded = false;
-    m_loadedDefinition.clear();
-    m_loadedSecretMark.clear();
     log(QStringLiteral("lost charon: ") + reason);
     for (ViciConnection *connection : {m_commands, m_initiator, m_events})
         connection->close();
@@ -441,6 +491,8 @@ void StrongSwanVpnFacility::onConnectionLost(const QString &reason)
         moveTo(FacilityState::error);
         moveTo(FacilityState::disconnected);
     }
+    m_reopenDelayMs = kReopenFirstMs;
+    m_reopenTimer.start(m_reopenDelayMs);
 }
 
 bool StrongSwanVpnFacility::tellsWhy(const QString &line)

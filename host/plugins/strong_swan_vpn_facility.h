@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTimer>
 
 namespace veln {
 
@@ -21,6 +22,16 @@ namespace veln {
 // child-updown up (or initiate's success, whichever comes first); disconnecting from terminate
 // until the SA is gone; disconnected on down events; error when initiate fails (wrong password,
 // unreachable server, rejected certificate), then disconnected. Rekeys change nothing.
+//
+// charon may go away (killed, restarted by its service manager): the SAs it held are gone with
+// it, so a tunnel that was up or on its way ends in error, then disconnected. The facility then
+// opens the socket again by itself, retrying with a growing pause, and reports the state charon
+// holds once it is back, so the state stream goes on without a restart of the application.
+//
+// Other clients of the same charon (a second instance of the application, swanctl) may use the
+// connection name too. Events are followed by name, so their tunnel is reported like our own,
+// and the definition and secret are loaded again before every initiate: what charon holds under
+// the name may be theirs.
 class StrongSwanVpnFacility : public VpnFacility, private Logger
 {
     Q_OBJECT
@@ -43,11 +54,19 @@ public:
     QCoro::Task<FacilityState> currentState() override;
 
     FacilityState state() const { return m_state; }
+    // True while the VICI connections to charon are open.
+    bool isOpen() const { return m_open; }
     // Why the last connection attempt failed, from charon's answer and its log; empty if none.
     QString lastFailure() const { return m_lastFailure; }
 
+Q_SIGNALS:
+    // An attempt to open the VICI connections ended (opened or not); callers that found one
+    // under way wait for it rather than open the same connections twice.
+    void openingEnded();
+
 private:
     QCoro::Task<void> ensureOpen();
+    QCoro::Task<void> reopen();
     QCoro::Task<void> loadTrustAnchors();
     QCoro::Task<void> runInitiate(quint64 attempt);
     QCoro::Task<void> terminateSa();
@@ -66,10 +85,12 @@ private:
     ViciConnection *m_initiator;
     ViciConnection *m_events;
     bool m_open = false;
+    bool m_opening = false;
     bool m_anchorsLoaded = false;
     QByteArray m_caPem;
-    QByteArray m_loadedDefinition;  // what charon holds for our connection, as sent
-    QByteArray m_loadedSecretMark;  // SHA-256 of the user and secret charon holds (not the secret)
+    QTimer m_reopenTimer;           // after charon went away: the next try to open its socket
+    int m_reopenDelayMs = 0;
+    quint64 m_updownEvents = 0;     // up and down events handled so far
 
     FacilityState m_state = FacilityState::disconnected;
     bool m_initiating = false;

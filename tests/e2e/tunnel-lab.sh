@@ -7,8 +7,14 @@
 #   tunnel-lab.sh up DIR                 builds everything under DIR; writes DIR/lab.env
 #   tunnel-lab.sh down DIR               stops both charons by PID and deletes the namespaces
 #   tunnel-lab.sh kill-responder DIR     SIGKILL the responder (the client must notice by DPD)
-#   tunnel-lab.sh start-responder DIR    start the responder again
+#   tunnel-lab.sh start-responder DIR    start the responder again (if it is not running)
 #   tunnel-lab.sh ping DIR               one ping from the client namespace to the inside address
+#   tunnel-lab.sh kill-client DIR        SIGKILL the client charon (its VICI socket goes away)
+#   tunnel-lab.sh start-client DIR       start the client charon again (if it is not running)
+#   tunnel-lab.sh link-down|link-up DIR  take the client's end of the veth pair down or up again
+#
+# DIR/servers.json holds the two servers as catalogue records (the development backend serves
+# such a file), with the lab's user names and passwords.
 #
 # Only addresses inside the lab's own namespaces are used. Kernels without ESP (CI VMs) are
 # served by charon's kernel-libipsec (userspace ESP over a TUN device).
@@ -252,6 +258,13 @@ CA_CERT=$d/pki/ca.crt
 OTHER_CA_CERT=$d/pki/other-ca.crt
 ENV
   chmod 600 "$d/lab.env"
+  cat > "$d/servers.json" <<JSON
+[{"id": 9001, "name": "Lab One", "flag": "{origin}/flags/de.svg", "country": "Germany", "server_address": "$SERVER1_ADDR",
+  "username": "$USER1", "password": "$PASSWORD1", "status": 1, "ipAddress": "$SERVER1_ADDR"},
+ {"id": 9002, "name": "Lab Two", "flag": "{origin}/flags/nl.svg", "country": "Netherlands", "server_address": "$SERVER2_ADDR",
+  "username": "$USER2", "password": "$PASSWORD2", "status": 1, "ipAddress": "$SERVER2_ADDR"}]
+JSON
+  chmod 600 "$d/servers.json"
   make_pki "$d" || die "pki failed"
   for side in server client; do make_dirs "$d/$side"; write_strongswan_conf "$d/$side"; done
   cp "$d/pki/ca.crt" "$d/server/swanctl/x509ca/"
@@ -296,7 +309,11 @@ case "$cmd" in
       do_up "$2" || { rc=$?; echo "tunnel-lab: up failed, tearing down" >&2; do_down "$2"; exit $rc; } ;;
   down) do_down "${2:?DIR}" ;;
   kill-responder) load_env "${2:?DIR}"; stop_charon "$LAB_DIR/server" KILL ;;
-  start-responder) load_env "${2:?DIR}"; start_responder "$LAB_DIR" ;;
+  start-responder) load_env "${2:?DIR}"; [ -s "$LAB_DIR/server/charon.mypid" ] || start_responder "$LAB_DIR" ;;
   ping) load_env "${2:?DIR}"; ip netns exec "$CLI_NS" ping -c 2 -i 0.2 -W 1 "$INSIDE_ADDR" ;;
-  *) die "usage: $0 check|up|down|kill-responder|start-responder|ping [DIR]" ;;
+  kill-client) load_env "${2:?DIR}"; stop_charon "$LAB_DIR/client" KILL ;;
+  start-client) load_env "${2:?DIR}"; [ -s "$LAB_DIR/client/charon.mypid" ] || start_charon "$CLI_NS" "$LAB_DIR/client" ;;
+  link-down) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" down ;;
+  link-up) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" up ;;
+  *) die "usage: $0 check|up|down|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up [DIR]" ;;
 esac

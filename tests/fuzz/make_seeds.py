@@ -127,6 +127,10 @@ def main():
     write("fuzz_session_entries", "complete", b"\0".join([b"a.b.c", b"1765800000000", b"r.s.t", b"1768400000000"]))
     write("fuzz_session_entries", "missing-refresh", b"\0".join([b"a.b.c", b"1765800000000", b"", b""]))
     write("fuzz_session_entries", "not-a-number", b"\0".join([b"a.b.c", b"soon", b"r.s.t", b"-1"]))
+    document = json.dumps(dict(session, version=1)).encode()
+    write("fuzz_session_entries", "document", b"\0".join([b"", b"", b"", b"", document]))
+    write("fuzz_session_entries", "document-and-legacy", b"\0".join([b"a.b.c", b"1765800000000", b"r.s.t", b"1768400000000", document]))
+    write("fuzz_session_entries", "document-other-version", b"\0".join([b"", b"", b"", b"", json.dumps(dict(session, version=2)).encode()]))
 
     for lang in ("de", "ar"):
         with open(os.path.join(ROOT, "app", "assets", "languages", lang + ".json"), "rb") as f:
@@ -137,6 +141,15 @@ def main():
                                   "/terms_of_use#top", "/login", "/verify-code?email=ada%40example.com",
                                   "/verify-code?email=a+b&email=c", "main", "/main/", "/Main", "?", "#"]):
         write("fuzz_route_match", "location-%02d" % i, location)
+
+    # The document viewer's input: the configured support address, NUL, the document.
+    for name in ("privacy-policy", "tos"):
+        with open(os.path.join(ROOT, "app", "assets", "html", name + ".html"), "rb") as f:
+            write("fuzz_html_document", name, b"support@example.com\0" + f.read())
+    write("fuzz_html_document", "placeholder-in-address",
+          "{{SUPPORT_EMAIL}}\0<p>{{APP_NAME}} <a href='mailto:{{SUPPORT_EMAIL}}'>{{SUPPORT_EMAIL}}</a></p>")
+    write("fuzz_html_document", "links", "\0<head></head><a href=''>e</a><a href='relative'>r</a>"
+          "<a href='https://x.example/%zz'>bad</a><a href=' https://x.example '>s</a>")
 
 
 if __name__ == "__main__":

@@ -2,11 +2,18 @@
 // items a user sees (found by objectName) in an offscreen window:
 //   signed in → splash → home shows "choose_server" → server list (skeleton, then rows) → pick a
 //   server → home shows it → connect → "disconnect", timer ticking, tray told "connected" →
-//   account tab (profile filled) → language → Deutsch → interface and tray tooltip in German →
-//   logout dialog → confirm → "/login".
-// Start-up is the application's own (veln::main) with the development backend as the backend, a
-// session seeded into the keychain the way an earlier sign-in leaves it, and the fake VPN
-// facility (this test does not bring up a tunnel; tst_tunnel_e2e does, with root).
+//   (real tunnel: virtual IP assigned, a ping goes through) → disconnect → account tab (profile
+//   filled) → language → Deutsch → interface and tray tooltip in German → logout dialog →
+//   confirm → "/login".
+// Start-up is the application's own (veln::main) with the development backend as the backend and
+// a session seeded into the keychain the way an earlier sign-in leaves it.
+//
+// The tunnel: where root and namespaces allow, ctest runs this test inside the tunnel lab of
+// tests/e2e (run-e2e.sh --lab-optional): the backend's catalogue then holds the lab's servers, the
+// application drives the lab's client charon over VICI (StrongSwanVpnFacility), and Connect brings
+// up a real IKEv2 + EAP tunnel to the responder: a virtual IP is assigned and a ping goes through
+// it. Elsewhere the same road runs on the fake VPN facility, which the test answers for, and the
+// function tunnelThroughTheRealResponder is reported as skipped (never as passed).
 //
 // With VELN_SCREENSHOT_DIR set, every stop of the road is saved there as a PNG (English), and the
 // home tab and the server list once more in German and Arabic.
@@ -15,6 +22,7 @@
 #include "dev_backend.h"
 #include "engine/engine.h"
 #include "i18n/translator.h"
+#include "plugins/strong_swan_vpn_facility.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -25,6 +33,8 @@
 #include "support/fake_vpn_facility.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/recording_tray_host.h"
+#include "support/secret_log_watch.h"
+#include "support/tunnel_lab.h"
 #include "utils/service_registry.h"
 
 #include <QDir>
@@ -48,6 +58,9 @@ namespace {
 const QString kEmail = QStringLiteral("road@example.org");
 const QString kCode = QStringLiteral("246810");
 const QString kServers = QStringLiteral("/backend/vpn-servers");
+constexpr int kDpdDelaySeconds = 2;
+// Generous bound for the real tunnel to come up or go down (the lab retransmits within 4.4 s).
+constexpr int kTunnelMs = 30000;
 
 QString tableText(const QString &code, const QString &key)
 {
@@ -65,7 +78,8 @@ struct RunningApp
     std::unique_ptr<Engine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<RecordingTrayHost> tray;
-    FakeVpnFacility *vpn = nullptr;
+    const TunnelLab *lab = nullptr;       // the real responder, when the road runs in the lab
+    FakeVpnFacility *vpn = nullptr;       // else the fake facility the test answers for
     FakeKeyValueStore *preferences = nullptr;
 
     ~RunningApp()
@@ -77,11 +91,16 @@ struct RunningApp
 
     // A backend, a keychain holding a session of an account made by signing in with the e-mailed
     // code, and the application started on them. `locale`: a language chosen earlier ("de_DE").
-    bool start(const QString &locale = {})
+    // With `tunnelLab` the catalogue is the lab's servers and the facility is charon over VICI.
+    bool start(const QString &locale = {}, const TunnelLab *tunnelLab = nullptr)
     {
         ServiceRegistry::instance().resetForTesting();
+        SecretLogWatch::watchActive(backend);
+        lab = tunnelLab;
         DevBackend::Options options;
         options.fixedCode = kCode;
+        if (lab)
+            options.cataloguePath = lab->value(QStringLiteral("LAB_DIR")) + QStringLiteral("/servers.json");
         if (!backend.start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend.clientConfig()));
@@ -103,8 +122,15 @@ struct RunningApp
         window->resize(390, 844);
         engine->setWindow(window.get());
         window->show();
-        auto facility = std::make_unique<FakeVpnFacility>();
-        vpn = facility.get();
+        std::unique_ptr<VpnFacility> facility;
+        if (lab) {
+            facility = std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
+                lab->clientVici(), lab->caCertificate(), 0, kDpdDelaySeconds});
+        } else {
+            auto fake = std::make_unique<FakeVpnFacility>();
+            vpn = fake.get();
+            facility = std::move(fake);
+        }
         auto store = std::make_unique<FakeKeyValueStore>();
         preferences = store.get();
         if (!locale.isEmpty())
@@ -188,18 +214,45 @@ class SignedInRoad : public QObject
 {
     Q_OBJECT
 
+    std::optional<SecretLogWatch> m_secrets;
+    std::optional<TunnelLab> m_lab;
+    QString m_noLab;                  // why the road runs on the fake facility
+    bool m_tunnelPartDone = false;    // the road went through the real tunnel and back
+
 private Q_SLOTS:
+    void initTestCase();
+    // No token, code, password or Authorization value the backend handed out reaches the log.
+    void init() { m_secrets.emplace(); }
+    void cleanup()
+    {
+        const QStringList leaks = m_secrets->leaks();
+        qInfo("%d log lines checked against %d secrets", m_secrets->lineCount(), m_secrets->secretCount());
+        m_secrets.reset();
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+    }
     void road();
+    void tunnelThroughTheRealResponder();
     void homeAndServersInOtherLanguages_data();
     void homeAndServersInOtherLanguages();
 };
+
+void SignedInRoad::initTestCase()
+{
+    m_lab = TunnelLab::fromEnvironment();
+    if (m_lab)
+        return;
+    QVERIFY2(!qEnvironmentVariableIsSet("VELN_E2E_LAB"), "VELN_E2E_LAB names no lab built by tunnel-lab.sh");
+    m_noLab = qEnvironmentVariableIsSet("VELN_E2E_SKIP") ? qEnvironmentVariable("VELN_E2E_SKIP")
+                                                          : QStringLiteral("not run inside the tunnel lab (run-e2e.sh)");
+    qInfo("tunnel part on the fake facility: %s", qPrintable(m_noLab));
+}
 
 void SignedInRoad::road()
 {
     RunningApp app;
     // The catalogue is unreachable at first, so no server gets picked for the user.
     app.backend.setFault(kServers, DevFault{.status = 503});
-    QVERIFY(app.start(QStringLiteral("en_US")));
+    QVERIFY(app.start(QStringLiteral("en_US"), m_lab ? &*m_lab : nullptr));
 
     // The splash moves a signed-in user to the main screen, on the home tab.
     QTRY_COMPARE_WITH_TIMEOUT(app.screen(), QStringLiteral("MainScreen"), 10000);
@@ -221,7 +274,9 @@ void SignedInRoad::road()
     app.settle(500);
     QCOMPARE(app.visibleItems(QStringLiteral("serverSkeletonRow")).size(), 4);
     app.picture(QStringLiteral("servers-skeleton-en"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.item(QStringLiteral("serverItem_2")), 5000);
+    // The lab's catalogue holds its two servers (ids 9001 and 9002); the bundled one, Amsterdam.
+    const QString pick = m_lab ? QStringLiteral("serverItem_9001") : QStringLiteral("serverItem_2");
+    QTRY_VERIFY_WITH_TIMEOUT(app.item(pick), 5000);
     QVERIFY(!app.item(QStringLiteral("serverListSkeleton")));
     // No server is in use: every row shows a ping, none the check mark.
     QVERIFY(!app.item(QStringLiteral("serverItemCheck")));
@@ -229,32 +284,55 @@ void SignedInRoad::road()
     app.settle();
     app.picture(QStringLiteral("servers-en"));
 
-    // Picking Amsterdam closes the list; home shows it.
-    const QString chosen = app.item(QStringLiteral("serverItem_2"))->property("name").toString();
-    QVERIFY(app.click(QStringLiteral("serverItem_2")));
+    // Picking a server closes the list; home shows it.
+    const QString chosen = app.item(pick)->property("name").toString();
+    QVERIFY(app.click(pick));
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
     QTRY_COMPARE(app.text(QStringLiteral("serverInfoName")), chosen);
     app.settle();
 
-    // Connect: the tunnel comes up (the fake facility answers as charon would).
+    // Connect: the tunnel comes up.
     QVERIFY(app.click(QStringLiteral("connectionButton")));
-    QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
-    app.vpn->report(FacilityState::connecting);
-    QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
-    QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
-    // A tap while connecting does nothing.
-    QVERIFY(app.click(QStringLiteral("connectionButton")));
-    app.settle(200);
-    QCOMPARE(app.vpn->connectCalls.size(), 1);
-    app.vpn->report(FacilityState::connected);
+    if (m_lab) {
+        // charon brings it up: connecting (often for a frame or two only), then connected.
+        QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("connectionButtonLabel")),
+                                  tableText(QStringLiteral("en"), QStringLiteral("disconnect")), kTunnelMs);
+    } else {
+        // The fake facility answers as charon would, one step at a time.
+        QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
+        app.vpn->report(FacilityState::connecting);
+        QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
+        QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
+        // A tap while connecting does nothing.
+        QVERIFY(app.click(QStringLiteral("connectionButton")));
+        app.settle(200);
+        QCOMPARE(app.vpn->connectCalls.size(), 1);
+        app.vpn->report(FacilityState::connected);
+    }
     QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
     QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
     QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("connected"));
     QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
                  tableText(QStringLiteral("en"), QStringLiteral("tray_status_connected")));
-    QTRY_COMPARE(app.text(QStringLiteral("serverInfoAddress")), QStringLiteral("127.0.0.1"));
+    const QString address = m_lab ? m_lab->value(QStringLiteral("SERVER1_ADDR")) : QStringLiteral("127.0.0.1");
+    QTRY_COMPARE(app.text(QStringLiteral("serverInfoAddress")), address);
     app.settle(400);
     app.picture(QStringLiteral("home-connected-en"));
+
+    // The real tunnel: charon holds the SA to the chosen server, with a virtual IP, and a ping
+    // from the client's namespace to the responder's inside address goes through it.
+    bool tunnelWasUp = false;
+    if (m_lab) {
+        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QVERIFY2(before, "connected, but charon holds no SA");
+        QCOMPARE(before->value("remote-host"), address.toUtf8());
+        QVERIFY2(!before->list("local-vips").isEmpty(), "no virtual IP assigned");
+        QVERIFY(m_lab->run(QStringLiteral("ping")));
+        const auto after = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QVERIFY(after);
+        QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before), "no bytes through the CHILD_SA");
+        tunnelWasUp = true;
+    }
 
     // Back in the list, the server in use is marked.
     QVERIFY(app.click(QStringLiteral("serverInfo")));
@@ -262,12 +340,28 @@ void SignedInRoad::road()
     QTRY_VERIFY(app.item(QStringLiteral("serverItemCheck")));
     app.settle();
     app.picture(QStringLiteral("servers-selected-en"));
-    QVERIFY(app.click(QStringLiteral("serverItem_2")));  // the row in use: nothing happens
+    QVERIFY(app.click(pick));  // the row in use: nothing happens
     app.settle(300);
     QCOMPARE(app.screen(), QStringLiteral("ServerListScreen"));
     QVERIFY(app.click(QStringLiteral("appBarBack")));
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
     app.settle();
+
+    // Disconnect: the tunnel goes down, the timer stops at zero, the tray is told.
+    QVERIFY(app.click(QStringLiteral("connectionButton")));
+    if (!m_lab) {
+        QTRY_COMPARE(app.vpn->disconnectCalls, 1);
+        app.vpn->report(FacilityState::disconnected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("connectionButtonLabel")),
+                              tableText(QStringLiteral("en"), QStringLiteral("connect")), kTunnelMs);
+    QTRY_COMPARE(app.text(QStringLiteral("connectionTimer")), QStringLiteral("00:00:00"));
+    QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("disconnected"));
+    if (m_lab) {
+        QVERIFY2(!m_lab->clientSa(StrongSwanVpnFacility::connectionName), "disconnected, but charon still holds the SA");
+        QVERIFY(!m_lab->run(QStringLiteral("ping")));
+        m_tunnelPartDone = tunnelWasUp;
+    }
 
     // The account tab, under its top bar, with the user filled in.
     QVERIFY(app.click(QStringLiteral("tabBarItem_account")));
@@ -289,7 +383,7 @@ void SignedInRoad::road()
     QCOMPARE(Translator::instance().languageCode(), QStringLiteral("de"));
     QTRY_VERIFY(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size() > tooltipsBefore);
     QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
-                 tableText(QStringLiteral("de"), QStringLiteral("tray_status_connected")));
+                 tableText(QStringLiteral("de"), QStringLiteral("tray_status_disconnected")));
     QTRY_COMPARE(app.item(QStringLiteral("tabBarItem_account"))->property("label").toString(),
                  tableText(QStringLiteral("de"), QStringLiteral("account")));
     QCOMPARE(app.item(QStringLiteral("menuLanguage"))->property("title").toString(),
@@ -307,6 +401,15 @@ void SignedInRoad::road()
     QTRY_COMPARE_WITH_TIMEOUT(app.router().location(), QStringLiteral("/login"), 5000);
     QTRY_COMPARE(app.screen(), QStringLiteral("LoginScreen"));
     QVERIFY(!ServiceRegistry::instance().get<AuthService>().session());
+}
+
+// The verdict on the tunnel part of the road: passed only where the road went through the real
+// responder; on the fake facility it is a skip, whatever the road did.
+void SignedInRoad::tunnelThroughTheRealResponder()
+{
+    if (!m_lab)
+        QSKIP(qPrintable(QStringLiteral("tunnel part on the fake facility: ") + m_noLab));
+    QVERIFY2(m_tunnelPartDone, "the road did not get through the real tunnel (see road)");
 }
 
 void SignedInRoad::homeAndServersInOtherLanguages_data()

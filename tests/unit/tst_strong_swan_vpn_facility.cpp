@@ -109,8 +109,9 @@ class TestStrongSwanVpnFacility : public QObject
         QTRY_COMPARE(m_charon->pendingCount(), 1);
     }
 
-private Q_SLOTS:
-    void init()
+    // A charon on the socket that answers version, confirms every load, terminate and list-sas
+    // (no SA) and leaves initiate to the test.
+    void startCharon()
     {
         m_charon = std::make_unique<FakeCharon>(path());
         m_charon->script = [this](const ViciPacket &packet) -> QByteArray {
@@ -126,6 +127,12 @@ private Q_SLOTS:
             }
             return FakeCharon::answer(success(true)); // load-*, terminate, list-sas (no SA)
         };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        startCharon();
         m_facility = std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{path(), {}, 0, 30});
     }
     void cleanup()
@@ -241,6 +248,30 @@ private Q_SLOTS:
         m_charon->closeAll();
         QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
         QCOMPARE(states(spy).mid(2), (QList<FacilityState>{FacilityState::error, FacilityState::disconnected}));
+    }
+
+    // charon gone and back (its service manager restarted it): the facility opens the socket
+    // again by itself and follows the connection from then on, without a call from the app.
+    void aCharonThatComesBackIsFollowedAgain()
+    {
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->answerPending(success(true));
+        QTRY_COMPARE(m_facility->state(), FacilityState::connected);
+        m_charon.reset(); // the socket goes away with it
+        QTRY_COMPARE(m_facility->state(), FacilityState::disconnected);
+        QVERIFY(!m_facility->isOpen());
+        QTest::qWait(1000); // a few tries find nothing
+        QVERIFY(!m_facility->isOpen());
+
+        startCharon();
+        QTRY_VERIFY_WITH_TIMEOUT(m_facility->isOpen(), 15000);
+        QTRY_VERIFY(std::any_of(m_charon->commands.cbegin(), m_charon->commands.cend(),
+                                [](const ViciPacket &p) { return p.name == "list-sas"; }));
+        const int before = int(spy.size());
+        m_charon->emitEvent("child-updown", updown(true, "1", "ESTABLISHED"));
+        QTRY_COMPARE(m_facility->state(), FacilityState::connected);
+        QCOMPARE(states(spy).mid(before), QList<FacilityState>{FacilityState::connected});
     }
 };
 

@@ -1,0 +1,306 @@
+// Faults of the tunnel's surroundings, against a real responder in the lab of tunnel-lab.sh:
+// the responder restarted while connected, the client's link down for longer than dead-peer
+// detection, the client's charon killed and started again (its VICI socket goes away and comes
+// back), and two application instances racing for the one connection name "Veln VPN".
+//
+// What each side must report: the status follows what charon really holds. A tunnel that is gone
+// ends as `disconnected` (through "error ❌" when charon itself went away), the same service
+// connects again afterwards without a restart of the application, and an instance learns of a
+// tunnel another one brought up or took down. A link that goes away without a route left is not
+// the end of the tunnel: charon (MOBIKE) keeps the SA, marked stale, and sends nothing, not even
+// dead-peer detection, until a route is back; the tunnel then carries traffic again, so it stays
+// `connected` throughout. Only if the responder lost it meanwhile does the return of the link
+// end it.
+#include "plugins/strong_swan_vpn_facility.h"
+#include "services/analytics/macos_analytics_service.h"
+#include "services/preferences_service.h"
+#include "services/vpn_service.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/tunnel_lab.h"
+#include "utils/log_console.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <memory>
+
+using namespace veln;
+using namespace veln::test;
+
+namespace {
+constexpr int kDpdDelaySeconds = 2;
+// Generous bounds for waits (not assertions of speed): the lab retransmits within 4.4 s, so
+// dead-peer detection gives up after about 2 + 4.4 s.
+constexpr int kSettleMs = 30000;
+
+// One running application as far as the tunnel goes: its VpnService on its own facility, with
+// its own preferences, and what its status broadcast carried.
+struct Instance
+{
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    FakeAnalyticsBackend backend;
+    PreferencesService preferences{store, secureStore};
+    MacOSAnalyticsService analytics{backend};
+    StrongSwanVpnFacility facility;
+    VpnService service{preferences, analytics, facility};
+    QObject listener;
+    QList<VPNStatus> seen;
+
+    explicit Instance(const TunnelLab &lab)
+        : facility(StrongSwanVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
+    {
+        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
+                         [this](VPNStatus status) { seen << status; }, Qt::QueuedConnection);
+    }
+
+    bool start()
+    {
+        QCoro::waitFor(preferences.init());
+        QCoro::waitFor(service.init());
+        return true;
+    }
+
+    // The broadcast (queued) carried `status` last; callers clear `seen` before the change.
+    bool settlesAt(VPNStatus status, int timeoutMs = kSettleMs)
+    {
+        return QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == status && service.status() == status; },
+                               timeoutMs);
+    }
+};
+
+} // namespace
+
+class TestTunnelFaultsE2e : public QObject
+{
+    Q_OBJECT
+private:
+    std::optional<TunnelLab> m_lab;
+    QStringList m_lines;
+    int m_observer = 0;
+
+    bool tunnelCarriesTraffic() const
+    {
+        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        if (!before || !m_lab->run(QStringLiteral("ping")))
+            return false;
+        const auto after = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        return after && TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before);
+    }
+
+    int saCount() const
+    {
+        return m_lab->clientSa(StrongSwanVpnFacility::connectionName) ? 1 : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("VELN_E2E_SKIP"))
+            QSKIP(qPrintable(QStringLiteral("no tunnel lab here: ") + qEnvironmentVariable("VELN_E2E_SKIP")));
+        m_lab = TunnelLab::fromEnvironment();
+        QVERIFY2(m_lab, "VELN_E2E_LAB must name a lab built by tunnel-lab.sh (run through run-e2e.sh)");
+        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_observer)
+            LogConsole::instance().removeObserver(m_observer);
+    }
+
+    // Whatever a row did, the next one starts from a lab with both charons up and no tunnel.
+    void cleanup()
+    {
+        if (!m_lab)
+            return;
+        m_lab->run(QStringLiteral("link-up"));
+        m_lab->run(QStringLiteral("start-client"));
+        m_lab->run(QStringLiteral("start-responder"));
+        Instance sweeper(*m_lab);
+        sweeper.start();
+        if (sweeper.service.status() != VPNStatus::disconnected) {
+            sweeper.service.setServer(m_lab->server(1));
+            QCoro::waitFor(sweeper.service.disconnect(false));
+            sweeper.settlesAt(VPNStatus::disconnected);
+        }
+    }
+
+    void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain_data()
+    {
+        QTest::addColumn<QStringList>("fault");       // tunnel-lab.sh commands that break it
+        QTest::addColumn<QStringList>("repair");      // commands that end the fault
+        QTest::addColumn<QString>("outcome");         // "down", "down after repair", "kept"
+        QTest::addColumn<bool>("charonWentAway");     // the facility lost charon itself: "error ❌"
+        QTest::newRow("responder restarted while connected")
+            << QStringList{"kill-responder", "start-responder"} << QStringList{} << "down" << false;
+        QTest::newRow("client's link down for longer than dead-peer detection")
+            << QStringList{"link-down"} << QStringList{"link-up"} << "kept" << false;
+        QTest::newRow("client's link down while the responder restarts")
+            << QStringList{"link-down", "kill-responder", "start-responder"} << QStringList{"link-up"}
+            << "down after repair" << false;
+        QTest::newRow("client's charon killed and restarted")
+            << QStringList{"kill-client"} << QStringList{"start-client"} << "down" << true;
+    }
+    void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QStringList, repair);
+        QFETCH(QString, outcome);
+        QFETCH(bool, charonWentAway);
+        Instance app(*m_lab);
+        QVERIFY(app.start());
+        app.service.setServer(m_lab->server(1));
+        QCoro::waitFor(app.service.connect());
+        QVERIFY(app.settlesAt(VPNStatus::connected));
+        QVERIFY(tunnelCarriesTraffic());
+
+        app.seen.clear();
+        m_lines.clear();
+        for (const QString &command : fault)
+            QVERIFY2(m_lab->run(command), qPrintable(command));
+        if (outcome != QStringLiteral("down")) {
+            // Longer than dead-peer detection and the retransmits after it would take.
+            QTest::qWait((kDpdDelaySeconds + 6) * 1000);
+            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QVERIFY2(saCount() == 1, "charon dropped the SA while the link was away");
+        }
+        if (outcome == QStringLiteral("down")) {
+            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the broken tunnel is still reported");
+        }
+        for (const QString &command : repair)
+            QVERIFY2(m_lab->run(command), qPrintable(command));
+        if (outcome == QStringLiteral("kept")) {
+            // The same SA carries traffic again once a route is back (MOBIKE resumes it).
+            QVERIFY2(QTest::qWaitFor([&] { return tunnelCarriesTraffic(); }, kSettleMs), "the tunnel did not resume");
+            QVERIFY(app.seen.isEmpty());
+            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QCoro::waitFor(app.service.disconnect(true));
+            QVERIFY(app.settlesAt(VPNStatus::disconnected));
+            return;
+        }
+        if (outcome == QStringLiteral("down after repair"))
+            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the tunnel the responder forgot is still reported");
+        QCOMPARE(app.seen, QList<VPNStatus>{VPNStatus::disconnected});
+        QCOMPARE(m_lines.contains(QStringLiteral("VpnService: error ❌")), charonWentAway);
+        QCOMPARE(saCount(), 0);
+
+        // The same service, without a restart of the application, connects again.
+        app.seen.clear();
+        QCoro::waitFor(app.service.connect());
+        QVERIFY(app.settlesAt(VPNStatus::connected));
+        QCOMPARE(app.seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        QVERIFY(tunnelCarriesTraffic());
+        QCoro::waitFor(app.service.disconnect(true));
+        QVERIFY(app.settlesAt(VPNStatus::disconnected));
+        QCOMPARE(saCount(), 0);
+    }
+
+    // charon comes back while the application runs on: the facility finds its socket again by
+    // itself and follows the connection from then on, so a tunnel that someone else brings up
+    // there (another instance of the application, a restarted one) is reported without asking.
+    void aRestartedCharonIsFollowedAgainWithoutBeingAsked()
+    {
+        Instance app(*m_lab);
+        QVERIFY(app.start());
+        QVERIFY(m_lab->run(QStringLiteral("kill-client")));
+        QVERIFY(m_lab->run(QStringLiteral("start-client")));
+        QTest::qWait(3000); // the facility notices the loss and reopens the socket on its own
+
+        Instance other(*m_lab);
+        QVERIFY(other.start());
+        other.service.setServer(m_lab->server(1));
+        QCoro::waitFor(other.service.connect());
+        QVERIFY(other.settlesAt(VPNStatus::connected));
+        QVERIFY2(app.settlesAt(VPNStatus::connected), "the tunnel up in charon is not reported");
+        QCoro::waitFor(other.service.disconnect(true));
+        QVERIFY(other.settlesAt(VPNStatus::disconnected));
+        QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the tunnel taken down in charon is still reported");
+    }
+
+    void twoInstancesRacingForTheConnectionName_data()
+    {
+        QTest::addColumn<int>("serverOfSecond");
+        QTest::newRow("same server") << 1;
+        QTest::newRow("different servers") << 2;
+    }
+    // Both connect at once. charon holds one "Veln VPN" at a time, and each instance loads its own
+    // server and secret under that name just before it initiates, so who gets a tunnel depends on
+    // the interleaving (with different servers, neither may: one's definition meets the other's
+    // secret). What must hold whatever the interleaving: nobody is left connecting, there is at
+    // most one tunnel, both instances report what charon holds, and a disconnect by one is seen by
+    // both.
+    void twoInstancesRacingForTheConnectionName()
+    {
+        QFETCH(int, serverOfSecond);
+        Instance first(*m_lab);
+        Instance second(*m_lab);
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        first.service.setServer(m_lab->server(1));
+        second.service.setServer(m_lab->server(serverOfSecond));
+        auto firstConnecting = first.service.connect();
+        auto secondConnecting = second.service.connect();
+        QCoro::waitFor(firstConnecting);
+        QCoro::waitFor(secondConnecting);
+        const auto settled = [](const Instance &app) {
+            return app.service.status() == VPNStatus::connected || app.service.status() == VPNStatus::disconnected;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return settled(first) && settled(second); }, kSettleMs));
+        QTest::qWait(2 * kDpdDelaySeconds * 1000); // late events have arrived
+        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const VPNStatus truth = sa ? VPNStatus::connected : VPNStatus::disconnected;
+        qInfo("after the race: %s", sa ? qPrintable(QStringLiteral("a tunnel to ") + QString::fromUtf8(sa->value("remote-host")))
+                                       : "no tunnel");
+        QCOMPARE(first.service.status(), truth);
+        QCOMPARE(second.service.status(), truth);
+        if (!sa)
+            return;
+        QVERIFY(tunnelCarriesTraffic());
+        first.seen.clear();
+        second.seen.clear();
+        QCoro::waitFor(first.service.disconnect(true));
+        QVERIFY(first.settlesAt(VPNStatus::disconnected));
+        QVERIFY2(second.settlesAt(VPNStatus::disconnected), "the other instance still reports the tunnel");
+        QCOMPARE(saCount(), 0);
+    }
+
+    // What one instance loaded into charon under the shared name must not stand in for what
+    // another one asks for: each connect goes to its own server with its own credentials.
+    void anInstanceConnectsWithItsOwnSettingsAfterAnother()
+    {
+        Instance first(*m_lab);
+        Instance second(*m_lab);
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        const QByteArray server1 = m_lab->value(QStringLiteral("SERVER1_ADDR")).toUtf8();
+        const QByteArray server2 = m_lab->value(QStringLiteral("SERVER2_ADDR")).toUtf8();
+
+        first.service.setServer(m_lab->server(1));
+        QCoro::waitFor(first.service.connect());
+        QVERIFY(first.settlesAt(VPNStatus::connected));
+        QCOMPARE(m_lab->clientSa(StrongSwanVpnFacility::connectionName)->value("remote-host"), server1);
+        QCoro::waitFor(first.service.disconnect(true));
+        QVERIFY(first.settlesAt(VPNStatus::disconnected));
+
+        second.service.setServer(m_lab->server(2));
+        QCoro::waitFor(second.service.connect());
+        QVERIFY(second.settlesAt(VPNStatus::connected));
+        QCOMPARE(m_lab->clientSa(StrongSwanVpnFacility::connectionName)->value("remote-host"), server2);
+        QCoro::waitFor(second.service.disconnect(true));
+        QVERIFY(second.settlesAt(VPNStatus::disconnected));
+
+        QCoro::waitFor(first.service.connect());
+        QVERIFY(first.settlesAt(VPNStatus::connected));
+        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QVERIFY(sa);
+        QCOMPARE(sa->value("remote-host"), server1);
+        QCoro::waitFor(first.service.disconnect(true));
+        QVERIFY(first.settlesAt(VPNStatus::disconnected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelFaultsE2e)
+#include "tst_tunnel_faults_e2e.moc"
