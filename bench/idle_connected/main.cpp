@@ -8,6 +8,7 @@
 #include "integration/provider_test_fixture.h"
 #include "../support/process_figures.h"
 
+#include "config/image_cache_factory.h"
 #include "engine/binary_messenger.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
@@ -20,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -62,6 +64,10 @@ int main(int argc, char *argv[])
         spin(50);
 
     QQmlEngine engine;
+    // The chosen server's flag loads as in the application, through the image cache.
+    QTemporaryDir cacheDir;
+    QObject imageCacheOwner;
+    ImageCacheFactory::install(engine, imageCacheOwner, cacheDir.filePath(QStringLiteral("images")));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);

@@ -452,7 +452,9 @@ DevReply DevBackend::backendRoute(const QString &endpoint, const QHttpServerRequ
     if (endpoint == QLatin1String("/users/current"))
         return authorised(Method::Post, [&](qint64 userId) { return currentUser(userId); });
     if (endpoint == QLatin1String("/vpn-servers"))
-        return authorised(Method::Get, [&](qint64) { return DevReply::success(m_catalogue->servers(origin().toString())); });
+        return authorised(Method::Get, [&](qint64) {
+            return DevReply::text(200, "application/json", m_catalogue->replyBody(origin().toString()));
+        });
     if (endpoint == QLatin1String("/users/server/connected"))
         return authorised(Method::Post, [&](qint64 userId) { return reportConnection(userId, request); });
     if (endpoint == QLatin1String("/users/delete")) {
