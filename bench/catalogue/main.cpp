@@ -21,6 +21,7 @@
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "providers/user_provider.h"
+#include "providers/vpn_provider.h"
 #include "resources/app_theme.h"
 
 #include <QApplication>
@@ -140,6 +141,12 @@ int runOnce(int count)
     UserProvider &user = world.tree->userProvider();
     if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
         return 1;
+    // After sign-in the connection controller fetches the catalogue on its own to pick a first
+    // server; that load must be over, or the measured one shares the thread with it.
+    VpnProvider &vpn = world.tree->vpnProvider();
+    while (!vpn.server())
+        spin(50);
+    spin(200);
     const double rssBefore = rssMegabytes();
 
     QQmlEngine engine;

@@ -64,6 +64,8 @@ int main(int argc, char *argv[])
         spin(50);
 
     QQmlEngine engine;
+    // The application's QML module is compiled into the library's resources.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The chosen server's flag loads as in the application, through the image cache.
     QTemporaryDir cacheDir;
     QObject imageCacheOwner;
