@@ -3,13 +3,8 @@
 // delay from charon's child-updown event to the status broadcast.
 #include "plugins/strong_swan_vpn_facility.h"
 #include "plugins/vici/vici_connection.h"
-#include "services/analytics/macos_analytics_service.h"
-#include "services/preferences_service.h"
-#include "services/vpn_service.h"
 #include "figures.h"
-#include "support/fake_analytics_backend.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
+#include "service_driver.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
@@ -46,29 +41,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend backend;
-    PreferencesService preferences(store, secureStore);
-    QCoro::waitFor(preferences.init());
-    MacOSAnalyticsService analytics(backend);
     StrongSwanVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
-    VpnService service(preferences, analytics, facility);
+    ServiceDriver driver(facility);
+    VpnService &service = driver.service();
 
-    // Waits run a plain event loop that the listener quits: QTest::qWaitFor sleeps between
-    // polls, which would add up to 10 ms to every figure.
     QObject listener;
-    QEventLoop loop;
-    Clock::time_point broadcastAt;
-    VPNStatus lastBroadcast = VPNStatus::disconnected;
-    std::optional<VPNStatus> awaited;
-    QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener, [&](VPNStatus status) {
-        lastBroadcast = status;
-        if (status == VPNStatus::connected)
-            broadcastAt = Clock::now();
-        if (awaited == status)
-            loop.quit();
-    }, Qt::QueuedConnection);
 
     // A monitor of our own sees charon's child-updown at the moment the facility's socket does.
     ViciConnection monitor;
@@ -84,19 +61,8 @@ int main(int argc, char **argv)
         return 1;
     service.setServer(lab->server(1));
 
-    const auto waitStatus = [&](VPNStatus status) {
-        if (lastBroadcast == status && service.status() == status)
-            return true;
-        awaited = status;
-        QTimer::singleShot(30000, &loop, [&] { loop.quit(); });
-        loop.exec();
-        awaited.reset();
-        return lastBroadcast == status;
-    };
-    const auto disconnect = [&] {
-        QCoro::waitFor(service.disconnect(false));
-        return waitStatus(VPNStatus::disconnected);
-    };
+    const auto waitStatus = [&](VPNStatus status) { return driver.waitStatus(status); };
+    const auto disconnect = [&] { return driver.disconnect(); };
 
     // Warm-up: loads the connection and the secret into charon once.
     QCoro::waitFor(service.connect());
@@ -120,9 +86,9 @@ int main(int argc, char **argv)
         QCoro::waitFor(service.connect());
         if (!waitStatus(VPNStatus::connected))
             return 1;
-        serviceConnect.values << ms(broadcastAt - start);
+        serviceConnect.values << ms(driver.broadcastAt() - start);
         if (childUpAt != Clock::time_point{})
-            eventToBroadcast.values << ms(broadcastAt - childUpAt);
+            eventToBroadcast.values << ms(driver.broadcastAt() - childUpAt);
         if (!disconnect())
             return 1;
 

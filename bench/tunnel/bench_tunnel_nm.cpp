@@ -2,13 +2,8 @@
 // unprivileged user), beside `nmcli connection up` of a profile with the same settings, in the
 // same run on the same NetworkManager (tests/e2e/nm-lab.sh).
 #include "plugins/network_manager_vpn_facility.h"
-#include "services/analytics/macos_analytics_service.h"
-#include "services/preferences_service.h"
-#include "services/vpn_service.h"
 #include "figures.h"
-#include "support/fake_analytics_backend.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
+#include "service_driver.h"
 #include "support/network_manager_lab.h"
 #include "utils/log_console.h"
 
@@ -60,46 +55,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend backend;
-    PreferencesService preferences(store, secureStore);
-    QCoro::waitFor(preferences.init());
-    MacOSAnalyticsService analytics(backend);
     NetworkManagerVpnFacility::Options options;
     options.caCertificateFile = lab->caCertificate();
     NetworkManagerVpnFacility facility(options);
-    VpnService service(preferences, analytics, facility);
+    ServiceDriver driver(facility);
+    VpnService &service = driver.service();
 
-    QObject listener;
-    QEventLoop loop;
-    Clock::time_point broadcastAt;
-    VPNStatus lastBroadcast = VPNStatus::disconnected;
-    std::optional<VPNStatus> awaited;
-    QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener, [&](VPNStatus status) {
-        lastBroadcast = status;
-        if (status == VPNStatus::connected)
-            broadcastAt = Clock::now();
-        if (awaited == status)
-            loop.quit();
-    }, Qt::QueuedConnection);
     if (!QCoro::waitFor(ok(service.init())))
         return 1;
     service.setServer(lab->server());
 
-    const auto waitStatus = [&](VPNStatus status) {
-        if (lastBroadcast == status && service.status() == status)
-            return true;
-        awaited = status;
-        QTimer::singleShot(30000, &loop, [&] { loop.quit(); });
-        loop.exec();
-        awaited.reset();
-        return lastBroadcast == status;
-    };
-    const auto disconnect = [&] {
-        QCoro::waitFor(service.disconnect(false));
-        return waitStatus(VPNStatus::disconnected);
-    };
+    const auto waitStatus = [&](VPNStatus status) { return driver.waitStatus(status); };
+    const auto disconnect = [&] { return driver.disconnect(); };
 
     // The same settings as the facility's profile, added once (in memory) for nmcli to bring up.
     const passwd *me = getpwuid(getuid());
@@ -135,7 +102,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(facility.lastFailure()));
             return 1;
         }
-        serviceConnect.values << ms(broadcastAt - start);
+        serviceConnect.values << ms(driver.broadcastAt() - start);
         const Clock::time_point downStart = Clock::now();
         if (!disconnect())
             return 1;

@@ -138,6 +138,15 @@ def main():
                                   "/verify-code?email=a+b&email=c", "main", "/main/", "/Main", "?", "#"]):
         write("fuzz_route_match", "location-%02d" % i, location)
 
+    # The document viewer's input: the configured support address, NUL, the document.
+    for name in ("privacy-policy", "tos"):
+        with open(os.path.join(ROOT, "app", "assets", "html", name + ".html"), "rb") as f:
+            write("fuzz_html_document", name, b"support@example.com\0" + f.read())
+    write("fuzz_html_document", "placeholder-in-address",
+          "{{SUPPORT_EMAIL}}\0<p>{{APP_NAME}} <a href='mailto:{{SUPPORT_EMAIL}}'>{{SUPPORT_EMAIL}}</a></p>")
+    write("fuzz_html_document", "links", "\0<head></head><a href=''>e</a><a href='relative'>r</a>"
+          "<a href='https://x.example/%zz'>bad</a><a href=' https://x.example '>s</a>")
+
 
 if __name__ == "__main__":
     main()

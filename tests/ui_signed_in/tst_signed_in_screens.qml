@@ -105,6 +105,59 @@ Item {
             compare(findChild(screen, "tabBarItem_share").Accessible.role, Accessible.Button)
         }
 
+        // Presses Tab until `control` has the keyboard focus (at most `limit` times): the control
+        // is reachable from the keyboard, and its ring shows where the focus is.
+        function tabTo(control, limit) {
+            for (let i = 0; i < limit && !control.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(control.activeFocus, control.objectName + " is reachable with Tab")
+        }
+
+        // A keyboard user on the main screen: Tab reaches the custom controls, and Space, Return
+        // or Enter does what a click does.
+        function test_keyboard_data() {
+            return [
+                {tag: "connect with Space", control: "connectionButton", key: Qt.Key_Space, connects: true, selected: 0},
+                {tag: "account tab with Return", control: "tabBarItem_account", key: Qt.Key_Return, connects: false, selected: 2},
+                {tag: "share with Enter", control: "tabBarItem_share", key: Qt.Key_Enter, connects: false, selected: 0, shares: 1},
+            ]
+        }
+        function test_keyboard(data) {
+            tryVerify(() => VpnProvider.server.isValid, 5000)
+            const screen = createTemporaryObject(mainScreen, root)
+            screen.forceActiveFocus()
+            const control = findChild(screen, data.control)
+            const connects = SignedInTestWorld.connectCalls
+            const shared = SignedInTestWorld.sharedLinks
+            tabTo(control, 12)
+            verify(findChild(control, "focusRing").visible)
+            keyClick(data.key)
+            if (data.connects)
+                tryVerify(() => SignedInTestWorld.connectCalls > connects, 3000)
+            else
+                compare(SignedInTestWorld.connectCalls, connects)
+            compare(screen.selectedIndex, data.selected)
+            tryCompare(SignedInTestWorld, "sharedLinks", shared + (data.shares || 0))
+            SignedInTestWorld.reportFacility(0)
+        }
+
+        // Lists take the focus as a whole: arrows move the current row (its ring shows), Return
+        // chooses it. Here: the second server becomes the chosen one.
+        function test_serverListKeyboard() {
+            const screen = createTemporaryObject(serverList, root)
+            tryCompare(screen, "body", "list", 5000)
+            const list = findChild(screen, "serverListView")
+            screen.forceActiveFocus()
+            tabTo(list, 12)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            const second = list.currentItem
+            verify(findChild(second, "focusRing").visible)
+            verify(!findChild(list.itemAtIndex(0), "focusRing").visible)
+            keyClick(Qt.Key_Return)
+            tryCompare(VpnProvider.server, "id", second.serverId, 3000)
+        }
+
         function test_languageList() {
             const screen = createTemporaryObject(languages, root)
             const list = findChild(screen, "languageList")

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "screens/code_entry.h"
 #include "screens/html_document.h"
+#include "screens/html_filling.h"
 #include "screens/rich_text.h"
 #include "support/recording_url_opener.h"
 
@@ -49,17 +50,17 @@ void HtmlDocumentTest::placeholdersAreFilledEverywhere()
 {
     QFETCH(QString, html);
     QFETCH(QString, expected);
-    QCOMPARE(HtmlDocument::fillPlaceholders(html, QStringLiteral("help@veln.example")), expected);
+    QCOMPARE(HtmlFilling::fillPlaceholders(html, QStringLiteral("help@veln.example")), expected);
 }
 
 void HtmlDocumentTest::viewerStylesGoIntoTheHead()
 {
-    const QString styled = HtmlDocument::withViewerStyles(QStringLiteral("<html><head><title>T</title></head><body/></html>"));
+    const QString styled = HtmlFilling::withViewerStyles(QStringLiteral("<html><head><title>T</title></head><body/></html>"));
     QVERIFY(styled.startsWith(QStringLiteral("<html><head><style>")));
     QVERIFY(styled.contains(QStringLiteral("a { color: #84B84C; text-decoration: underline; }")));
     QVERIFY(styled.contains(QStringLiteral("h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }")));
     // A fragment without a head gets the styles in front.
-    QVERIFY(HtmlDocument::withViewerStyles(QStringLiteral("<p>x</p>")).startsWith(QStringLiteral("<style>")));
+    QVERIFY(HtmlFilling::withViewerStyles(QStringLiteral("<p>x</p>")).startsWith(QStringLiteral("<style>")));
 }
 
 void HtmlDocumentTest::linksAreFollowedOnlyWhenTheyParse_data()

@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/url_opener.h"
+#include "screens/html_filling.h"
 #include "utils/errors.h"
 
 #include <QFile>
@@ -20,12 +21,6 @@ QHash<QString, QString> &assetCache()
     static QHash<QString, QString> cache;
     return cache;
 }
-
-const QString kViewerStyles = QStringLiteral(
-    "<style>"
-    "a { color: #84B84C; text-decoration: underline; }"
-    "h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }"
-    "</style>");
 
 QCoro::Task<void> openWith(UrlOpener &opener, QUrl url)
 {
@@ -75,29 +70,14 @@ void HtmlDocument::load(quint64 generation)
     if (generation != m_generation)
         return; // a newer path was set meanwhile
     try {
-        const QString filled = fillPlaceholders(readAsset(m_assetPath), AppConfig::current().supportEmail);
-        m_html = withViewerStyles(filled);
+        const QString filled = HtmlFilling::fillPlaceholders(readAsset(m_assetPath), AppConfig::current().supportEmail);
+        m_html = HtmlFilling::withViewerStyles(filled);
         m_status = Ready;
     } catch (const std::exception &error) {
         m_errorText = veln::errorText(error);
         m_status = Failed;
     }
     Q_EMIT statusChanged();
-}
-
-QString HtmlDocument::fillPlaceholders(QString html, const QString &supportEmail)
-{
-    html.replace(kAppNamePlaceholder, kAppName);
-    html.replace(kSupportEmailPlaceholder, supportEmail);
-    return html;
-}
-
-QString HtmlDocument::withViewerStyles(QString html)
-{
-    const qsizetype head = html.indexOf(QLatin1String("<head>"), 0, Qt::CaseInsensitive);
-    if (head >= 0)
-        return html.insert(head + 6, kViewerStyles);
-    return kViewerStyles + html;
 }
 
 QString HtmlDocument::readAsset(const QString &assetPath)
@@ -116,17 +96,9 @@ QString HtmlDocument::readAsset(const QString &assetPath)
     return text;
 }
 
-bool HtmlDocument::isFollowable(const QString &link)
-{
-    if (link.trimmed().isEmpty())
-        return false;
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative();
-}
-
 bool HtmlDocument::openLink(const QString &link)
 {
-    if (!isFollowable(link))
+    if (!HtmlFilling::isFollowable(link))
         return false;
     Engine *engine = Engine::current();
     if (!engine || !engine->plugins().has<UrlOpener>())

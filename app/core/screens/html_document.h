@@ -11,7 +11,7 @@ namespace veln {
 
 // One of the bundled HTML documents (privacy policy, terms of use) as the document viewer shows
 // it: read from the assets, the application's name and the configured support address filled in,
-// and the viewer's few styles added. Reading starts once the item is complete and is finished on
+// and the viewer's few styles added (HtmlFilling). Reading starts once the item is complete and is finished on
 // the next turn of the event loop, so the viewer's first frame shows its loader rather than
 // waiting for the text layout. Links inside the document go to the system's handler.
 class HtmlDocument : public QObject, public QQmlParserStatus
@@ -31,10 +31,6 @@ public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
 
-    static inline const QString kAppName = QStringLiteral("Veln VPN");
-    static inline const QString kAppNamePlaceholder = QStringLiteral("{{APP_NAME}}");
-    static inline const QString kSupportEmailPlaceholder = QStringLiteral("{{SUPPORT_EMAIL}}");
-
     explicit HtmlDocument(QObject *parent = nullptr);
     ~HtmlDocument() override;
 
@@ -44,18 +40,9 @@ public:
     QString html() const { return m_html; }
     QString errorText() const { return m_errorText; }
 
-    // Every "{{APP_NAME}}", then every "{{SUPPORT_EMAIL}}", replaced.
-    static QString fillPlaceholders(QString html, const QString &supportEmail);
-    // The viewer's styles: body text 0xCC1F1F22 (set by the viewer as the default colour),
-    // links in the positive green with an underline of the same colour, headings and strong
-    // text in the main ink. Qt's rich text reads a <style> element in the document's head.
-    static QString withViewerStyles(QString html);
     // The text of the asset at `assetPath` (":/" + path), read once and then kept; throws
     // VelnError with a readable reason when it cannot be read.
     static QString readAsset(const QString &assetPath);
-    // A link is followed only when its address is not empty and parses as an absolute URI.
-    static bool isFollowable(const QString &link);
-
     // A click on a link: when followable and the system says it can open it, it is opened with
     // the system's default handler. Answers whether it was handed on; any failure is ignored.
     Q_INVOKABLE bool openLink(const QString &link);

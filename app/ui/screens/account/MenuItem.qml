@@ -26,6 +26,13 @@ Item {
     Accessible.focusable: true
     Accessible.onPressAction: item.tap()
 
+    // Tab reaches it; Space, Return and Enter do what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: item.tap()
+    Keys.onReturnPressed: item.tap()
+    Keys.onEnterPressed: item.tap()
+    FocusRing { }
+
     Rectangle {
         anchors.fill: parent
         radius: ScreenScale.r(12)

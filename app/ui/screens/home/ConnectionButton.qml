@@ -41,6 +41,13 @@ Rectangle {
     Accessible.focusable: true
     Accessible.onPressAction: button.press()
 
+    // Tab reaches it; Space, Return and Enter do what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: button.press()
+    Keys.onReturnPressed: button.press()
+    Keys.onEnterPressed: button.press()
+    FocusRing { }
+
     // Touch ripple, simplified: the surface darkens while pressed.
     Rectangle {
         anchors.fill: parent

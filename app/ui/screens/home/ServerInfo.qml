@@ -27,6 +27,13 @@ Rectangle {
     Accessible.focusable: true
     Accessible.onPressAction: info.open()
 
+    // Tab reaches it; Space, Return and Enter do what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: info.open()
+    Keys.onReturnPressed: info.open()
+    Keys.onEnterPressed: info.open()
+    FocusRing { }
+
     Rectangle {
         anchors.fill: parent
         radius: parent.radius

@@ -20,6 +20,11 @@ AppPage {
         clip: true
         model: Translator.languages
         boundsBehavior: Flickable.StopAtBounds
+        // Tab to the list, arrow keys to move, Space, Return or Enter to choose.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: if (currentItem) currentItem.choose()
+        Keys.onReturnPressed: if (currentItem) currentItem.choose()
+        Keys.onEnterPressed: if (currentItem) currentItem.choose()
 
         delegate: LanguageItem {
             required property var modelData

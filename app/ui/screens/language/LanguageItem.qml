@@ -32,6 +32,11 @@ Item {
     Accessible.focusable: true
     Accessible.onPressAction: item.choose()
 
+    // The list keeps the keyboard focus; its current row shows it.
+    FocusRing {
+        shown: item.ListView.isCurrentItem && item.ListView.view !== null && item.ListView.view.activeFocus
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppColors.ink

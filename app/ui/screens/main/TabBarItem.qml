@@ -22,6 +22,13 @@ Item {
     Accessible.focusable: true
     Accessible.onPressAction: item.tapped()
 
+    // Tab reaches it; Space, Return and Enter do what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: item.tapped()
+    Keys.onReturnPressed: item.tapped()
+    Keys.onEnterPressed: item.tapped()
+    FocusRing { }
+
     Rectangle {
         anchors.fill: parent
         anchors.leftMargin: ScreenScale.w(4)

@@ -40,6 +40,11 @@ Rectangle {
     Accessible.focusable: true
     Accessible.onPressAction: row.choose()
 
+    // The list keeps the keyboard focus; its current row shows it.
+    FocusRing {
+        shown: row.ListView.isCurrentItem && row.ListView.view !== null && row.ListView.view.activeFocus
+    }
+
     ClockTimer {
         interval: ServerPing.refreshInterval
         repeat: true

@@ -23,6 +23,12 @@ Item {
 
         model: ServersProvider.servers
         clip: true
+        // A keyboard user tabs to the list, moves with the arrow keys (the view follows) and
+        // chooses with Space, Return or Enter.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: if (currentItem) currentItem.choose()
+        Keys.onReturnPressed: if (currentItem) currentItem.choose()
+        Keys.onEnterPressed: if (currentItem) currentItem.choose()
         boundsBehavior: Flickable.DragOverBounds
 
         onDragEnded: {

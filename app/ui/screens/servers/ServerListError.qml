@@ -35,8 +35,6 @@ Item {
             variant: RoundButtonVariant.Primary
             label: qsTr("retry")
             pressAction: () => ServersProvider.load(true)
-            Accessible.name: label
-            Accessible.onPressAction: ServersProvider.load(true)
         }
     }
 }

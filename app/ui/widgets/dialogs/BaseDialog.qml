@@ -30,6 +30,10 @@ Rectangle {
     radius: ScreenScale.r(28)
     color: "white"
 
+    // A screen reader meets the dialog as one: its controls grouped under it, announced by its
+    // title (each dialog names itself).
+    Accessible.role: Accessible.Dialog
+
     // The surface takes its own taps, so they never reach a scrim below.
     MouseArea {
         anchors.fill: parent

@@ -6,6 +6,7 @@ import Veln
 BaseDialog {
     id: dialog
     objectName: "deleteAccountDialog"
+    Accessible.name: qsTr("delete_account_dialog_title")
 
     Image {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -34,7 +35,5 @@ BaseDialog {
         variant: RoundButtonVariant.Secondary
         label: qsTr("delete_account")
         pressAction: () => dialog.close(true)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(true)
     }
 }

@@ -6,6 +6,7 @@ import Veln
 BaseDialog {
     id: dialog
     objectName: "logoutDialog"
+    Accessible.name: qsTr("logout_dialog_title")
 
     Image {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -47,8 +48,6 @@ BaseDialog {
         variant: RoundButtonVariant.Primary
         label: qsTr("logout_stay")
         pressAction: () => dialog.close(false)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(false)
     }
 
     Item { width: 1; height: ScreenScale.h(8) }
@@ -59,7 +58,5 @@ BaseDialog {
         variant: RoundButtonVariant.Secondary
         label: qsTr("logout_confirm")
         pressAction: () => dialog.close(true)
-        Accessible.name: label
-        Accessible.onPressAction: dialog.close(true)
     }
 }

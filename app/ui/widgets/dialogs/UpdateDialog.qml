@@ -37,7 +37,6 @@ FocusScope {
         closable: !layer.prompt.blocked
         closeAction: () => layer.prompt.later()
 
-        Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("app_update_title")
 
         Column {
@@ -83,8 +82,6 @@ FocusScope {
                 width: parent.width
                 label: qsTr("app_update_update")
                 pressAction: () => layer.prompt.update()
-                Accessible.name: label
-                Accessible.onPressAction: clicked()
             }
             RoundedOutlineButton {
                 objectName: "updateDialogLater"
@@ -92,8 +89,6 @@ FocusScope {
                 visible: !layer.prompt.blocked
                 label: qsTr("app_update_later")
                 pressAction: () => layer.prompt.later()
-                Accessible.name: label
-                Accessible.onPressAction: clicked()
             }
         }
     }

@@ -1,0 +1,84 @@
+#pragma once
+// The VPN service on a real facility, as both tunnel benchmarks drive it: fake preferences and
+// analytics around it, and waits that end on the status broadcast itself.
+
+#include "figures.h"
+#include "platform/vpn_facility.h"
+#include "services/analytics/macos_analytics_service.h"
+#include "services/preferences_service.h"
+#include "services/vpn_service.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace veln::bench {
+
+class ServiceDriver
+{
+public:
+    explicit ServiceDriver(VpnFacility &facility)
+        : m_preferences(m_store, m_secureStore)
+        , m_analytics(m_backend)
+        , m_service(initialised(m_preferences), m_analytics, facility)
+    {
+        QObject::connect(m_service.onChange(), &VpnStatusBroadcast::changed, &m_listener, [this](VPNStatus status) {
+            m_lastBroadcast = status;
+            if (status == VPNStatus::connected)
+                m_broadcastAt = Clock::now();
+            if (m_awaited == status)
+                m_loop.quit();
+        }, Qt::QueuedConnection);
+    }
+
+    VpnService &service() { return m_service; }
+    // When the last connected broadcast reached a listener.
+    Clock::time_point broadcastAt() const { return m_broadcastAt; }
+
+    // Runs a plain event loop that the broadcast quits: QTest::qWaitFor sleeps between polls,
+    // which would add up to 10 ms to every figure.
+    bool waitStatus(VPNStatus status)
+    {
+        if (m_lastBroadcast == status && m_service.status() == status)
+            return true;
+        m_awaited = status;
+        QTimer::singleShot(30000, &m_loop, [this] { m_loop.quit(); });
+        m_loop.exec();
+        m_awaited.reset();
+        return m_lastBroadcast == status;
+    }
+
+    bool disconnect()
+    {
+        QCoro::waitFor(m_service.disconnect(false));
+        return waitStatus(VPNStatus::disconnected);
+    }
+
+private:
+    // The service reads its preferences from its first moment on.
+    static PreferencesService &initialised(PreferencesService &preferences)
+    {
+        QCoro::waitFor(preferences.init());
+        return preferences;
+    }
+
+    test::FakeKeyValueStore m_store;
+    test::FakeSecureStore m_secureStore;
+    test::FakeAnalyticsBackend m_backend;
+    PreferencesService m_preferences;
+    MacOSAnalyticsService m_analytics;
+    VpnService m_service;
+    QObject m_listener;
+    QEventLoop m_loop;
+    Clock::time_point m_broadcastAt;
+    VPNStatus m_lastBroadcast = VPNStatus::disconnected;
+    std::optional<VPNStatus> m_awaited;
+};
+
+} // namespace veln::bench
