@@ -27,8 +27,7 @@ namespace veln {
 
 QStringList startupSecureStoreKeys()
 {
-    return {PreferencesService::kServerSecrets, SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
-            SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration};
+    return QStringList{PreferencesService::kServerSecrets} + SessionStorage::keys();
 }
 
 QCoro::Task<void> setUpDI(Engine &engine)

@@ -127,6 +127,10 @@ def main():
     write("fuzz_session_entries", "complete", b"\0".join([b"a.b.c", b"1765800000000", b"r.s.t", b"1768400000000"]))
     write("fuzz_session_entries", "missing-refresh", b"\0".join([b"a.b.c", b"1765800000000", b"", b""]))
     write("fuzz_session_entries", "not-a-number", b"\0".join([b"a.b.c", b"soon", b"r.s.t", b"-1"]))
+    document = json.dumps(dict(session, version=1)).encode()
+    write("fuzz_session_entries", "document", b"\0".join([b"", b"", b"", b"", document]))
+    write("fuzz_session_entries", "document-and-legacy", b"\0".join([b"a.b.c", b"1765800000000", b"r.s.t", b"1768400000000", document]))
+    write("fuzz_session_entries", "document-other-version", b"\0".join([b"", b"", b"", b"", json.dumps(dict(session, version=2)).encode()]))
 
     for lang in ("de", "ar"):
         with open(os.path.join(ROOT, "app", "assets", "languages", lang + ".json"), "rb") as f:

@@ -72,10 +72,9 @@ class TestAuthInterceptor : public QObject
     {
         m_backend->issueSession();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        m_store->entries = {{SessionStorage::kAccessToken, m_backend->accessToken},
-                            {SessionStorage::kAccessExpiration, QString::number(now + accessOffsetMs)},
-                            {SessionStorage::kRefreshToken, m_backend->refreshToken},
-                            {SessionStorage::kRefreshExpiration, QString::number(now + refreshOffsetMs)}};
+        const SessionModel stored{m_backend->accessToken, SessionModel::instantFromEpochMs(now + accessOffsetMs),
+                                  m_backend->refreshToken, SessionModel::instantFromEpochMs(now + refreshOffsetMs)};
+        m_store->entries = {{SessionStorage::kSession, SessionStorage::encode(stored)}};
         runTask(m_auth->init());
         QVERIFY(m_auth->session());
     }
@@ -88,11 +87,8 @@ class TestAuthInterceptor : public QObject
             QVERIFY(m_store->entries.isEmpty());
             return;
         }
-        QCOMPARE(m_store->entries.value(SessionStorage::kAccessToken), session->accessToken);
-        QCOMPARE(m_store->entries.value(SessionStorage::kRefreshToken), session->refreshToken);
-        QCOMPARE(m_store->entries.value(SessionStorage::kAccessExpiration), QString::number(session->expiresAt.toMSecsSinceEpoch()));
-        QCOMPARE(m_store->entries.value(SessionStorage::kRefreshExpiration),
-                 QString::number(session->refreshExpiresAt.toMSecsSinceEpoch()));
+        QCOMPARE(m_store->entries.keys(), QStringList{SessionStorage::kSession});
+        QCOMPARE(SessionStorage::decode(m_store->entries.value(SessionStorage::kSession)), session);
     }
 
     void drainEvents() { QCoreApplication::processEvents(); }

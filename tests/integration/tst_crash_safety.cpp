@@ -1,13 +1,20 @@
-// Stored data against SIGKILL at random moments: a child process (this executable, started in
-// writer mode) rewrites the preferences, the cached server catalogue included, as fast as it
-// can; the test kills it a few hundred times and after each kill checks that the file holds one
-// complete state, the last one the writer reported or the one it was committing, never a torn,
-// empty, mixed or rolled-back one, and that a store opened afterwards leaves no temporary behind.
+// Stored data against SIGKILL at random moments. A child process (this executable, started in
+// writer mode) rewrites one kind of stored data as fast as it can, each generation a complete new
+// state whose every value carries the generation, and reports each generation it has committed.
+// The test kills it a few hundred times and after each kill reads what is stored, as the next
+// start would: it must be one complete state, the last one the writer reported or the one it was
+// committing, never a torn, empty, mixed or rolled-back one.
+//
+// The rows: the preferences file (with the cached server catalogue, and no temporary left behind
+// once a store opened it again) and the sign-in session in the real Secret Service (the test runs
+// itself in a private keyring, see enterPrivateKeyring).
 #include "plugins/json_file_key_value_store.h"
+#include "plugins/keychain_secure_store.h"
+#include "services/auth/session_storage.h"
 #include "support/await.h"
+#include "support/private_keyring.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,10 +32,19 @@ using veln::test::await;
 
 namespace {
 
+const char *const kWriterKind = "VELN_CRASH_WRITER";
 const char *const kWriterPath = "VELN_CRASH_WRITER_PATH";
+const QString kPreferences = QStringLiteral("preferences file");
+const QString kSession = QStringLiteral("session in the keychain");
 
-// Everything one generation writes: each value carries the generation, so that a file mixing
-// two generations is seen.
+void report(qint64 generation)
+{
+    std::printf("%lld\n", static_cast<long long>(generation));
+    std::fflush(stdout);
+}
+
+// --- the preferences file ---------------------------------------------------------------------
+
 QJsonArray catalogue(qint64 generation)
 {
     QJsonArray servers;
@@ -42,10 +58,9 @@ QJsonArray catalogue(qint64 generation)
 
 QString email(qint64 generation) { return QStringLiteral("user%1@example.com").arg(generation); }
 
-// The writer: continues from what the file holds and reports each committed generation on stdout.
-int runWriter(const QString &path)
+int writePreferences(const QString &folder)
 {
-    JsonFileKeyValueStore store(path);
+    JsonFileKeyValueStore store(QDir(folder).filePath(QStringLiteral("preferences.json")));
     await(store.open());
     qint64 generation = 0;
     if (const auto stored = store.value(QStringLiteral("generation")))
@@ -58,9 +73,96 @@ int runWriter(const QString &path)
                        QString::fromUtf8(QJsonDocument(catalogue(generation)).toJson(QJsonDocument::Compact)));
         if (!store.flush())
             return 1;
-        std::printf("%lld\n", static_cast<long long>(generation));
-        std::fflush(stdout);
+        report(generation);
     }
+}
+
+// --- the session in the keychain --------------------------------------------------------------
+
+// Every value of a generation's session names the generation.
+SessionModel sessionOf(qint64 generation)
+{
+    return SessionModel{QStringLiteral("access-%1").arg(generation),
+                        SessionModel::instantFromEpochMs(1'900'000'000'000 + generation),
+                        QStringLiteral("refresh-%1").arg(generation),
+                        SessionModel::instantFromEpochMs(1'950'000'000'000 + generation)};
+}
+
+qint64 generationOf(const SessionModel &session)
+{
+    return session.accessToken.mid(QStringLiteral("access-").size()).toLongLong();
+}
+
+// One keychain service per test run, named after the folder the run writes in.
+QString keychainService(const QString &folder) { return QStringLiteral("veln-crash-") + QDir(folder).dirName(); }
+
+int writeSessions(const QString &folder)
+{
+    KeychainSecureStore keychain(keychainService(folder));
+    SessionStorage storage(keychain);
+    qint64 generation = 0;
+    if (const std::optional<SessionModel> stored = await(storage.readSession()))
+        generation = generationOf(*stored);
+    for (;;) {
+        ++generation;
+        await(storage.saveSession(sessionOf(generation)));
+        report(generation);
+    }
+}
+
+// What a kill left, as the next start reads it.
+struct Found
+{
+    qint64 generation = 0; // 0: nothing stored
+    QString fault;         // empty: one whole state
+};
+
+Found inspectPreferences(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+    Found found;
+    QFile file(path);
+    if (!file.exists())
+        return found;
+    if (!file.open(QIODevice::ReadOnly)) {
+        found.fault = QStringLiteral("unreadable");
+        return found;
+    }
+    QJsonParseError error;
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError) {
+        found.fault = QStringLiteral("not JSON: ") + error.errorString();
+        return found;
+    }
+    found.generation = state.value(QStringLiteral("generation")).toObject().value(QStringLiteral("$int")).toString().toLongLong();
+    if (state.value(QStringLiteral("email")).toString() != email(found.generation)
+        || QJsonDocument::fromJson(state.value(QStringLiteral("server_cache_v3")).toString().toUtf8()).array()
+               != catalogue(found.generation)) {
+        found.fault = QStringLiteral("mixed generations");
+    }
+    // The next start (the next writer, or this store) removes what a kill left behind.
+    JsonFileKeyValueStore reopened(path);
+    await(reopened.open());
+    if (!QDir(folder).entryList({QStringLiteral("preferences.json.*")}, QDir::Files).isEmpty())
+        found.fault = QStringLiteral("a temporary file is left behind");
+    return found;
+}
+
+Found inspectSession(const QString &folder)
+{
+    KeychainSecureStore keychain(keychainService(folder));
+    Found found;
+    const std::optional<SessionModel> stored = await(SessionStorage(keychain).readSession());
+    if (!stored)
+        return found;
+    found.generation = generationOf(*stored);
+    if (*stored != sessionOf(found.generation)) {
+        found.fault = QStringLiteral("mixed generations: %1, %2, expiries of %3 and %4")
+                          .arg(stored->accessToken, stored->refreshToken)
+                          .arg(stored->expiresAt.toMSecsSinceEpoch() - 1'900'000'000'000)
+                          .arg(stored->refreshExpiresAt.toMSecsSinceEpoch() - 1'950'000'000'000);
+    }
+    return found;
 }
 
 } // namespace
@@ -69,21 +171,30 @@ class TestCrashSafety : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void preferencesSurviveSigkill()
+    void survivesSigkill_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("kills");
+        QTest::newRow("preferences file") << kPreferences << 200;
+        QTest::newRow("session in the keychain") << kSession << 200;
+    }
+
+    void survivesSigkill()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, kills);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("preferences.json"));
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         qInfo("random moments from seed %u", seed);
 
-        const int kills = 200;
-        qint64 committed = 0; // the last generation known to be on disk
-        int leftovers = 0;
+        qint64 committed = 0; // the last generation known to be stored
+        QStringList faults;
         for (int round = 0; round < kills; ++round) {
             QProcess writer;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kWriterPath), path);
+            environment.insert(QString::fromLatin1(kWriterKind), kind);
+            environment.insert(QString::fromLatin1(kWriterPath), dir.path());
             writer.setProcessEnvironment(environment);
             writer.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(writer.waitForStarted());
@@ -106,43 +217,33 @@ private Q_SLOTS:
                     reported = n;
             }
 
-            QFile file(path);
-            if (!file.exists()) {
-                QCOMPARE(committed, 0); // nothing was ever committed
-                continue;
-            }
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QJsonParseError error;
-            const QJsonObject state = QJsonDocument::fromJson(file.readAll(), &error).object();
-            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error.errorString())));
-            const qint64 generation = state.value(QStringLiteral("generation")).toObject().value(QStringLiteral("$int")).toString().toLongLong();
+            Found found = kind == kPreferences ? inspectPreferences(dir.path()) : inspectSession(dir.path());
             // Reported means committed; the one after may have been committed unreported.
-            QVERIFY2(generation == reported || generation == reported + 1,
-                     qPrintable(QStringLiteral("round %1: generation %2 on disk, %3 reported").arg(round).arg(generation).arg(reported)));
-            QCOMPARE(state.value(QStringLiteral("email")).toString(), email(generation));
-            QCOMPARE(QJsonDocument::fromJson(state.value(QStringLiteral("server_cache_v3")).toString().toUtf8()).array(),
-                     catalogue(generation));
-            committed = generation;
-
-            const QStringList temporaries = QDir(dir.path()).entryList({QStringLiteral("preferences.json.*")}, QDir::Files);
-            leftovers += int(temporaries.size());
-            // The next start (the next writer, or this store) removes what a kill left behind.
-            JsonFileKeyValueStore reopened(path);
-            await(reopened.open());
-            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("preferences.json.*")}, QDir::Files), QStringList());
+            if (found.fault.isEmpty() && found.generation != reported && found.generation != reported + 1) {
+                found.fault = found.generation == 0
+                                  ? QStringLiteral("nothing stored after generation %1 was reported").arg(reported)
+                                  : QStringLiteral("generation %1 stored, %2 reported").arg(found.generation).arg(reported);
+            }
+            if (!found.fault.isEmpty())
+                faults << QStringLiteral("kill %1: %2").arg(round + 1).arg(found.fault);
+            committed = qMax(found.generation, reported);
         }
-        qInfo("%d kills, last generation %lld, %d unfinished writes left behind and removed", kills, committed, leftovers);
+        qInfo("%s: %d kills, last generation %lld, %lld faulty states", qPrintable(kind), kills, committed,
+              static_cast<long long>(faults.size()));
         QVERIFY(committed > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
     }
 };
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(kWriterPath)) {
-        QCoreApplication app(argc, argv);
-        return runWriter(qEnvironmentVariable(kWriterPath));
-    }
+    veln::test::enterPrivateKeyring(argc, argv);
     QCoreApplication app(argc, argv);
+    const QString kind = qEnvironmentVariable(kWriterKind);
+    if (!kind.isEmpty()) {
+        const QString folder = qEnvironmentVariable(kWriterPath);
+        return kind == kPreferences ? writePreferences(folder) : writeSessions(folder);
+    }
     TestCrashSafety test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "support/dev_app_world.h"
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
+#include "support/secret_log_watch.h"
 #include "utils/log_console.h"
 
 #include <QJsonObject>
@@ -54,10 +55,21 @@ class FirstRunRoadTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // No token, code, password or Authorization value the backend handed out reaches the log.
+    void init() { m_secrets.emplace(); }
+    void cleanup()
+    {
+        const QStringList leaks = m_secrets->leaks();
+        qInfo("%d log lines checked against %d secrets", m_secrets->lineCount(), m_secrets->secretCount());
+        m_secrets.reset();
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+    }
     void fromFirstStartToTheMainScreen_data();
     void fromFirstStartToTheMainScreen();
 
 private:
+    std::optional<test::SecretLogWatch> m_secrets;
+
     // A left click in the middle of the item, as the window receives it.
     static bool click(DevAppWorld &world, QQuickItem *item)
     {

@@ -1,47 +1,20 @@
-// The stored session against the real Secret Service: the test runs itself inside a private
-// D-Bus session with its own unlocked gnome-keyring (and its own HOME), so it never touches a
-// real keyring.
+// The stored session against the real Secret Service, in a private keyring (enterPrivateKeyring).
 #include "plugins/keychain_secure_store.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/session_storage.h"
 #include "services/network/http_client.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/net/run_task.h"
+#include "support/private_keyring.h"
 
 #include <QtTest>
-
-#include <unistd.h>
 
 using namespace veln;
 using namespace veln::test;
 
 namespace {
 
-const char *const kInsideSession = "VELN_KEYRING_SESSION";
 const QString kService = QStringLiteral("veln-test-%1").arg(QCoreApplication::applicationPid());
-
-// Re-runs this executable under dbus-run-session after starting an unlocked keyring.
-[[noreturn]] void reexecInPrivateKeyring(int argc, char **argv)
-{
-    static const char script[] =
-        "set -e\n"
-        "export VELN_KEYRING_SESSION=1\n"
-        "export HOME=$(mktemp -d)\n"
-        "trap 'rm -rf \"$HOME\"' EXIT\n"
-        "export XDG_RUNTIME_DIR=$HOME/run XDG_DATA_HOME=$HOME/data XDG_CONFIG_HOME=$HOME/config\n"
-        "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
-        "eval \"$(printf 'veln-test' | gnome-keyring-daemon --unlock --components=secrets)\"\n"
-        "\"$@\"\n";
-    std::vector<char *> arguments{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"),
-                                  const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script),
-                                  const_cast<char *>("sh")};
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    execvp("dbus-run-session", arguments.data());
-    perror("cannot start dbus-run-session");
-    _exit(127);
-}
 
 } // namespace
 
@@ -56,8 +29,7 @@ class TestSessionStorageKeychain : public QObject
 
     bool nothingStored()
     {
-        for (const QString &key : {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
-                                   SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration}) {
+        for (const QString &key : SessionStorage::keys()) {
             if (entry(key))
                 return false;
         }
@@ -77,9 +49,12 @@ private Q_SLOTS:
         const SessionModel session{"access-1", SessionModel::instantFromEpochMs(1'900'000'000'123), "refresh-1",
                                    SessionModel::instantFromEpochMs(1'900'000'900'456)};
         runTask(storage.saveSession(session));
-        QCOMPARE(entry(SessionStorage::kAccessExpiration), std::optional<QString>("1900000000123"));
-        QCOMPARE(entry(SessionStorage::kRefreshToken), std::optional<QString>("refresh-1"));
-        QCOMPARE(runTask(storage.readSession()), std::optional<SessionModel>(session));
+        // One entry holds it all, so that it is replaced in one step.
+        const std::optional<QString> stored = entry(SessionStorage::kSession);
+        QVERIFY(stored);
+        QVERIFY(stored->contains(QLatin1String("\"expiresAt\":1900000000123")));
+        QVERIFY(!entry(SessionStorage::kRefreshToken));
+        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(session));
         runTask(storage.clearSession());
         QVERIFY(nothingStored());
     }
@@ -92,12 +67,27 @@ private Q_SLOTS:
         QTest::newRow("access token missing") << SessionStorage::kAccessToken << QStringLiteral("1900000000000");
         QTest::newRow("expiry not a whole number") << QString() << QStringLiteral("19000000.5");
         QTest::newRow("expiry not a number") << QString() << QStringLiteral("soon");
+        // The single entry, when it cannot be read, takes the four old ones with it.
+        QTest::newRow("document not JSON") << SessionStorage::kSession << QStringLiteral("{\"version\":1,");
+        QTest::newRow("document of another version")
+            << SessionStorage::kSession
+            << QStringLiteral("{\"version\":2,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\",\"refreshExpiresAt\":2}");
+        QTest::newRow("document without refresh expiry")
+            << SessionStorage::kSession << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\"}");
+        QTest::newRow("document expiry not whole")
+            << SessionStorage::kSession
+            << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1.5,\"refresh_token\":\"r\",\"refreshExpiresAt\":2}");
     }
 
     void incompleteOrUnparsableSessionIsRemoved()
     {
         QFETCH(QString, missing);
         QFETCH(QString, refreshExpiry);
+        if (missing == SessionStorage::kSession) {
+            put(SessionStorage::kSession, refreshExpiry);
+            missing.clear();
+            refreshExpiry = QStringLiteral("1900000001000");
+        }
         put(SessionStorage::kAccessToken, QStringLiteral("a"));
         put(SessionStorage::kAccessExpiration, QStringLiteral("1900000000000"));
         put(SessionStorage::kRefreshToken, QStringLiteral("r"));
@@ -129,6 +119,24 @@ private Q_SLOTS:
         QVERIFY(auth.session()->isFullyExpired());
     }
 
+    // A session kept by an earlier version (four entries) is still signed in after the update,
+    // and is moved into the single entry.
+    void sessionOfEarlierVersionIsMigrated()
+    {
+        put(SessionStorage::kAccessToken, QStringLiteral("a"));
+        put(SessionStorage::kAccessExpiration, QStringLiteral("1900000000000"));
+        put(SessionStorage::kRefreshToken, QStringLiteral("r"));
+        put(SessionStorage::kRefreshExpiration, QStringLiteral("1900000001000"));
+        const SessionModel expected{"a", SessionModel::instantFromEpochMs(1'900'000'000'000), "r",
+                                    SessionModel::instantFromEpochMs(1'900'000'001'000)};
+        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
+        QVERIFY(entry(SessionStorage::kSession));
+        for (const QString &key : {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
+                                   SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration})
+            QVERIFY(!entry(key));
+        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
+    }
+
     void logoutRemovesEveryEntry()
     {
         put(SessionStorage::kAccessToken, QStringLiteral("a"));
@@ -149,8 +157,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariable(kInsideSession) != QLatin1String("1"))
-        reexecInPrivateKeyring(argc, argv);
+    enterPrivateKeyring(argc, argv);
     QCoreApplication app(argc, argv);
     TestSessionStorageKeychain test;
     return QTest::qExec(&test, argc, argv);

@@ -25,6 +25,7 @@
 #include "support/fake_vpn_facility.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/recording_tray_host.h"
+#include "support/secret_log_watch.h"
 #include "utils/service_registry.h"
 
 #include <QDir>
@@ -80,6 +81,7 @@ struct RunningApp
     bool start(const QString &locale = {})
     {
         ServiceRegistry::instance().resetForTesting();
+        SecretLogWatch::watchActive(backend);
         DevBackend::Options options;
         options.fixedCode = kCode;
         if (!backend.start(options))
@@ -188,7 +190,18 @@ class SignedInRoad : public QObject
 {
     Q_OBJECT
 
+    std::optional<SecretLogWatch> m_secrets;
+
 private Q_SLOTS:
+    // No token, code, password or Authorization value the backend handed out reaches the log.
+    void init() { m_secrets.emplace(); }
+    void cleanup()
+    {
+        const QStringList leaks = m_secrets->leaks();
+        qInfo("%d log lines checked against %d secrets", m_secrets->lineCount(), m_secrets->secretCount());
+        m_secrets.reset();
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+    }
     void road();
     void homeAndServersInOtherLanguages_data();
     void homeAndServersInOtherLanguages();

@@ -1,5 +1,7 @@
 #include "support/dev_app_world.h"
 
+#include "support/secret_log_watch.h"
+
 #include "app_main.h"
 #include "config/app_config.h"
 #include "router/router.h"
@@ -32,6 +34,7 @@ bool DevAppWorld::start(const Options &options)
 {
     ServiceRegistry::instance().resetForTesting();
     m_backend = std::make_unique<dev::DevBackend>();
+    SecretLogWatch::watchActive(*m_backend);
     dev::DevBackend::Options backendOptions;
     backendOptions.fixedCode = options.fixedCode;
     if (!m_backend->start(backendOptions)) {

@@ -16,10 +16,9 @@ SignedInBackend::SignedInBackend()
     auth = std::make_unique<AuthService>(analytics, std::make_unique<HttpClient>(testClientOptions(backend.origin())), secureStore, nullptr);
     backend.issueSession();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    secureStore.entries = {{SessionStorage::kAccessToken, backend.accessToken},
-                           {SessionStorage::kAccessExpiration, QString::number(now + 3600 * 1000)},
-                           {SessionStorage::kRefreshToken, backend.refreshToken},
-                           {SessionStorage::kRefreshExpiration, QString::number(now + 24 * 3600 * 1000)}};
+    const SessionModel session{backend.accessToken, SessionModel::instantFromEpochMs(now + 3600 * 1000),
+                               backend.refreshToken, SessionModel::instantFromEpochMs(now + 24 * 3600 * 1000)};
+    secureStore.entries = {{SessionStorage::kSession, SessionStorage::encode(session)}};
     runTask(auth->init());
 }
 

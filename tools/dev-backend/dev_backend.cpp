@@ -27,6 +27,8 @@
 
 namespace veln::dev {
 
+Q_LOGGING_CATEGORY(lcDevBackend, "veln.dev-backend")
+
 namespace {
 
 using Method = QHttpServerRequest::Method;
@@ -335,7 +337,10 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 {
     const QString path = request.url().path();
     ++m_requestCounts[path];
-    m_lastAuthorization.insert(path, headerValue(request, "Authorization"));
+    const QByteArray authorization = headerValue(request, "Authorization");
+    m_lastAuthorization.insert(path, authorization);
+    if (!authorization.isEmpty())
+        tellSecret(QString::fromLatin1(authorization));
 
     const std::optional<DevFault> fault = takeFault(path);
     DevReply reply;
@@ -451,10 +456,18 @@ DevReply DevBackend::backendRoute(const QString &endpoint, const QHttpServerRequ
 
     if (endpoint == QLatin1String("/users/current"))
         return authorised(Method::Post, [&](qint64 userId) { return currentUser(userId); });
-    if (endpoint == QLatin1String("/vpn-servers"))
+    if (endpoint == QLatin1String("/vpn-servers")) {
         return authorised(Method::Get, [&](qint64) {
+            // The records are made and serialised once per origin (the body is cached); the
+            // secret watch still hears every password the reply carries.
+            if (m_secretObserver) {
+                const QJsonArray servers = m_catalogue->servers(origin().toString());
+                for (const QJsonValue &server : servers)
+                    tellSecret(server.toObject().value(QStringLiteral("password")).toString());
+            }
             return DevReply::text(200, "application/json", m_catalogue->replyBody(origin().toString()));
         });
+    }
     if (endpoint == QLatin1String("/users/server/connected"))
         return authorised(Method::Post, [&](qint64 userId) { return reportConnection(userId, request); });
     if (endpoint == QLatin1String("/users/delete")) {
@@ -497,7 +510,10 @@ std::optional<qint64> DevBackend::authorisedUser(const QHttpServerRequest &reque
 
 DevReply DevBackend::sessionReply(qint64 userId)
 {
-    QJsonObject payload = m_tokens->issue(userId, now()).toJson();
+    const IssuedSession issued = m_tokens->issue(userId, now());
+    tellSecret(issued.accessToken);
+    tellSecret(issued.refreshToken);
+    QJsonObject payload = issued.toJson();
     payload.insert(QStringLiteral("userDto"), m_users->find(userId)->toJson());
     saveState();
     return DevReply::success(payload);
@@ -534,7 +550,8 @@ DevReply DevBackend::requestCode(const QJsonObject &body)
     const QString address = UserDirectory::normaliseEmail(email.toString());
     const QString code = m_codes->issue(address, now(), m_options.fixedCode);
     // A development tool: its console stands in for the mail server, the one place a code is shown.
-    qInfo().noquote() << QStringLiteral("veln-dev-backend: sign-in code for %1: %2").arg(address, code);
+    tellSecret(code);
+    qCInfo(lcDevBackend).noquote() << QStringLiteral("veln-dev-backend: sign-in code for %1: %2").arg(address, code);
     return DevReply::success();
 }
 
@@ -585,6 +602,8 @@ DevReply DevBackend::refresh(const QJsonObject &body)
         logLine(QStringLiteral("a retired refresh token was presented again: its session is revoked"));
     if (result.outcome != TokenStore::RefreshOutcome::Rotated)
         return DevReply::failure(401, {QStringLiteral("The refresh token is invalid or has expired.")});
+    tellSecret(result.session.accessToken);
+    tellSecret(result.session.refreshToken);
     return DevReply::success(result.session.toJson());
 }
 
@@ -647,13 +666,24 @@ void DevBackend::saveState() const
                                          {QStringLiteral("tokens"), m_tokens->toJson()}})
                    .toJson(QJsonDocument::Indented));
     if (!file.commit())
-        qWarning().noquote() << "veln-dev-backend: cannot save" << file.fileName();
+        qCWarning(lcDevBackend).noquote() << "veln-dev-backend: cannot save" << file.fileName();
+}
+
+void DevBackend::setSecretObserver(SecretObserver observer)
+{
+    m_secretObserver = std::move(observer);
+}
+
+void DevBackend::tellSecret(const QString &secret) const
+{
+    if (m_secretObserver && !secret.isEmpty())
+        m_secretObserver(secret);
 }
 
 void DevBackend::logLine(const QString &line) const
 {
     if (m_options.logRequests)
-        qInfo().noquote() << QStringLiteral("veln-dev-backend: ") + line;
+        qCInfo(lcDevBackend).noquote() << QStringLiteral("veln-dev-backend: ") + line;
 }
 
 } // namespace veln::dev

@@ -6,6 +6,7 @@
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
 
@@ -99,6 +100,11 @@ public:
     void resetCounters();
     QList<ConnectionIntent> connectionIntents() const { return m_intents; }
     QString issuedCode(const QString &email) const;  // the live e-mail code, empty when none
+    // Told every secret the backend hands out or is shown, as it happens: access and refresh
+    // tokens, e-mail codes, server passwords of the catalogue and Authorization values received.
+    // Tests use it to check that none of them reaches the client's log.
+    using SecretObserver = std::function<void(const QString &secret)>;
+    void setSecretObserver(SecretObserver observer);
 
     static QString backendPrefix() { return QStringLiteral("/backend"); }
 
@@ -126,6 +132,7 @@ private:
     void loadState();
     void saveState() const;
     void logLine(const QString &line) const;
+    void tellSecret(const QString &secret) const;
 
     Options m_options;
     QString m_error;
@@ -146,6 +153,11 @@ private:
     QHash<QString, int> m_requestCounts;
     QHash<QString, QByteArray> m_lastAuthorization;
     QList<ConnectionIntent> m_intents;
+    SecretObserver m_secretObserver;
 };
+
+// The backend's own console (the stand-in for its server log and for the mail it would send):
+// its lines are not the client's.
+Q_DECLARE_LOGGING_CATEGORY(lcDevBackend)
 
 } // namespace veln::dev

@@ -1,0 +1,137 @@
+#include "support/secret_log_watch.h"
+
+#include "dev_backend.h"
+#include "utils/log_console.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <mutex>
+
+namespace veln::test {
+
+struct SecretLogWatch::State
+{
+    mutable std::mutex mutex;
+    QStringList lines;
+    QSet<QString> secrets;
+    int observer = 0;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+namespace {
+
+// The watch whose handler is installed; messages can come from any thread.
+std::mutex g_activeMutex;
+std::shared_ptr<SecretLogWatch::State> g_active;
+SecretLogWatch *g_activeWatch = nullptr;
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard lock(g_activeMutex);
+        if (g_active) {
+            previous = g_active->previousHandler;
+            const bool backendConsole = context.category && qstrcmp(context.category, dev::lcDevBackend().categoryName()) == 0;
+            if (!backendConsole) {
+                std::lock_guard stateLock(g_active->mutex);
+                g_active->lines << message;
+            }
+        }
+    }
+    if (previous)
+        previous(type, context, message);
+}
+
+} // namespace
+
+SecretLogWatch::SecretLogWatch()
+    : m_state(std::make_shared<State>())
+{
+    const std::shared_ptr<State> state = m_state;
+    m_state->observer = LogConsole::instance().addObserver([state](const QString &line) {
+        std::lock_guard lock(state->mutex);
+        state->lines << line;
+    });
+    std::lock_guard lock(g_activeMutex);
+    g_active = m_state;
+    g_activeWatch = this;
+    m_state->previousHandler = qInstallMessageHandler(handleMessage);
+}
+
+SecretLogWatch::~SecretLogWatch()
+{
+    LogConsole::instance().flush();
+    LogConsole::instance().removeObserver(m_state->observer);
+    std::lock_guard lock(g_activeMutex);
+    qInstallMessageHandler(m_state->previousHandler);
+    g_active.reset();
+    g_activeWatch = nullptr;
+}
+
+void SecretLogWatch::watch(dev::DevBackend &backend)
+{
+    // The state, not the watch: a backend that outlives the watch tells nobody harm.
+    const std::weak_ptr<State> state = m_state;
+    backend.setSecretObserver([state](const QString &secret) {
+        if (const std::shared_ptr<State> alive = state.lock()) {
+            std::lock_guard lock(alive->mutex);
+            alive->secrets.insert(secret);
+        }
+    });
+}
+
+void SecretLogWatch::watchActive(dev::DevBackend &backend)
+{
+    SecretLogWatch *active = nullptr;
+    {
+        std::lock_guard lock(g_activeMutex);
+        active = g_activeWatch;
+    }
+    if (active)
+        active->watch(backend);
+}
+
+void SecretLogWatch::addSecret(const QString &secret)
+{
+    if (secret.isEmpty())
+        return;
+    std::lock_guard lock(m_state->mutex);
+    m_state->secrets.insert(secret);
+}
+
+QStringList SecretLogWatch::leaks() const
+{
+    LogConsole::instance().flush();
+    std::lock_guard lock(m_state->mutex);
+    QStringList found;
+    for (const QString &line : std::as_const(m_state->lines)) {
+        QString shown = line;
+        bool leaked = false;
+        for (const QString &secret : std::as_const(m_state->secrets)) {
+            if (shown.contains(secret)) {
+                shown.replace(secret, QStringLiteral("<secret>"));
+                leaked = true;
+            }
+        }
+        if (leaked)
+            found << shown;
+    }
+    return found;
+}
+
+int SecretLogWatch::lineCount() const
+{
+    LogConsole::instance().flush();
+    std::lock_guard lock(m_state->mutex);
+    return int(m_state->lines.size());
+}
+
+int SecretLogWatch::secretCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return int(m_state->secrets.size());
+}
+
+} // namespace veln::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace veln::dev {
+class DevBackend;
+}
+
+namespace veln::test {
+
+// Watches the client's log for secrets while it exists: every line of the client's console
+// (LogConsole) and every Qt message of the process, except the development backend's own console
+// (its logging category: that console stands in for the backend's server log and for the e-mail
+// carrying the code, so a code printed there is where it belongs).
+//
+// The secrets are those the development backend hands out or is shown while it is watched
+// (watch()): access and refresh tokens, e-mail codes, server passwords and Authorization values.
+// While a watch exists it is the active one, and fixtures that start a backend attach it
+// (watchActive()), so a test only creates the watch and checks leaks() at the end.
+class SecretLogWatch
+{
+public:
+    SecretLogWatch();
+    ~SecretLogWatch();
+    SecretLogWatch(const SecretLogWatch &) = delete;
+    SecretLogWatch &operator=(const SecretLogWatch &) = delete;
+
+    void watch(dev::DevBackend &backend);
+    static void watchActive(dev::DevBackend &backend);
+    void addSecret(const QString &secret);
+
+    // The client's lines that hold a secret, each secret shown as "<secret>"; empty when none.
+    QStringList leaks() const;
+    int lineCount() const;
+    int secretCount() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace veln::test
