@@ -2,7 +2,6 @@
 
 #include "config/app_config.h"
 #include "config/image_cache_factory.h"
-#include "config/tls_configuration.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
 #include "platform/key_value_store.h"
@@ -44,9 +43,7 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 // The factory is a child of the engine object, so it outlives the QML engine it serves.
 void installImageCache(Engine &engine)
 {
-    auto *factory = new ImageCacheFactory(loadCaCertificates(AppConfig::current().extraCaCertificates),
-                                          ImageCacheFactory::defaultDirectory(), &engine);
-    engine.qmlEngine()->setNetworkAccessManagerFactory(factory);
+    ImageCacheFactory::install(*engine.qmlEngine(), engine);
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));

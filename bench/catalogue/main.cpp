@@ -3,14 +3,25 @@
 // → scrolled end to end. Prints the times, the process's resident memory, and the 95th percentile
 // of the scroll's frame times. Without arguments it runs itself for 1 000 and 10 000 servers, each
 // in a fresh process, so that the memory figures are the count's own.
+// A second line takes the load apart, each phase on its own after the measured run: the request
+// with its parsing (fetch_parse), the JSON body alone (decode), the records from it (records), the
+// cache write (cache) and the model reset (model).
+// Flags load as in the application: through the image cache's network access manager factory
+// (its disk cache in a temporary folder, so each run fetches them).
 //
 //   bench_catalogue [--count N]
 //   (offscreen = software renderer; run under xvfb-run for OpenGL)
 #include "integration/provider_test_fixture.h"
 #include "../support/process_figures.h"
 
+#include "config/image_cache_factory.h"
+#include "providers/server_list_model.h"
 #include "providers/servers_provider.h"
+#include "services/network/http_client.h"
+#include "services/network/network_service.h"
+#include "services/preferences_service.h"
 #include "providers/user_provider.h"
+#include "providers/vpn_provider.h"
 #include "resources/app_theme.h"
 
 #include <QApplication>
@@ -73,6 +84,50 @@ qint64 nextFrame(QQuickWindow &window, QElapsedTimer &clock)
     return at;
 }
 
+double msSince(const QElapsedTimer &clock)
+{
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The load's phases one by one, with the same backend and services as the measured run.
+void printPhases(int count)
+{
+    QElapsedTimer clock;
+    std::unique_ptr<NetworkService> network = ServiceRegistry::instance().create<NetworkService>();
+    clock.start();
+    const QList<ServerModel> servers = await(network->fetchServers());
+    const double fetchParse = msSince(clock);
+
+    // The body as the backend sends it: the envelope around the catalogue.
+    QJsonArray array;
+    for (const ServerModel &server : servers)
+        array.append(server.toJson().toJsonObject());
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("status"), 1},
+                                                      {QStringLiteral("response"), array}})
+                                .toJson(QJsonDocument::Compact);
+    clock.restart();
+    const QJsonValue decoded = HttpClient::decodeBody(body, QStringLiteral("application/json"));
+    const double decode = msSince(clock);
+    clock.restart();
+    QList<ServerModel> records;
+    for (const QJsonValue &item : decoded.toObject().value(QStringLiteral("response")).toArray())
+        records.append(ServerModel::fromJson(item.toObject()));
+    const double parse = msSince(clock);
+
+    clock.restart();
+    ServiceRegistry::instance().get<PreferencesService>().saveServers(servers);
+    const double cache = msSince(clock);
+
+    ServerListModel model;
+    clock.restart();
+    model.setServers(servers);
+    const double fill = msSince(clock);
+    std::printf("servers=%d phases: fetch_parse_ms=%.1f decode_ms=%.1f records_ms=%.1f cache_ms=%.1f model_ms=%.1f "
+                "body_kb=%lld\n",
+                count, fetchParse, decode, parse, cache, fill, qlonglong(body.size() / 1024));
+    std::fflush(stdout);
+}
+
 int runOnce(int count)
 {
     QTemporaryDir dir;
@@ -86,11 +141,19 @@ int runOnce(int count)
     UserProvider &user = world.tree->userProvider();
     if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
         return 1;
+    // After sign-in the connection controller fetches the catalogue on its own to pick a first
+    // server; that load must be over, or the measured one shares the thread with it.
+    VpnProvider &vpn = world.tree->vpnProvider();
+    while (!vpn.server())
+        spin(50);
+    spin(200);
     const double rssBefore = rssMegabytes();
 
     QQmlEngine engine;
     // The application's QML module is compiled into the library's resources.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QObject imageCacheOwner;
+    ImageCacheFactory::install(engine, imageCacheOwner, dir.filePath(QStringLiteral("images")));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);
@@ -99,8 +162,10 @@ int runOnce(int count)
 
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = cpuSeconds();
     await(servers.loadServers(true));
     const qint64 filled = clock.nsecsElapsed();
+    const double cpuFilled = cpuSeconds();
     if (servers.model()->rowCount() != count) {
         std::fprintf(stderr, "bench_catalogue: the model holds %d rows, not %d\n", servers.model()->rowCount(), count);
         return 1;
@@ -117,6 +182,7 @@ int runOnce(int count)
     screen->setParentItem(window.contentItem());
     screen->setSize(window.size());
     const qint64 firstFrame = nextFrame(window, clock);
+    const double cpuFirstFrame = cpuSeconds();
     const double rssShown = rssMegabytes();
 
     // Scroll from top to bottom a screen-third per frame, as a fast fling would.
@@ -136,12 +202,15 @@ int runOnce(int count)
     const double p95 = frames.isEmpty() ? 0 : frames[std::min(qsizetype(frames.size() * 0.95), frames.size() - 1)];
 
     const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
+    // The CPU time of the process (the backend and the client, both ends of TLS) beside the
+    // elapsed time: on a machine busy with other work it is the steadier figure.
     std::printf("servers=%d renderer=%s fetched_parsed_cached_model_ms=%.1f first_frame_after_model_ms=%.1f "
-                "rss_before_mb=%.1f rss_with_list_mb=%.1f scroll_frames=%lld scroll_p95_ms=%.2f\n",
-                count, renderer, filled / 1e6, (firstFrame - buildStart) / 1e6, rssBefore, rssShown,
-                qlonglong(frames.size()), p95);
+                "cpu_ms=%.1f/%.1f rss_before_mb=%.1f rss_with_list_mb=%.1f scroll_frames=%lld scroll_p95_ms=%.2f\n",
+                count, renderer, filled / 1e6, (firstFrame - buildStart) / 1e6, (cpuFilled - cpuStart) * 1e3,
+                (cpuFirstFrame - cpuFilled) * 1e3, rssBefore, rssShown, qlonglong(frames.size()), p95);
     std::fflush(stdout);
     delete screen;
+    printPhases(count);
     return 0;
 }
 

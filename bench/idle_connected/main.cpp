@@ -3,11 +3,14 @@
 // and the fake VPN facility. Prints the process's CPU time over the span as a share of one core,
 // and the resident memory at the start and at the end of a longer span.
 //
-//   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10]
+// Last, the same CPU share with the window hidden, as it is while the app sits in the tray.
+//
+//   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10] [hidden seconds, default 30]
 //   offscreen: the software renderer; under xvfb-run -a: OpenGL
 #include "integration/provider_test_fixture.h"
 #include "../support/process_figures.h"
 
+#include "config/image_cache_factory.h"
 #include "engine/binary_messenger.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
@@ -20,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -33,6 +37,7 @@ int main(int argc, char *argv[])
     AppTheme::install();
     const int cpuSpan = (argc > 1 ? QByteArray(argv[1]).toInt() : 60) * 1000;
     const int memorySpan = (argc > 2 ? QByteArray(argv[2]).toInt() : 10) * 60 * 1000;
+    const int hiddenSpan = (argc > 3 ? QByteArray(argv[3]).toInt() : 30) * 1000;
 
     ProviderWorld world;
     if (!world.start()) {
@@ -62,6 +67,12 @@ int main(int argc, char *argv[])
         spin(50);
 
     QQmlEngine engine;
+    // The application's QML module is compiled into the library's resources.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The chosen server's flag loads as in the application, through the image cache.
+    QTemporaryDir cacheDir;
+    QObject imageCacheOwner;
+    ImageCacheFactory::install(engine, imageCacheOwner, cacheDir.filePath(QStringLiteral("images")));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);
@@ -93,6 +104,17 @@ int main(int argc, char *argv[])
         spin(memorySpan - cpuSpan);
         std::printf("rss_start_mb=%.1f rss_after_%.0f_min_mb=%.1f growth_mb=%.2f\n", rssStart, memorySpan / 60000.0,
                     rssMegabytes(), rssMegabytes() - rssStart);
+    }
+    if (hiddenSpan > 0) {
+        window.hide();
+        spin(1000);
+        const int framesBefore = frames;
+        const double hiddenStart = cpuSeconds();
+        spin(hiddenSpan);
+        const double hiddenUsed = cpuSeconds() - hiddenStart;
+        std::printf("hidden_window span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d\n", hiddenSpan / 1000.0,
+                    hiddenUsed, 100.0 * hiddenUsed / (hiddenSpan / 1000.0), frames - framesBefore);
+        std::fflush(stdout);
     }
     delete screen;
     return 0;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace veln {
 
@@ -51,11 +52,12 @@ JsonFileKeyValueStore::JsonFileKeyValueStore(QString filePath, QObject *parent)
 {
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(0);
-    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] { writeInBackground(); });
 }
 
 JsonFileKeyValueStore::~JsonFileKeyValueStore()
 {
+    finishBackgroundWrite();
     if (m_dirty)
         flush();
 }
@@ -146,24 +148,65 @@ void JsonFileKeyValueStore::scheduleWrite()
 
 bool JsonFileKeyValueStore::flush()
 {
+    finishBackgroundWrite();
     m_writeTimer.stop();
     m_dirty = false;
+    const WriteResult result = write(m_filePath, m_values);
+    report(result);
+    return result.ok;
+}
+
+void JsonFileKeyValueStore::writeInBackground()
+{
+    // A write under way takes these changes up when it ends (m_dirty stays set).
+    if (m_writer || !m_dirty)
+        return;
+    m_dirty = false;
+    // The values are implicitly shared: the copy costs nothing and the thread reads only it.
+    auto result = std::make_shared<WriteResult>();
+    m_writerResult = result;
+    m_writer = QThread::create([path = m_filePath, values = m_values, result] { *result = write(path, values); });
+    QThread *writer = m_writer;
+    connect(writer, &QThread::finished, this, [this, writer] {
+        if (m_writer == writer) // not already finished by flush()
+            finishBackgroundWrite();
+        if (m_dirty && !m_writeTimer.isActive())
+            m_writeTimer.start();
+    });
+    writer->start(QThread::LowPriority);
+}
+
+void JsonFileKeyValueStore::finishBackgroundWrite()
+{
+    if (!m_writer)
+        return;
+    m_writer->wait();
+    delete std::exchange(m_writer, nullptr);
+    report(*std::exchange(m_writerResult, nullptr));
+}
+
+void JsonFileKeyValueStore::report(const WriteResult &result)
+{
+    if (!result.ok) {
+        Logger(QStringLiteral("JsonFileKeyValueStore"))
+            .log(QStringLiteral("Failed to write preferences: ") + result.error);
+    }
+    Q_EMIT flushed(result.ok);
+}
+
+JsonFileKeyValueStore::WriteResult JsonFileKeyValueStore::write(const QString &filePath, const QHash<QString, Value> &values)
+{
     QJsonObject object;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         object.insert(it.key(), encode(it.value()));
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QSaveFile file(filePath);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
         ok = file.commit();
     }
-    if (!ok) {
-        Logger(QStringLiteral("JsonFileKeyValueStore"))
-            .log(QStringLiteral("Failed to write preferences: ") + file.errorString());
-    }
-    Q_EMIT flushed(ok);
-    return ok;
+    return {ok, ok ? QString() : file.errorString()};
 }
 
 } // namespace veln

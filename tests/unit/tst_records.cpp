@@ -73,6 +73,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("with ip, status 1") << QByteArray("{\"id\":7,\"name\":\"Frankfurt #1\",\"flag\":\"flags/de.svg\",\"country\":\"Germany\",\"server_address\":\"de1.example.net\",\"username\":\"u\",\"password\":\"p\",\"status\":1,\"ipAddress\":\"203.0.113.5\"}");
+        QTest::newRow("text to escape") << QByteArray("{\"id\":9,\"name\":\"Z\u00fcrich \\\"Nord\\\" \\\\ \\n\",\"flag\":\"f\",\"country\":\"\u0645\u0635\u0631\",\"server_address\":\"a\",\"username\":\"u\",\"password\":\"p\\u0001\",\"status\":1,\"ipAddress\":null}");
         QTest::newRow("without ip, status 0") << QByteArray("{\"id\":8,\"name\":\"Tokyo\",\"flag\":\"f\",\"country\":\"Japan\",\"server_address\":\"jp.example.net\",\"username\":\"u\",\"password\":\"p\",\"status\":0,\"ipAddress\":null}");
     }
     void serverRoundTripKeepsKeyOrderAndStatus()
@@ -80,6 +81,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         const ServerModel server = ServerModel::fromJson(QJsonDocument::fromJson(json).object());
         QCOMPARE(json::compact(server.toJson()), json);
+        // The direct writer of the catalogue cache writes the same text, with or without the
+        // password.
+        QByteArray direct;
+        server.appendJson(direct);
+        QCOMPARE(direct, json);
+        QCborMap withoutPassword = server.toJson();
+        withoutPassword.remove(QStringLiteral("password"));
+        direct.clear();
+        server.appendJson(direct, false);
+        QCOMPARE(direct, json::compact(withoutPassword));
     }
 
     void serverIgnoresUnknownKeysAndMissingIp()

@@ -230,6 +230,11 @@ private Q_SLOTS:
         renamed[1].name = QStringLiteral("Renamed");
         QTest::newRow("identical") << servers(1, 3) << 0 << QList<int>{};
         QTest::newRow("one row renamed") << renamed << 0 << QList<int>{1};
+        QList<ServerModel> allDown = servers(1, 3);
+        for (ServerModel &each : allDown)
+            each.status = !each.status;
+        // One signal for the run of changed rows, starting at the first.
+        QTest::newRow("every status changed") << allDown << 0 << QList<int>{0};
         QTest::newRow("one more server") << servers(1, 4) << 1 << QList<int>{};
         QTest::newRow("other order") << (QList<ServerModel>{server(2), server(1), server(3)}) << 1 << QList<int>{};
     }

@@ -458,10 +458,14 @@ DevReply DevBackend::backendRoute(const QString &endpoint, const QHttpServerRequ
         return authorised(Method::Post, [&](qint64 userId) { return currentUser(userId); });
     if (endpoint == QLatin1String("/vpn-servers")) {
         return authorised(Method::Get, [&](qint64) {
-            const QJsonArray servers = m_catalogue->servers(origin().toString());
-            for (const QJsonValue &server : servers)
-                tellSecret(server.toObject().value(QStringLiteral("password")).toString());
-            return DevReply::success(servers);
+            // The records are made and serialised once per origin (the body is cached); the
+            // secret watch still hears every password the reply carries.
+            if (m_secretObserver) {
+                const QJsonArray servers = m_catalogue->servers(origin().toString());
+                for (const QJsonValue &server : servers)
+                    tellSecret(server.toObject().value(QStringLiteral("password")).toString());
+            }
+            return DevReply::text(200, "application/json", m_catalogue->replyBody(origin().toString()));
         });
     }
     if (endpoint == QLatin1String("/users/server/connected"))

@@ -1,5 +1,7 @@
 #include "server_catalogue.h"
 
+#include "dev_reply.h"
+
 #include <QCborValue>
 #include <QFile>
 #include <QJsonDocument>
@@ -48,11 +50,15 @@ bool ServerCatalogue::load(const QString &path)
             return fail(QStringLiteral("ipAddress"));
     }
     m_servers = servers;
+    m_rendered = QJsonArray();
+    m_replyBody.clear();
     return true;
 }
 
 QJsonArray ServerCatalogue::servers(const QString &origin) const
 {
+    if (!m_rendered.isEmpty() && origin == m_renderedOrigin)
+        return m_rendered;
     QJsonArray result;
     for (const QJsonValue &value : m_servers) {
         QJsonObject server = value.toObject();
@@ -62,7 +68,17 @@ QJsonArray ServerCatalogue::servers(const QString &origin) const
         }
         result.append(server);
     }
+    m_renderedOrigin = origin;
+    m_rendered = result;
+    m_replyBody.clear();
     return result;
+}
+
+QByteArray ServerCatalogue::replyBody(const QString &origin) const
+{
+    if (m_replyBody.isEmpty() || origin != m_renderedOrigin || m_rendered.isEmpty())
+        m_replyBody = DevReply::success(servers(origin)).body;
+    return m_replyBody;
 }
 
 bool ServerCatalogue::contains(qint64 serverId) const

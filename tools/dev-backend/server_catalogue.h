@@ -16,12 +16,19 @@ public:
     bool load(const QString &path);
     QString errorString() const { return m_error; }
 
+    // The records with "{origin}" replaced; made once per origin (a catalogue may hold
+    // thousands of servers, and every request for it would otherwise rebuild them all).
     QJsonArray servers(const QString &origin) const;
+    // The answer to "/vpn-servers": servers(origin) in the success envelope, serialised once.
+    QByteArray replyBody(const QString &origin) const;
     bool contains(qint64 serverId) const;
 
 private:
     QJsonArray m_servers;
     QString m_error;
+    mutable QString m_renderedOrigin;
+    mutable QJsonArray m_rendered;
+    mutable QByteArray m_replyBody;
 };
 
 } // namespace veln::dev

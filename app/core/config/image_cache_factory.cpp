@@ -1,11 +1,13 @@
 #include "config/image_cache_factory.h"
 
+#include "config/app_config.h"
 #include "config/tls_configuration.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
+#include <QQmlEngine>
 #include <QStandardPaths>
 
 namespace veln {
@@ -45,6 +47,14 @@ ImageCacheFactory::ImageCacheFactory(QList<QSslCertificate> extraCas, QString ca
 QString ImageCacheFactory::defaultDirectory()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
+}
+
+ImageCacheFactory *ImageCacheFactory::install(QQmlEngine &engine, QObject &owner, QString cacheDirectory)
+{
+    auto *factory = new ImageCacheFactory(loadCaCertificates(AppConfig::current().extraCaCertificates),
+                                          std::move(cacheDirectory), &owner);
+    engine.setNetworkAccessManagerFactory(factory);
+    return factory;
 }
 
 // Called on the engine's thread and on the image loader's; each manager has its own cache

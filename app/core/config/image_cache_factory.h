@@ -7,6 +7,8 @@
 #include <QSslConfiguration>
 #include <QString>
 
+class QQmlEngine;
+
 namespace veln {
 
 // The network access of the interface's images (server flags, the user's photo): every manager
@@ -24,6 +26,10 @@ public:
 
     // <platform cache folder>/images
     static QString defaultDirectory();
+
+    // Makes a factory trusting the current configuration's extra CAs, keeping its cache in
+    // `cacheDirectory`, and installs it on `engine`. `owner` must outlive the engine.
+    static ImageCacheFactory *install(QQmlEngine &engine, QObject &owner, QString cacheDirectory = defaultDirectory());
 
     QNetworkAccessManager *create(QObject *parent) override;
 

@@ -2,6 +2,7 @@
 
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/ordered_json.h"
 
 namespace veln {
 
@@ -36,6 +37,40 @@ QCborMap ServerModel::toJson() const
     map.insert(QStringLiteral("status"), status ? 1 : 0);
     map.insert(QStringLiteral("ipAddress"), ipAddress ? QCborValue(*ipAddress) : QCborValue(nullptr));
     return map;
+}
+
+void ServerModel::appendJson(QByteArray &out, bool withPassword) const
+{
+    const auto key = [&out](const char *name) {
+        out += out.endsWith('{') ? "\"" : ",\"";
+        out += name;
+        out += "\":";
+    };
+    out += '{';
+    key("id");
+    out += QByteArray::number(id);
+    key("name");
+    json::appendString(out, name);
+    key("flag");
+    json::appendString(out, flag);
+    key("country");
+    json::appendString(out, country);
+    key("server_address");
+    json::appendString(out, serverAddress);
+    key("username");
+    json::appendString(out, username);
+    if (withPassword) {
+        key("password");
+        json::appendString(out, password);
+    }
+    key("status");
+    out += status ? '1' : '0';
+    key("ipAddress");
+    if (ipAddress)
+        json::appendString(out, *ipAddress);
+    else
+        out += "null";
+    out += '}';
 }
 
 } // namespace veln

@@ -27,6 +27,9 @@ struct ServerModel
     static ServerModel fromJson(const QJsonObject &json);
     // Keys in the order id, name, flag, country, server_address, username, password, status, ipAddress.
     QCborMap toJson() const;
+    // The same text as json::compact(toJson()), appended to `out`, optionally without "password"
+    // (the catalogue cache): thousands of records go into one buffer without a map each.
+    void appendJson(QByteArray &out, bool withPassword = true) const;
 
     bool operator==(const ServerModel &) const = default;
 };

@@ -53,11 +53,19 @@ void ServerListModel::setServers(const QList<ServerModel> &servers)
             Q_EMIT countChanged();
         return;
     }
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row) == rows.at(row))
-            continue;
-        m_rows[row] = rows.at(row);
-        Q_EMIT dataChanged(index(row), index(row), {NameRole, FlagRole, StatusRole});
+    // One signal per run of changed rows: a refresh that changes every status is one signal,
+    // not thousands.
+    int runStart = -1;
+    for (int row = 0; row <= m_rows.size(); ++row) {
+        const bool changed = row < m_rows.size() && !(m_rows.at(row) == rows.at(row));
+        if (changed) {
+            m_rows[row] = rows.at(row);
+            if (runStart < 0)
+                runStart = row;
+        } else if (runStart >= 0) {
+            Q_EMIT dataChanged(index(runStart), index(row - 1), {NameRole, FlagRole, StatusRole});
+            runStart = -1;
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace veln {
 
 namespace {
@@ -61,29 +63,49 @@ ServerModel PreferencesService::withSecret(const QJsonObject &stored) const
     return ServerModel::fromJson(json);
 }
 
+const QList<qint64> &PreferencesService::cachedServerIds()
+{
+    // Read from the text only when it is not the one this service wrote last: a catalogue of
+    // thousands of servers is not parsed again for every change of the chosen server.
+    const QString cache = m_shared->stringValue(kServerCache).value_or(QString());
+    if (cache != m_cachedIdsText) {
+        m_cachedIds.clear();
+        for (const QJsonValue &value : QJsonDocument::fromJson(cache.toUtf8()).array())
+            m_cachedIds << value.toObject().value(QStringLiteral("id")).toInteger();
+        m_cachedIdsText = cache;
+    }
+    return m_cachedIds;
+}
+
 void PreferencesService::rememberSecrets()
 {
     // The keychain entry holds the secrets of the chosen server and of the cached catalogue,
     // nothing else, so a server dropped from both is forgotten.
     QHash<qint64, QString> wanted;
-    const auto collect = [&](const QJsonObject &json) {
-        const qint64 id = json.value(QStringLiteral("id")).toInteger();
-        if (m_secrets.contains(id))
-            wanted.insert(id, m_secrets.value(id));
+    const auto collect = [&](qint64 id) {
+        if (const auto it = m_secrets.constFind(id); it != m_secrets.constEnd())
+            wanted.insert(id, *it);
     };
     if (const auto server = m_shared->stringValue(kServer))
-        collect(QJsonDocument::fromJson(server->toUtf8()).object());
-    if (const auto cache = m_shared->stringValue(kServerCache)) {
-        for (const QJsonValue &value : QJsonDocument::fromJson(cache->toUtf8()).array())
-            collect(value.toObject());
-    }
+        collect(QJsonDocument::fromJson(server->toUtf8()).object().value(QStringLiteral("id")).toInteger());
+    for (const qint64 id : cachedServerIds())
+        collect(id);
     m_secrets = wanted;
-    QJsonObject json;
-    for (auto it = m_secrets.constBegin(); it != m_secrets.constEnd(); ++it)
-        json.insert(QString::number(it.key()), it.value());
+    // Written out directly, in id order: QJsonObject and QCborMap look every key up while
+    // inserting it, which for thousands of servers costs more than everything else here.
+    QList<qint64> ids = m_secrets.keys();
+    std::sort(ids.begin(), ids.end());
+    QByteArray text("{");
+    for (const qint64 id : std::as_const(ids)) {
+        if (text.size() > 1)
+            text += ',';
+        text += '"' + QByteArray::number(id) + "\":";
+        text += json::compact(QCborValue(m_secrets.value(id)));
+    }
+    text += '}';
     // Not awaited, like every other preference write. Writes go one at a time and each writes
     // the newest set, so a slow write can never land after a newer one.
-    m_secretWrites->pending = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    m_secretWrites->pending = QString::fromUtf8(text);
     if (!m_secretWrites->running)
         writeSecrets(m_secretWrites, m_secureStore);
 }
@@ -149,12 +171,24 @@ QList<ServerModel> PreferencesService::loadServers() const
 
 void PreferencesService::saveServers(const QList<ServerModel> &servers)
 {
-    QCborArray array;
+    // Written straight into one buffer: a QCborMap per server and a pass over them all took
+    // longer than fetching and parsing the catalogue.
+    QByteArray json("[");
+    json.reserve(servers.size() * 200);
+    QList<qint64> ids;
+    ids.reserve(servers.size());
     for (const ServerModel &server : servers) {
         m_secrets.insert(server.id, server.password);
-        array.append(withoutPassword(server));
+        if (json.size() > 1)
+            json += ',';
+        server.appendJson(json, false);
+        ids << server.id;
     }
-    m_shared->setValue(kServerCache, QString::fromUtf8(json::compact(array)));
+    json += ']';
+    const QString text = QString::fromUtf8(json);
+    m_shared->setValue(kServerCache, text);
+    m_cachedIdsText = text;
+    m_cachedIds = std::move(ids);
     rememberSecrets();
 }
 

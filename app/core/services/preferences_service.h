@@ -77,12 +77,16 @@ private:
 
     ServerModel withSecret(const QJsonObject &json) const;
     void rememberSecrets();
+    const QList<qint64> &cachedServerIds();
     static QCoro::Task<void> writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store);
 
     KeyValueStore *m_shared = nullptr;
     KeyValueStore &m_store;
     SecureStore &m_secureStore;
     QHash<qint64, QString> m_secrets;
+    // The ids in the stored catalogue cache, and the cache text they were read from.
+    QString m_cachedIdsText;
+    QList<qint64> m_cachedIds;
     std::shared_ptr<SecretWrites> m_secretWrites = std::make_shared<SecretWrites>();
 };
 

@@ -8,9 +8,28 @@ namespace veln::json {
 
 namespace {
 
-void writeString(QByteArray &out, const QString &text)
+// Printable ASCII other than the quote and the backslash stands for itself in JSON.
+bool isPlainAscii(QStringView text)
 {
-    // Let Qt do the escaping: a one-element array, brackets stripped.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7f || u == u'"' || u == u'\\')
+            return false;
+    }
+    return true;
+}
+
+void writeStringImpl(QByteArray &out, const QString &text)
+{
+    // Names, addresses and URLs are plain ASCII and are copied as they are: a catalogue holds
+    // tens of thousands of them. Anything else is escaped by Qt (a one-element array, brackets
+    // stripped), so both paths write exactly what QJsonDocument writes.
+    if (isPlainAscii(text)) {
+        out += '"';
+        out += text.toLatin1();
+        out += '"';
+        return;
+    }
     const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     out += quoted.mid(1, quoted.size() - 2);
 }
@@ -25,7 +44,7 @@ void write(QByteArray &out, const QCborValue &value)
             if (!first)
                 out += ',';
             first = false;
-            writeString(out, it.key().toString());
+            writeStringImpl(out, it.key().toString());
             out += ':';
             write(out, it.value());
         }
@@ -41,7 +60,7 @@ void write(QByteArray &out, const QCborValue &value)
         }
         out += ']';
     } else if (value.isString()) {
-        writeString(out, value.toString());
+        writeStringImpl(out, value.toString());
     } else if (value.isInteger()) {
         out += QByteArray::number(value.toInteger());
     } else if (value.isDouble()) {
@@ -55,6 +74,11 @@ void write(QByteArray &out, const QCborValue &value)
 }
 
 } // namespace
+
+void appendString(QByteArray &out, const QString &text)
+{
+    writeStringImpl(out, text);
+}
 
 QByteArray compact(const QCborValue &value)
 {

@@ -2,10 +2,29 @@
 
 #include "utils/color_extension.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
 
 namespace veln {
+
+namespace {
+
+// Rendering may happen on a render thread; one shared renderer draws for one icon at a time.
+QMutex renderLock;
+
+std::shared_ptr<QSvgRenderer> sharedRenderer(const QString &path)
+{
+    // Made on the GUI thread only (setSource); the few icons of the interface stay parsed.
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    std::shared_ptr<QSvgRenderer> &renderer = renderers[path];
+    if (!renderer)
+        renderer = std::make_shared<QSvgRenderer>(path);
+    return renderer;
+}
+
+} // namespace
 
 TintedIcon::TintedIcon(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -29,8 +48,8 @@ void TintedIcon::setSource(const QUrl &source)
     if (m_source == source)
         return;
     m_source = source;
-    m_renderer.load(localPath(source));
-    const QSize intrinsic = m_renderer.isValid() ? m_renderer.defaultSize() : QSize();
+    m_renderer = source.isEmpty() ? nullptr : sharedRenderer(localPath(source));
+    const QSize intrinsic = isValid() ? m_renderer->defaultSize() : QSize();
     setImplicitSize(intrinsic.width(), intrinsic.height());
     update();
     Q_EMIT sourceChanged();
@@ -56,10 +75,10 @@ void TintedIcon::setMirror(bool mirror)
 
 void TintedIcon::paint(QPainter *painter)
 {
-    if (!m_renderer.isValid() || width() <= 0 || height() <= 0)
+    if (!isValid() || width() <= 0 || height() <= 0)
         return;
     // Fit the icon's own proportions into the box, centred.
-    QSizeF size = m_renderer.defaultSize();
+    QSizeF size = m_renderer->defaultSize();
     if (size.isEmpty())
         size = QSizeF(width(), height());
     size.scale(width(), height(), Qt::KeepAspectRatio);
@@ -77,7 +96,8 @@ void TintedIcon::paint(QPainter *painter)
             icon.translate(width(), 0);
             icon.scale(-1, 1);
         }
-        m_renderer.render(&icon, target);
+        const QMutexLocker locked(&renderLock);
+        m_renderer->render(&icon, target);
     }
     layer = ColorExtension::colorFilter(layer, m_color);
     painter->drawImage(QPointF(0, 0), layer);

@@ -6,12 +6,16 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace veln {
 
 // A single-colour SVG icon painted in one colour: every drawn pixel takes `color` and keeps
 // its coverage (source-in), the colour filter of the theme. The icon's implicit size is the
 // SVG's own; in a larger or smaller box it is scaled to fit, proportions kept, centred.
 // Painted once into a texture and repainted only when the source, colour or size changes.
+// Each SVG is parsed once per process and shared by every icon showing it: a list creates an
+// icon per row as it scrolls, and parsing is most of what making one costs.
 class TintedIcon : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -29,7 +33,7 @@ public:
     void setSource(const QUrl &source);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
-    bool isValid() const { return m_renderer.isValid(); }
+    bool isValid() const { return m_renderer && m_renderer->isValid(); }
     bool mirror() const { return m_mirror; }
     void setMirror(bool mirror);
 
@@ -46,7 +50,7 @@ Q_SIGNALS:
 private:
     QUrl m_source;
     QColor m_color = Qt::black;
-    QSvgRenderer m_renderer;
+    std::shared_ptr<QSvgRenderer> m_renderer;
     bool m_mirror = false;
 };
 

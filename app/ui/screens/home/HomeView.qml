@@ -20,7 +20,10 @@ Item {
             width: ScreenScale.r(240)
             height: ScreenScale.r(240)
             source: "qrc:/assets/images/capybara_main.gif"
-            playing: home.visible
+            // Not while another screen covers the tab, nor while the window is hidden (in the
+            // tray) or minimised: no one sees it, and each frame is decoded again (below).
+            playing: home.visible && home.Window.visibility !== Window.Hidden
+                     && home.Window.visibility !== Window.Minimized
             // Frames are decoded as they are shown; keeping all of them costs megabytes.
             cache: false
             Accessible.ignored: true
