@@ -57,13 +57,7 @@ class FirstRunRoadTest : public QObject
 private Q_SLOTS:
     // No token, code, password or Authorization value the backend handed out reaches the log.
     void init() { m_secrets.emplace(); }
-    void cleanup()
-    {
-        const QStringList leaks = m_secrets->leaks();
-        qInfo("%d log lines checked against %d secrets", m_secrets->lineCount(), m_secrets->secretCount());
-        m_secrets.reset();
-        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
-    }
+    void cleanup() { test::SecretLogWatch::endAndVerify(m_secrets); }
     void fromFirstStartToTheMainScreen_data();
     void fromFirstStartToTheMainScreen();
 

@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QSet>
+#include <QTest>
 
 #include <mutex>
 
@@ -132,6 +133,14 @@ int SecretLogWatch::secretCount() const
 {
     std::lock_guard lock(m_state->mutex);
     return int(m_state->secrets.size());
+}
+
+void SecretLogWatch::endAndVerify(std::optional<SecretLogWatch> &watch)
+{
+    const QStringList leaks = watch->leaks();
+    qInfo("%d log lines checked against %d secrets", watch->lineCount(), watch->secretCount());
+    watch.reset();
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
 }
 
 } // namespace veln::test

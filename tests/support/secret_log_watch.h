@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace veln::dev {
 class DevBackend;
@@ -36,6 +37,10 @@ public:
     QStringList leaks() const;
     int lineCount() const;
     int secretCount() const;
+
+    // Ends the watch of one test function (its cleanup()): prints what was checked, and the
+    // test fails on any line that held a secret.
+    static void endAndVerify(std::optional<SecretLogWatch> &watch);
 
     struct State;
 
