@@ -3,12 +3,14 @@
 #include "utils/errors.h"
 #include "utils/logger.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -107,14 +109,22 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
 // e-mail address and catalogue included, that nothing else would ever remove.
 void JsonFileKeyValueStore::removeStaleTemporaryFiles()
 {
+    // QSaveFile's temporary is "<name>.XXXXXX": six letters or digits. Matched by hand: the
+    // folder is small, and a pattern (or a name filter, which Qt turns into one) is compiled
+    // afresh on every open.
     const QFileInfo info(m_filePath);
-    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const auto isTemporary = [&prefix](const QString &name) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            return false;
+        return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
+            return c.unicode() < 128 && c.isLetterOrNumber();
+        });
+    };
     const QDir folder = info.absoluteDir();
-    const QStringList candidates = folder.entryList({info.fileName() + QStringLiteral(".*")},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : candidates) {
-        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+    for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
+        const QString name = QFileInfo(it.next()).fileName();
+        if (isTemporary(name) && QFile::remove(folder.filePath(name)))
             Logger(QStringLiteral("JsonFileKeyValueStore")).log(QStringLiteral("Removed an unfinished write: ") + name);
     }
 }
@@ -141,6 +151,7 @@ void JsonFileKeyValueStore::remove(const QString &key)
 
 void JsonFileKeyValueStore::scheduleWrite()
 {
+    ++m_changes;
     m_dirty = true;
     if (!m_writeTimer.isActive())
         m_writeTimer.start();
@@ -151,7 +162,8 @@ bool JsonFileKeyValueStore::flush()
     finishBackgroundWrite();
     m_writeTimer.stop();
     m_dirty = false;
-    const WriteResult result = write(m_filePath, m_values);
+    WriteResult result = write(m_filePath, m_values);
+    result.mark = m_changes;
     report(result);
     return result.ok;
 }
@@ -165,7 +177,10 @@ void JsonFileKeyValueStore::writeInBackground()
     // The values are implicitly shared: the copy costs nothing and the thread reads only it.
     auto result = std::make_shared<WriteResult>();
     m_writerResult = result;
-    m_writer = QThread::create([path = m_filePath, values = m_values, result] { *result = write(path, values); });
+    m_writer = QThread::create([path = m_filePath, values = m_values, mark = m_changes, result] {
+        *result = write(path, values);
+        result->mark = mark;
+    });
     QThread *writer = m_writer;
     connect(writer, &QThread::finished, this, [this, writer] {
         if (m_writer == writer) // not already finished by flush()
@@ -187,7 +202,9 @@ void JsonFileKeyValueStore::finishBackgroundWrite()
 
 void JsonFileKeyValueStore::report(const WriteResult &result)
 {
-    if (!result.ok) {
+    if (result.ok) {
+        m_persisted = std::max(m_persisted, result.mark);
+    } else {
         Logger(QStringLiteral("JsonFileKeyValueStore"))
             .log(QStringLiteral("Failed to write preferences: ") + result.error);
     }

@@ -32,6 +32,8 @@ public:
     std::optional<Value> value(const QString &key) const override;
     void setValue(const QString &key, const Value &value) override;
     void remove(const QString &key) override;
+    quint64 changeMark() const override { return m_changes; }
+    quint64 persistedMark() const override { return m_persisted; }
 
     const QString &filePath() const { return m_filePath; }
     // Writes pending changes now, after any write under way (also done on destruction). Returns
@@ -46,6 +48,7 @@ private:
     {
         bool ok = false;
         QString error;
+        quint64 mark = 0; // the changes this write held
     };
 
     void scheduleWrite();
@@ -60,6 +63,8 @@ private:
     QTimer m_writeTimer;
     bool m_opened = false;
     bool m_dirty = false;
+    quint64 m_changes = 0;
+    quint64 m_persisted = 0;
     QThread *m_writer = nullptr;
     std::shared_ptr<WriteResult> m_writerResult;
 };

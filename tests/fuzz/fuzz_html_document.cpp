@@ -1,30 +1,23 @@
 // A document as the viewer prepares it: any support address from the configuration and any
-// document text, filled, styled, read by Qt's rich text, and every link in it put to the rule
-// that decides whether a click is handed to the system. Input: address, NUL, document.
+// document text, filled, styled, and every link in it put to the rule that decides whether a
+// click is handed to the system. Input: address, NUL, document.
+//
+// Qt's rich-text parse of the result is left out: it is Qt's own code (Qt fuzzes
+// QTextDocument::setHtml itself), it needs a GUI application and fonts, and it held this target
+// to about 600 inputs a second. The links are found here the way a reader meets them, as href
+// values, quoted or not; the rule is also put to the raw text, so no shape of link escapes it.
 #include "screens/html_filling.h"
 
-#include <QGuiApplication>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
 using namespace veln;
 
-// Rich text lays out with fonts, which need a GUI application (offscreen, no display).
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "veln-fuzz";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = new QGuiApplication(argc, argv);
-    (void)app;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const QRegularExpression hrefs(QStringLiteral(R"re(href\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype split = input.indexOf('\0');
     const QString supportEmail = QString::fromUtf8(split < 0 ? QByteArray() : input.left(split));
@@ -34,14 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A placeholder survives only where the address itself brought one in.
     if (!supportEmail.contains(QLatin1String("{{")) && filled.contains(HtmlFilling::kSupportEmailPlaceholder))
         std::abort();
-    QTextDocument document;
-    document.setHtml(HtmlFilling::withViewerStyles(filled));
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QString href = fragment.fragment().charFormat().anchorHref();
-            if (!href.isEmpty())
-                (void)HtmlFilling::isFollowable(href);
-        }
+    const QString styled = HtmlFilling::withViewerStyles(filled);
+    // Styling adds to the document and never drops any of it.
+    if (styled.size() < filled.size())
+        std::abort();
+    for (auto match = hrefs.globalMatch(styled); match.hasNext();) {
+        const auto link = match.next();
+        const QString href = link.captured(1) + link.captured(2) + link.captured(3);
+        // An empty link is never handed to the system.
+        if (HtmlFilling::isFollowable(href) && href.trimmed().isEmpty())
+            std::abort();
     }
+    (void)HtmlFilling::isFollowable(html);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 using namespace veln;
@@ -15,7 +16,17 @@ using namespace veln;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::ensureApplication();
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/veln-fuzz-XXXXXX"));
+    // A damaged file is logged on every start that meets one; here that is nearly every input,
+    // and the console's hand-off to its writer thread would cost more than the parse.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("veln.*.info=false"));
+        return true;
+    }();
+    (void)quiet;
+    // In memory where the system has it: a corrupt file is set aside and a repaired one saved
+    // (QSaveFile syncs it), and a disk's sync would cost more than the parse under test.
+    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/veln-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("preferences.json"));
     {
         QFile file(path);

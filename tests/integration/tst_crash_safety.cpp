@@ -6,11 +6,14 @@
 // committing, never a torn, empty, mixed or rolled-back one.
 //
 // The rows: the preferences file (with the cached server catalogue, and no temporary left behind
-// once a store opened it again) and the sign-in session in the real Secret Service (the test runs
-// itself in a private keyring, see enterPrivateKeyring).
+// once a store opened it again), the sign-in session in the real Secret Service (the test runs
+// itself in a private keyring, see enterPrivateKeyring), and the server catalogue as the
+// preferences service keeps it: records in the file, their secrets in the keychain.
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
 #include "services/auth/session_storage.h"
+#include "services/preferences_service.h"
+#include "utils/errors.h"
 #include "support/await.h"
 #include "support/private_keyring.h"
 
@@ -36,6 +39,7 @@ const char *const kWriterKind = "VELN_CRASH_WRITER";
 const char *const kWriterPath = "VELN_CRASH_WRITER_PATH";
 const QString kPreferences = QStringLiteral("preferences file");
 const QString kSession = QStringLiteral("session in the keychain");
+const QString kCatalogue = QStringLiteral("server catalogue");
 
 void report(qint64 generation)
 {
@@ -110,6 +114,63 @@ int writeSessions(const QString &folder)
     }
 }
 
+// --- the server catalogue: records in the file, secrets in the keychain ------------------------
+
+constexpr int kServers = 20;
+
+// Every server of a generation names the generation, and so does its secret. The catalogue keeps
+// its ids from one generation to the next (each password rotates); the chosen server is a new
+// one each time, so that a record and a secret of different generations show as such.
+ServerModel serverOf(qint64 generation, int id)
+{
+    ServerModel server;
+    server.id = id;
+    server.name = QStringLiteral("Server %1 of %2").arg(id).arg(generation);
+    server.flag = QStringLiteral("https://cdn.example/flags/de.svg");
+    server.country = QStringLiteral("Germany");
+    server.serverAddress = QStringLiteral("s%1.vpn.example").arg(id);
+    server.username = QStringLiteral("user%1").arg(id);
+    server.password = QStringLiteral("secret %1 of %2").arg(id).arg(generation);
+    server.status = true;
+    return server;
+}
+
+QList<ServerModel> catalogueOf(qint64 generation)
+{
+    QList<ServerModel> servers;
+    for (int id = 1; id <= kServers; ++id)
+        servers << serverOf(generation, id);
+    return servers;
+}
+
+ServerModel chosenOf(qint64 generation) { return serverOf(generation, 1000 + int(generation)); }
+
+qint64 generationOf(const ServerModel &server) { return server.name.section(QLatin1Char(' '), -1).toLongLong(); }
+
+int writeCatalogues(const QString &folder)
+{
+    JsonFileKeyValueStore store(QDir(folder).filePath(QStringLiteral("preferences.json")));
+    KeychainSecureStore keychain(keychainService(folder));
+    PreferencesService preferences(store, keychain);
+    await(preferences.init());
+    qint64 generation = 0;
+    try {
+        if (const auto chosen = preferences.getServer())
+            generation = generationOf(*chosen);
+    } catch (const VelnError &) {
+    }
+    for (;;) {
+        ++generation;
+        preferences.saveServers(catalogueOf(generation));
+        preferences.setServer(chosenOf(generation));
+        while (preferences.isWritingSecrets())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!store.flush())
+            return 1;
+        report(generation);
+    }
+}
+
 // What a kill left, as the next start reads it.
 struct Found
 {
@@ -165,6 +226,39 @@ Found inspectSession(const QString &folder)
     return found;
 }
 
+Found inspectCatalogue(const QString &folder)
+{
+    JsonFileKeyValueStore store(QDir(folder).filePath(QStringLiteral("preferences.json")));
+    KeychainSecureStore keychain(keychainService(folder));
+    PreferencesService preferences(store, keychain);
+    await(preferences.init());
+    Found found;
+    try {
+        const QList<ServerModel> servers = preferences.loadServers();
+        const std::optional<ServerModel> chosen = preferences.getServer();
+        if (servers.isEmpty()) {
+            if (chosen)
+                found.fault = QStringLiteral("a chosen server without its catalogue");
+            return found;
+        }
+        // Saved one after the other: the catalogue of a generation may be stored with the
+        // previous generation's choice (none before the first), each record whole with its own
+        // secret.
+        found.generation = generationOf(servers.value(0));
+        const qint64 chosenGeneration = chosen ? generationOf(*chosen) : 0;
+        if (servers != catalogueOf(found.generation)
+            || (chosenGeneration != found.generation && chosenGeneration != found.generation - 1)
+            || (chosen && *chosen != chosenOf(chosenGeneration))) {
+            found.fault = QStringLiteral("mixed generations: chosen \"%1\" with \"%2\", first \"%3\" with \"%4\"")
+                              .arg(chosen ? chosen->name : QString(), chosen ? chosen->password : QString(),
+                                   servers.value(0).name, servers.value(0).password);
+        }
+    } catch (const VelnError &error) {
+        found.fault = QStringLiteral("records without their secrets: ") + error.message();
+    }
+    return found;
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -177,6 +271,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kills");
         QTest::newRow("preferences file") << kPreferences << 200;
         QTest::newRow("session in the keychain") << kSession << 200;
+        QTest::newRow("server catalogue") << kCatalogue << 200;
     }
 
     void survivesSigkill()
@@ -217,7 +312,9 @@ private Q_SLOTS:
                     reported = n;
             }
 
-            Found found = kind == kPreferences ? inspectPreferences(dir.path()) : inspectSession(dir.path());
+            Found found = kind == kPreferences ? inspectPreferences(dir.path())
+                          : kind == kSession   ? inspectSession(dir.path())
+                                               : inspectCatalogue(dir.path());
             // Reported means committed; the one after may have been committed unreported.
             if (found.fault.isEmpty() && found.generation != reported && found.generation != reported + 1) {
                 found.fault = found.generation == 0
@@ -242,7 +339,9 @@ int main(int argc, char **argv)
     const QString kind = qEnvironmentVariable(kWriterKind);
     if (!kind.isEmpty()) {
         const QString folder = qEnvironmentVariable(kWriterPath);
-        return kind == kPreferences ? writePreferences(folder) : writeSessions(folder);
+        if (kind == kPreferences)
+            return writePreferences(folder);
+        return kind == kSession ? writeSessions(folder) : writeCatalogues(folder);
     }
     TestCrashSafety test;
     return QTest::qExec(&test, argc, argv);

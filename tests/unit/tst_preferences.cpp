@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -192,10 +193,76 @@ private Q_SLOTS:
 
         preferences.setServer(std::nullopt);
         QVERIFY(!preferences.getServer());
-        // Dropping servers from the catalogue forgets their secrets.
+        // Dropping servers from the catalogue forgets their secrets: kept while the file may
+        // still name them, gone with the next write after the file names the new catalogue.
         preferences.saveServers({server(3)});
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!preferences.isWritingSecrets());
+        QVERIFY(store.flush());
+        preferences.setServer(server(3));
+        QTRY_VERIFY(!preferences.isWritingSecrets());
         QVERIFY(!keychain.entries.value(PreferencesService::kServerSecrets).contains(QStringLiteral("other-secret")));
+    }
+
+    void aKillBetweenKeychainAndFileLeavesOneWholeCatalogue_data()
+    {
+        QTest::addColumn<int>("keychainLatency");
+        QTest::addColumn<int>("killAfter");
+        QTest::newRow("keychain written, file not yet") << 0 << 50;
+        QTest::newRow("keychain write still under way") << 300 << 50;
+    }
+    void aKillBetweenKeychainAndFileLeavesOneWholeCatalogue()
+    {
+        // A catalogue whose password for server 1 changed is saved, and the process dies
+        // `killAfter` ms later while its two stores are one write apart. The next start must
+        // read one whole catalogue, never a record of one with the secret of the other.
+        QFETCH(int, keychainLatency);
+        QFETCH(int, killAfter);
+        const QList<ServerModel> older{server(1, QStringLiteral("old-secret")), server(2)};
+        ServerModel renamed = server(1, QStringLiteral("new-secret"));
+        renamed.name = QStringLiteral("Renamed");
+        const QList<ServerModel> newer{renamed};
+        test::FakeSecureStore keychain;
+        {
+            JsonFileKeyValueStore store(path());
+            PreferencesService preferences(store, keychain);
+            await(preferences.init());
+            preferences.saveServers(older);
+            QTRY_VERIFY(!preferences.isWritingSecrets());
+            QVERIFY(store.flush());
+            keychain.writeLatencies = {keychainLatency};
+            preferences.saveServers(newer);
+            QTest::qWait(killAfter);
+            // The kill: what the file holds now is what the next start reads.
+            QVERIFY(QFile::copy(path(), path() + QStringLiteral(".killed")));
+            QTRY_VERIFY(!preferences.isWritingSecrets());
+        }
+        QFile::remove(path());
+        QVERIFY(QFile::rename(path() + QStringLiteral(".killed"), path()));
+        JsonFileKeyValueStore store(path());
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        const QList<ServerModel> loaded = preferences.loadServers();
+        QVERIFY2(loaded == older || loaded == newer, qPrintable(loaded.value(0).name + QLatin1Char(' ') + loaded.value(0).password));
+    }
+
+    void anEntryOfTheOlderFormatStillServes()
+    {
+        // Before sets had tags the entry was a bare id -> password object and the file named no set.
+        test::FakeSecureStore keychain;
+        keychain.entries.insert(PreferencesService::kServerSecrets, QStringLiteral(R"({"5":"legacy-secret"})"));
+        JsonFileKeyValueStore store(path());
+        await(store.open());
+        store.setValue(PreferencesService::kServer,
+                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+        PreferencesService preferences(store, keychain);
+        await(preferences.init());
+        QCOMPARE(preferences.getServer()->password, QStringLiteral("legacy-secret"));
+        // The next write moves the entry to the tagged form, and the file names its set.
+        preferences.saveServers({server(6)});
+        QTRY_VERIFY(!preferences.isWritingSecrets());
+        QVERIFY(keychain.entries.value(PreferencesService::kServerSecrets).startsWith(QStringLiteral(R"({"sets":)")));
+        QVERIFY(store.stringValue(PreferencesService::kServerSecretsTag));
+        QCOMPARE(preferences.getServer()->password, QStringLiteral("legacy-secret"));
     }
 
     void aSlowSecretsWriteNeverLandsAfterANewerOne()
@@ -212,8 +279,10 @@ private Q_SLOTS:
         preferences.setServer(server(3, QStringLiteral("third-secret")));
         QTRY_VERIFY(!preferences.isWritingSecrets());
         const QString stored = keychain.entries.value(PreferencesService::kServerSecrets);
-        QVERIFY2(stored.contains(QStringLiteral("third-secret")) && !stored.contains(QStringLiteral("first-secret")),
-                 qPrintable(stored));
+        const QJsonObject newest = QJsonDocument::fromJson(stored.toUtf8())[QStringLiteral("sets")][0].toObject();
+        const QJsonObject third{{QStringLiteral("3"), QStringLiteral("third-secret")}};
+        QVERIFY2(newest[QStringLiteral("secrets")].toObject() == third, qPrintable(stored));
+        QVERIFY2(!stored.contains(QStringLiteral("second-secret")), qPrintable(stored));
         // The set in between was superseded before it was written: two writes, not three.
         QCOMPARE(keychain.log.count(QStringLiteral("write ") + PreferencesService::kServerSecrets), 2);
     }

@@ -23,6 +23,12 @@ public:
     virtual void setValue(const QString &key, const Value &value) = 0;
     virtual void remove(const QString &key) = 0;
 
+    // Every change counts one; persistedMark() is the count the stored copy is known to hold.
+    // A change whose mark is at most persistedMark() survives a kill. A store that keeps
+    // everything where it stores it (the default) has persisted every change at once.
+    virtual quint64 changeMark() const { return 0; }
+    virtual quint64 persistedMark() const { return changeMark(); }
+
     std::optional<bool> boolValue(const QString &key) const;
     std::optional<qint64> intValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;

@@ -9,6 +9,7 @@
 #include <QCborArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -23,6 +24,14 @@ QJsonDocument parse(const QString &text)
     if (error.error != QJsonParseError::NoError)
         throw FormatError(QStringLiteral("FormatError: ") + error.errorString());
     return document;
+}
+
+QHash<qint64, QString> parseSecrets(const QJsonObject &object)
+{
+    QHash<qint64, QString> secrets;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        secrets.insert(it.key().toLongLong(), it.value().toString());
+    return secrets;
 }
 
 QCborMap withoutPassword(const ServerModel &server)
@@ -40,17 +49,58 @@ PreferencesService::PreferencesService(KeyValueStore &store, SecureStore &secure
 {
 }
 
+PreferencesService::~PreferencesService()
+{
+    // A keychain write under way finishes without touching the file: the file keeps naming a
+    // set the keychain still holds.
+    m_secretWrites->store = nullptr;
+}
+
 QCoro::Task<void> PreferencesService::init()
 {
     co_await m_store.open();
     auto read = m_secureStore.read(kServerSecrets);
-    const std::optional<QString> secrets = co_await std::move(read);
-    if (secrets) {
-        const QJsonObject map = QJsonDocument::fromJson(secrets->toUtf8()).object();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            m_secrets.insert(it.key().toLongLong(), it.value().toString());
+    const std::optional<QString> entry = co_await std::move(read);
+    const QString fileTag = m_store.stringValue(kServerSecretsTag).value_or(QString());
+    SecretSet named{fileTag, {}, 0};
+    bool found = false;
+    if (entry) {
+        const QJsonObject object = QJsonDocument::fromJson(entry->toUtf8()).object();
+        const QJsonValue sets = object.value(QStringLiteral("sets"));
+        if (sets.isArray()) {
+            for (const QJsonValue &set : sets.toArray()) {
+                if (set.toObject().value(QStringLiteral("tag")).toString() == fileTag) {
+                    named.secrets = parseSecrets(set.toObject().value(QStringLiteral("secrets")).toObject());
+                    found = true;
+                }
+            }
+        } else if (fileTag.isEmpty()) {
+            named.secrets = parseSecrets(object);
+            found = true;
+        }
     }
+    if (!found && !fileTag.isEmpty()) {
+        // Records without their secrets read as malformed: the catalogue is fetched again and
+        // the server chosen again, rather than tried with another generation's password.
+        Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain holds no secrets for the stored servers"));
+    }
+    m_secrets = named.secrets;
+    m_secretWrites->store = &m_store;
+    m_secretWrites->named = {named};
     m_shared = &m_store;
+}
+
+std::optional<QString> PreferencesService::recordText(const QString &key) const
+{
+    const FileValues &unwritten = m_secretWrites->unwritten;
+    if (const auto it = unwritten.constFind(key); it != unwritten.constEnd())
+        return *it;
+    return m_shared->stringValue(key);
+}
+
+void PreferencesService::setRecordText(const QString &key, std::optional<QString> text)
+{
+    m_secretWrites->unwritten.insert(key, std::move(text));
 }
 
 ServerModel PreferencesService::withSecret(const QJsonObject &stored) const
@@ -67,7 +117,7 @@ const QList<qint64> &PreferencesService::cachedServerIds()
 {
     // Read from the text only when it is not the one this service wrote last: a catalogue of
     // thousands of servers is not parsed again for every change of the chosen server.
-    const QString cache = m_shared->stringValue(kServerCache).value_or(QString());
+    const QString cache = recordText(kServerCache).value_or(QString());
     if (cache != m_cachedIdsText) {
         m_cachedIds.clear();
         for (const QJsonValue &value : QJsonDocument::fromJson(cache.toUtf8()).array())
@@ -79,51 +129,98 @@ const QList<qint64> &PreferencesService::cachedServerIds()
 
 void PreferencesService::rememberSecrets()
 {
-    // The keychain entry holds the secrets of the chosen server and of the cached catalogue,
-    // nothing else, so a server dropped from both is forgotten.
-    QHash<qint64, QString> wanted;
+    // The set holds the secrets of the chosen server and of the cached catalogue, nothing
+    // else, so a server dropped from both is forgotten.
+    Secrets wanted;
     const auto collect = [&](qint64 id) {
         if (const auto it = m_secrets.constFind(id); it != m_secrets.constEnd())
             wanted.insert(id, *it);
     };
-    if (const auto server = m_shared->stringValue(kServer))
+    if (const auto server = recordText(kServer))
         collect(QJsonDocument::fromJson(server->toUtf8()).object().value(QStringLiteral("id")).toInteger());
     for (const qint64 id : cachedServerIds())
         collect(id);
     m_secrets = wanted;
-    // Written out directly, in id order: QJsonObject and QCborMap look every key up while
-    // inserting it, which for thousands of servers costs more than everything else here.
-    QList<qint64> ids = m_secrets.keys();
-    std::sort(ids.begin(), ids.end());
-    QByteArray text("{");
-    for (const qint64 id : std::as_const(ids)) {
-        if (text.size() > 1)
-            text += ',';
-        text += '"' + QByteArray::number(id) + "\":";
-        text += json::compact(QCborValue(m_secrets.value(id)));
-    }
-    text += '}';
     // Not awaited, like every other preference write. Writes go one at a time and each writes
     // the newest set, so a slow write can never land after a newer one.
-    m_secretWrites->pending = QString::fromUtf8(text);
-    if (!m_secretWrites->running)
+    SecretWrites &writes = *m_secretWrites;
+    writes.newest = SecretSet{QString::number(QRandomGenerator::global()->generate64(), 36), m_secrets, 0};
+    writes.pending = true;
+    if (!writes.running)
         writeSecrets(m_secretWrites, m_secureStore);
 }
 
-QCoro::Task<void> PreferencesService::writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store)
+QList<PreferencesService::SecretSet> PreferencesService::setsTheFileMayName(SecretWrites &writes)
 {
-    // The state is shared with the service, so the loop may outlive it; a keychain failure is
-    // logged only.
+    // The newest set whose naming the file is known to hold, and every later one: the file on
+    // disk names one of them.
+    const quint64 persisted = writes.store ? writes.store->persistedMark() : 0;
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < writes.named.size(); ++i) {
+        if (writes.named.at(i).mark <= persisted)
+            first = i;
+    }
+    writes.named.remove(0, first);
+    return writes.named;
+}
+
+QString PreferencesService::encodeSets(const QList<SecretSet> &sets)
+{
+    // Written out directly, in id order: QJsonObject and QCborMap look every key up while
+    // inserting it, which for thousands of servers costs more than everything else here.
+    QByteArray text(R"({"sets":[)");
+    for (const SecretSet &set : sets) {
+        if (&set != &sets.first())
+            text += ',';
+        text += R"({"tag":)" + json::compact(QCborValue(set.tag)) + R"(,"secrets":{)";
+        QList<qint64> ids = set.secrets.keys();
+        std::sort(ids.begin(), ids.end());
+        for (const qint64 id : std::as_const(ids)) {
+            if (id != ids.first())
+                text += ',';
+            text += '"' + QByteArray::number(id) + "\":";
+            text += json::compact(QCborValue(set.secrets.value(id)));
+        }
+        text += "}}";
+    }
+    text += "]}";
+    return QString::fromUtf8(text);
+}
+
+QCoro::Task<void> PreferencesService::writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &keychain)
+{
+    // The state is shared with the service, so the loop may outlive it. A keychain failure is
+    // logged only: the file then names a set the keychain lacks, and its records read as
+    // malformed (fetched and chosen again) rather than with another generation's secrets.
+    // The entry keeps the sets the file may still name until the next write after the file
+    // moved on: the secrets of a server dropped from the catalogue leave with that write.
     writes->running = true;
-    while (writes->pending) {
-        const QString text = *std::exchange(writes->pending, std::nullopt);
+    while (writes->store && writes->pending) {
+        writes->pending = false;
+        SecretSet set = writes->newest;
+        const FileValues values = writes->unwritten;
+        const QList<SecretSet> sets = QList<SecretSet>{set} + setsTheFileMayName(*writes);
         try {
-            auto written = store.write(kServerSecrets, text);
+            auto written = keychain.write(kServerSecrets, encodeSets(sets));
             co_await std::move(written);
         } catch (const std::exception &error) {
             const QString reason = errorText(error);
             Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain write failed: ") + reason);
         }
+        KeyValueStore *file = writes->store;
+        if (!file)
+            break;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            if (*it)
+                file->setValue(it.key(), **it);
+            else
+                file->remove(it.key());
+            if (writes->unwritten.value(it.key()) == *it)
+                writes->unwritten.remove(it.key());
+        }
+        file->setValue(kServerSecretsTag, set.tag);
+        set.mark = file->changeMark();
+        writes->named.append(set);
     }
     writes->running = false;
 }
@@ -135,7 +232,7 @@ bool PreferencesService::isWritingSecrets() const
 
 std::optional<ServerModel> PreferencesService::getServer() const
 {
-    const auto text = m_shared->stringValue(kServer);
+    const auto text = recordText(kServer);
     if (!text)
         return std::nullopt;
     return withSecret(parse(*text).object());
@@ -144,17 +241,17 @@ std::optional<ServerModel> PreferencesService::getServer() const
 void PreferencesService::setServer(const std::optional<ServerModel> &server)
 {
     if (!server) {
-        m_shared->remove(kServer);
+        setRecordText(kServer, std::nullopt);
     } else {
         m_secrets.insert(server->id, server->password);
-        m_shared->setValue(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
+        setRecordText(kServer, QString::fromUtf8(json::compact(withoutPassword(*server))));
     }
     rememberSecrets();
 }
 
 QList<ServerModel> PreferencesService::loadServers() const
 {
-    const auto text = m_shared->stringValue(kServerCache);
+    const auto text = recordText(kServerCache);
     if (!text)
         return {};
     const QJsonDocument document = parse(*text);
@@ -186,7 +283,7 @@ void PreferencesService::saveServers(const QList<ServerModel> &servers)
     }
     json += ']';
     const QString text = QString::fromUtf8(json);
-    m_shared->setValue(kServerCache, text);
+    setRecordText(kServerCache, text);
     m_cachedIdsText = text;
     m_cachedIds = std::move(ids);
     rememberSecrets();

@@ -20,8 +20,16 @@ class SecureStore;
 // the sign-in session. Getters are synchronous (answered from memory), setters fire and forget.
 //
 // Server passwords (EAP secrets) never reach the preferences file: the records are stored
-// without "password" and the secrets live in the keychain entry "server_secrets_v1"
-// (server id -> password), loaded by init() so that getters stay synchronous.
+// without "password" and the secrets live in the keychain entry "server_secrets_v1", loaded by
+// init() so that getters stay synchronous.
+//
+// The records and their secrets live in two stores that a kill can leave one write apart, and a
+// record must never be read with another generation's secret (a rotated password, a reused id).
+// So every set of secrets has a tag, the keychain entry keeps the newest set beside every set
+// the preferences file may still name, and the file names its set ("server_secrets_tag"). The
+// records reach the file only once the keychain holds their set: until then the getters answer
+// from the values waiting here. An entry of older versions (a bare id -> password object) is
+// read while the file names no set.
 class PreferencesService
 {
 public:
@@ -34,8 +42,10 @@ public:
     static inline const QString kVpnStartTime = QStringLiteral("vpn_start_time");
     static inline const QString kLocale = QStringLiteral("locale");
     static inline const QString kServerSecrets = QStringLiteral("server_secrets_v1");
+    static inline const QString kServerSecretsTag = QStringLiteral("server_secrets_tag");
 
     PreferencesService(KeyValueStore &store, SecureStore &secureStore);
+    ~PreferencesService();
 
     QCoro::Task<void> init();
 
@@ -69,21 +79,38 @@ public:
     bool isWritingSecrets() const;
 
 private:
+    using Secrets = QHash<qint64, QString>;
+    struct SecretSet
+    {
+        QString tag;
+        Secrets secrets;
+        quint64 mark = 0; // the store's change mark once the file values naming it were set
+    };
+    // Server records waiting for their secrets to reach the keychain: key -> text (none: removal).
+    using FileValues = QHash<QString, std::optional<QString>>;
     struct SecretWrites
     {
-        std::optional<QString> pending;
+        KeyValueStore *store = nullptr; // cleared when the service goes
+        SecretSet newest;
+        FileValues unwritten;
+        bool pending = false;
         bool running = false;
+        QList<SecretSet> named; // sets whose file values were set, oldest first
     };
 
+    std::optional<QString> recordText(const QString &key) const;
+    void setRecordText(const QString &key, std::optional<QString> text);
     ServerModel withSecret(const QJsonObject &json) const;
     void rememberSecrets();
     const QList<qint64> &cachedServerIds();
+    static QList<SecretSet> setsTheFileMayName(SecretWrites &writes);
+    static QString encodeSets(const QList<SecretSet> &sets);
     static QCoro::Task<void> writeSecrets(std::shared_ptr<SecretWrites> writes, SecureStore &store);
 
     KeyValueStore *m_shared = nullptr;
     KeyValueStore &m_store;
     SecureStore &m_secureStore;
-    QHash<qint64, QString> m_secrets;
+    Secrets m_secrets;
     // The ids in the stored catalogue cache, and the cache text they were read from.
     QString m_cachedIdsText;
     QList<qint64> m_cachedIds;
