@@ -3,9 +3,11 @@
 // and the fake VPN facility. Prints the process's CPU time over the span as a share of one core,
 // and the resident memory at the start and at the end of a longer span.
 //
-// Last, the same CPU share with the window hidden, as it is while the app sits in the tray.
+// The window first stands in front (active: the capybara plays); then the same CPU share with the
+// window behind another one (visible, inactive: the capybara rests), and with the window hidden,
+// as it is while the app sits in the tray.
 //
-//   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10] [hidden seconds, default 30]
+//   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10] [background and hidden seconds, default 30]
 //   offscreen: the software renderer; under xvfb-run -a: OpenGL
 #include "integration/provider_test_fixture.h"
 #include "../support/process_figures.h"
@@ -24,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -86,6 +89,7 @@ int main(int argc, char *argv[])
     screen->setParentItem(window.contentItem());
     screen->setSize(window.size());
     window.show();
+    window.requestActivate();
     spin(2000);
 
     const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
@@ -95,7 +99,7 @@ int main(int argc, char *argv[])
     const double start = cpuSeconds();
     spin(cpuSpan);
     const double used = cpuSeconds() - start;
-    std::printf("renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
+    std::printf("front_window renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
                 "tray_calls=%lld\n",
                 renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
                 100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayHost.calls.size()));
@@ -105,16 +109,26 @@ int main(int argc, char *argv[])
         std::printf("rss_start_mb=%.1f rss_after_%.0f_min_mb=%.1f growth_mb=%.2f\n", rssStart, memorySpan / 60000.0,
                     rssMegabytes(), rssMegabytes() - rssStart);
     }
-    if (hiddenSpan > 0) {
-        window.hide();
+    // The share of one core over `span` ms with the window as `state` left it.
+    const auto idle = [&](const char *state, int span) {
         spin(1000);
         const int framesBefore = frames;
-        const double hiddenStart = cpuSeconds();
-        spin(hiddenSpan);
-        const double hiddenUsed = cpuSeconds() - hiddenStart;
-        std::printf("hidden_window span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d\n", hiddenSpan / 1000.0,
-                    hiddenUsed, 100.0 * hiddenUsed / (hiddenSpan / 1000.0), frames - framesBefore);
+        const double before = cpuSeconds();
+        spin(span);
+        const double used = cpuSeconds() - before;
+        std::printf("%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d\n", state, span / 1000.0, used,
+                    100.0 * used / (span / 1000.0), frames - framesBefore);
         std::fflush(stdout);
+    };
+    if (hiddenSpan > 0) {
+        QWindow other;
+        other.resize(200, 200);
+        other.show();
+        other.requestActivate();
+        idle("background_window", hiddenSpan);
+        other.hide();
+        window.hide();
+        idle("hidden_window", hiddenSpan);
     }
     delete screen;
     return 0;

@@ -16,6 +16,7 @@ Item {
     Component { id: languages; ChooseLanguageScreen { anchors.fill: parent } }
     Component { id: logoutDialog; LogoutDialog { } }
     Component { id: serverList; ServerListScreen { anchors.fill: parent } }
+    Component { id: otherWindow; Window { width: 100; height: 100; visible: true } }
 
     SignalSpy { id: closedSpy; signalName: "closed" }
 
@@ -103,6 +104,24 @@ Item {
             compare(findChild(screen, "tabBarItem_share").tint, AppColors.inkMuted)
             compare(home.Accessible.role, Accessible.PageTab)
             compare(findChild(screen, "tabBarItem_share").Accessible.role, Accessible.Button)
+        }
+
+        // The capybara plays for a window in front and rests behind another one.
+        function test_capybaraPlaysOnlyInFront() {
+            const screen = createTemporaryObject(mainScreen, root)
+            const capybara = findChild(screen, "homeCapybara")
+            root.Window.window.requestActivate()
+            tryCompare(capybara, "playing", true)
+            // Without a parent: a window made inside this one would count as its dialog.
+            const other = otherWindow.createObject(null)
+            other.requestActivate()
+            tryCompare(capybara, "playing", false)
+            const frame = capybara.currentFrame
+            wait(300)
+            compare(capybara.currentFrame, frame)
+            other.destroy()
+            root.Window.window.requestActivate()
+            tryCompare(capybara, "playing", true)
         }
 
         // Presses Tab until `control` has the keyboard focus (at most `limit` times): the control

@@ -20,10 +20,11 @@ Item {
             width: ScreenScale.r(240)
             height: ScreenScale.r(240)
             source: "qrc:/assets/images/capybara_main.gif"
-            // Not while another screen covers the tab, nor while the window is hidden (in the
-            // tray) or minimised: no one sees it, and each frame is decoded again (below).
-            playing: home.visible && home.Window.visibility !== Window.Hidden
-                     && home.Window.visibility !== Window.Minimized
+            // Only while the window is in front (active) and the tab shown: at ten frames a
+            // second, each decoded again (below) and drawn, it would be the one thing costing
+            // CPU and battery while the app sits connected behind other windows, minimised or in
+            // the tray. Paused, it keeps its frame; it plays on when the window comes back.
+            playing: home.visible && home.Window.active
             // Frames are decoded as they are shown; keeping all of them costs megabytes.
             cache: false
             Accessible.ignored: true
