@@ -41,6 +41,9 @@ int AppDelegate::run(int argc, char *argv[])
         window.start();
         result = app.exec();
     }
+    // Requests still in flight when the window and its engine went resume with their
+    // cancellation on a turn of the event loop that exec() no longer gives them.
+    QCoreApplication::sendPostedEvents();
     LogConsole::instance().flush();
     return result;
 }

@@ -66,6 +66,8 @@ public:
     QString networkManagerVersion() const { return m_version; }
     // The UUID of this user's profile (the same on every run).
     QString profileUuid() const { return m_uuid; }
+    // Profile clean-ups still waiting for NetworkManager's answer (nobody else waits for them).
+    int cleanUpsRunning() const { return m_background.running(); }
     // NetworkManager's object path of the active connection followed, empty when none.
     QString activeConnectionPath() const { return m_active; }
 

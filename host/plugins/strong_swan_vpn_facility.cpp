@@ -301,6 +301,29 @@ QCoro::Task<void> StrongSwanVpnFacility::runInitiate(quint64 attempt)
         co_return;
     }
 
+    // Another client of this charon (a second instance of the application) may have brought
+    // the same tunnel up under the same name meanwhile: charon then refuses this attempt while
+    // the SA asked for is up. That SA is the answer; reporting none, or taking it down, would be
+    // false for both instances.
+    if (m_state == FacilityState::connecting || m_state == FacilityState::connected) {
+        std::optional<ViciMessage> sa;
+        try {
+            sa = co_await findSa();
+        } catch (const std::exception &) {
+        }
+        if (!self || attempt != m_attempt)
+            co_return;
+        if (sa && stateOf(*sa) == FacilityState::connected && text(sa->value("remote-host")) == m_serverAddress) {
+            log(QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+                + failureReason(answer.value("errmsg")));
+            m_initiating = false;
+            m_ikeUniqueId = sa->value("uniqueid");
+            if (m_state != FacilityState::connected)
+                moveTo(FacilityState::connected);
+            co_return;
+        }
+    }
+
     // Still initiating while the reason is read: the down events it may bring in must not
     // settle the state before the error is reported.
     m_lastFailure = failureReason(answer.value("errmsg"));

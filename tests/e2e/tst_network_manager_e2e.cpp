@@ -87,10 +87,19 @@ private:
     // Ends the run: everything of it is gone, its bus connection closed (as when the process exits).
     void quitApp()
     {
+        settleCleanUps();
         m_listener.reset();
         m_service.reset();
         m_facility.reset();
         QDBusConnection::disconnectFromBus(m_busName);
+    }
+
+    // A profile clean-up still waiting for its answer when the bus connection closes would wait
+    // for ever; the test lets it finish, as a run that goes on would.
+    void settleCleanUps()
+    {
+        if (m_facility)
+            QVERIFY(QTest::qWaitFor([this] { return m_facility->cleanUpsRunning() == 0; }, kSettleMs));
     }
 
     // Whether NetworkManager still holds this user's profile (by its fixed UUID).
@@ -130,6 +139,7 @@ private Q_SLOTS:
             await(m_service->disconnect(false));
             waitFor(VPNStatus::disconnected);
         }
+        settleCleanUps();
         if (m_observer)
             LogConsole::instance().removeObserver(m_observer);
     }

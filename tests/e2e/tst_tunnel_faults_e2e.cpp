@@ -119,13 +119,18 @@ private Q_SLOTS:
         m_lab->run(QStringLiteral("link-up"));
         m_lab->run(QStringLiteral("start-client"));
         m_lab->run(QStringLiteral("start-responder"));
-        Instance sweeper(*m_lab);
-        sweeper.start();
-        if (sweeper.service.status() != VPNStatus::disconnected) {
-            sweeper.service.setServer(m_lab->server(1));
-            QCoro::waitFor(sweeper.service.disconnect(false));
-            sweeper.settlesAt(VPNStatus::disconnected);
+        {
+            Instance sweeper(*m_lab);
+            sweeper.start();
+            if (sweeper.service.status() != VPNStatus::disconnected) {
+                sweeper.service.setServer(m_lab->server(1));
+                QCoro::waitFor(sweeper.service.disconnect(false));
+                sweeper.settlesAt(VPNStatus::disconnected);
+            }
         }
+        // Requests to charon still in flight when an instance went end with their failure on
+        // the next turn of the event loop; after the last row there is none but this.
+        QCoreApplication::sendPostedEvents();
     }
 
     void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain_data()

@@ -159,6 +159,9 @@ struct ProviderWorld
         tree.reset();
         notices.reset();
         ServiceRegistry::instance().resetForTesting();
+        // Requests in flight when their clients went resume with their cancellation on the next
+        // turn of the event loop; that turn is now, while the stores they may still touch exist.
+        QCoreApplication::sendPostedEvents();
         backend.reset();
     }
 

@@ -25,7 +25,12 @@ DevAppWorld::~DevAppWorld()
     // The interface first (it reads the providers), then the services, then the backend.
     m_engine.reset();
     m_window.reset();
+    // What the scene graph handed to deleteLater() goes with the window, not with the process.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().resetForTesting();
+    // Requests in flight when their clients went resume with their cancellation on the next
+    // turn of the event loop; that turn is now, while what they may still touch exists.
+    QCoreApplication::sendPostedEvents();
     m_trayHost.reset();
     m_backend.reset();
 }

@@ -202,6 +202,47 @@ private Q_SLOTS:
         QVERIFY(m_facility->lastFailure().contains(QLatin1String("EAP-MS-CHAPv2 failed")));
     }
 
+    void aRefusedAttemptWhileTheTunnelAskedForIsUpEndsConnected_data()
+    {
+        QTest::addColumn<QByteArray>("listedServer"); // empty: charon lists no SA
+        QTest::addColumn<QList<FacilityState>>("seen");
+        const QList<FacilityState> refused{FacilityState::connecting, FacilityState::error, FacilityState::disconnected};
+        QTest::newRow("the same server") << QByteArray("192.0.2.1")
+                                         << QList<FacilityState>{FacilityState::connecting, FacilityState::connected};
+        QTest::newRow("another server") << QByteArray("192.0.2.9") << refused;
+        QTest::newRow("no tunnel") << QByteArray() << refused;
+    }
+    void aRefusedAttemptWhileTheTunnelAskedForIsUpEndsConnected()
+    {
+        // A second instance of the application brought a tunnel up under the same name while
+        // this one initiated, and charon refused this attempt. Only the tunnel asked for counts.
+        QFETCH(QByteArray, listedServer);
+        QFETCH(QList<FacilityState>, seen);
+        // The other instance's tunnel comes up while this one initiates.
+        auto initiated = std::make_shared<bool>(false);
+        m_charon->script = [listedServer, initiated](const ViciPacket &packet) -> QByteArray {
+            if (packet.name == "initiate") {
+                *initiated = true;
+                return {};
+            }
+            if (packet.name != "list-sas" || listedServer.isEmpty() || !*initiated)
+                return FakeCharon::answer(success(true));
+            ViciMessage listed;
+            ViciMessage &sa = listed.section(kName);
+            sa.set("uniqueid", "9");
+            sa.set("state", "ESTABLISHED");
+            sa.set("remote-host", listedServer);
+            sa.section("child-sas").section("Veln VPN-10").set("state", "INSTALLED");
+            return ViciPacket{ViciPacket::event, "list-sa", listed}.encode() + FakeCharon::answer(ViciMessage());
+        };
+        QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
+        connectAndWaitForInitiate();
+        m_charon->answerPending(success(false));
+        QTRY_COMPARE(states(spy), seen);
+        QTest::qWait(50);
+        QCOMPARE(states(spy), seen);
+    }
+
     void disconnectGoesThroughDisconnecting()
     {
         QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);

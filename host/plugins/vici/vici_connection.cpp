@@ -1,6 +1,7 @@
 #include "plugins/vici/vici_connection.h"
 
 #include <QCoroLocalSocket>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
 
@@ -42,9 +43,16 @@ ViciConnection::ViciConnection(QObject *parent)
 
 ViciConnection::~ViciConnection()
 {
-    // Waiters still suspended here belong to owners that are being destroyed with us; resuming
-    // them would run their continuations on half-destroyed objects, so they are left suspended.
+    // Waiters still suspended here mostly belong to owners that are being destroyed with us:
+    // resumed now, their continuations would run on half-destroyed objects; never resumed, their
+    // frames (and whatever they hold) would be lost. They are resumed with the failure on the
+    // next turn of the event loop, when that destruction has completed and their guards see it.
     QObject::disconnect(m_socket, nullptr, this, nullptr);
+    const QString reason = QStringLiteral("VICI connection closed");
+    for (const auto &pending : std::exchange(m_queue, {})) {
+        pending->failure = reason;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { complete(pending); }, Qt::QueuedConnection);
+    }
 }
 
 QCoro::Task<void> ViciConnection::open(QString socketPath)
