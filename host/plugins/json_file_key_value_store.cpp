@@ -83,14 +83,8 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             throw VelnError(QStringLiteral("Cannot open preferences %1: %2").arg(m_filePath, file.errorString()));
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error == QJsonParseError::NoError && document.isObject()) {
-            const QJsonObject object = document.object();
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                if (auto value = decode(it.value()))
-                    m_values.insert(it.key(), *value);
-            }
+        if (std::optional<QHash<QString, Value>> values = parse(file.readAll())) {
+            m_values = std::move(*values);
         } else {
             // Writes are atomic, so this is a file someone else damaged. Keep it aside rather
             // than refusing to start forever, and begin again with defaults.
@@ -102,6 +96,22 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
         }
     }
     m_opened = true;
+}
+
+std::optional<QHash<QString, KeyValueStore::Value>> JsonFileKeyValueStore::parse(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QHash<QString, Value> values;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // A value of a type this store never writes is left out, not the whole file.
+        if (auto value = decode(it.value()))
+            values.insert(it.key(), *value);
+    }
+    return values;
 }
 
 // QSaveFile writes next to the file, as "<name>.XXXXXX", and renames that over the file on

@@ -25,6 +25,9 @@ public:
     explicit JsonFileKeyValueStore(QString filePath, QObject *parent = nullptr);
     ~JsonFileKeyValueStore() override;
 
+    // The values of a preferences file's text; none when the text is not one JSON object.
+    static std::optional<QHash<QString, Value>> parse(const QByteArray &text);
+
     // The default location: "preferences.json" in the application data folder (or dataDirectory).
     static QString defaultFilePath(const QString &dataDirectory);
 

@@ -120,9 +120,17 @@ def main():
     prefs = {"server_v3": json.dumps(stored_server), "server_cache_v3": json.dumps([stored_server]),
              "user": json.dumps(user), "is_privacy_notice_accepted_v2": True, "warning_showed": True,
              "vpn_start_time": {"$int": "1765800000000"}, "locale": "de"}
+    # The preferences file, then (after a NUL) the keychain entry of the server secrets: tagged
+    # sets named by the file's "server_secrets_tag", or the older bare id -> password object.
     write("fuzz_preferences_file", "full", json.dumps(prefs, indent=4))
     write("fuzz_preferences_file", "empty-object", "{}")
     write("fuzz_preferences_file", "truncated", json.dumps(prefs)[:60])
+    tagged = dict(prefs, server_secrets_tag="t2")
+    sets = {"sets": [{"tag": "t2", "secrets": {"7": "p7"}}, {"tag": "t1", "secrets": {"7": "old", "8": "p8"}}]}
+    write("fuzz_preferences_file", "tagged-secrets", json.dumps(tagged).encode() + b"\0" + json.dumps(sets).encode())
+    write("fuzz_preferences_file", "secrets-of-another-set", json.dumps(dict(prefs, server_secrets_tag="t9")).encode()
+          + b"\0" + json.dumps(sets).encode())
+    write("fuzz_preferences_file", "older-secrets", json.dumps(prefs).encode() + b"\0" + json.dumps({"7": "p7"}).encode())
 
     write("fuzz_session_entries", "complete", b"\0".join([b"a.b.c", b"1765800000000", b"r.s.t", b"1768400000000"]))
     write("fuzz_session_entries", "missing-refresh", b"\0".join([b"a.b.c", b"1765800000000", b"", b""]))
