@@ -251,9 +251,14 @@ private Q_SLOTS:
                                        [&](const QString &line) { return line.startsWith(logged); });
         QVERIFY2(found, qPrintable(m_lines.join(QLatin1Char('\n'))));
         if (kind == QLatin1String("password")) {
-            qInfo("failure reported: %s", qPrintable(m_facility->lastFailure()));
-            QVERIFY2(m_facility->lastFailure().startsWith(QLatin1String("login failed")),
-                     qPrintable(m_facility->lastFailure()));
+            // What charon-nm says: mostly the login failure (after a failed connection); but
+            // now and then it reports only the failed connection, the login failure never
+            // coming before NetworkManager ends the attempt (seen once in a CI run). Either is
+            // passed on as the plug-in said it, never a reason of our own.
+            const QString failure = m_facility->lastFailure();
+            qInfo("failure reported: %s", qPrintable(failure));
+            QVERIFY2(failure.startsWith(QLatin1String("login failed")) || failure == QLatin1String("the connection to the server failed"),
+                     qPrintable(failure));
         }
         QVERIFY(m_lab->setPermitted(true));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(m_facility->profileUuid()); }, kSettleMs));

@@ -136,6 +136,28 @@ private Q_SLOTS:
         QCOMPARE(await(client.call(QStringLiteral("anything"))).kind, MethodReply::Kind::notImplemented);
     }
 
+    // A call nobody will ever answer ends "not implemented" instead of waiting for ever: the
+    // messenger went away before delivering it, or the handler dropped its reply unanswered.
+    void anAnswerThatCannotComeEndsNotImplemented_data()
+    {
+        QTest::addColumn<bool>("messengerGoes");
+        QTest::newRow("messenger destroyed before delivery") << true;
+        QTest::newRow("handler drops the reply") << false;
+    }
+    void anAnswerThatCannotComeEndsNotImplemented()
+    {
+        QFETCH(bool, messengerGoes);
+        auto messenger = std::make_unique<BinaryMessenger>();
+        MethodChannel host(QStringLiteral("test/drops"), messenger.get());
+        host.setMethodCallHandler([](const MethodCall &, const MethodResult &) {});
+        MethodChannel client(QStringLiteral("test/drops"), messenger.get());
+        auto task = client.call(QStringLiteral("m"));
+        if (messengerGoes)
+            messenger.reset();
+        QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 2000));
+        QCOMPARE(await(std::move(task)).kind, MethodReply::Kind::notImplemented);
+    }
+
     void handlerRunsLaterAndMayReplyLater()
     {
         BinaryMessenger messenger;

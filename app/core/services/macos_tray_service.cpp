@@ -6,6 +6,7 @@
 #include "utils/errors.h"
 
 #include <QCborMap>
+#include <QPointer>
 
 namespace veln {
 
@@ -20,10 +21,17 @@ MacOSTrayService::~MacOSTrayService() = default;
 
 QCoro::Task<void> MacOSTrayService::init()
 {
+    // Each await below can outlast the service (the tray's answer comes through the engine's
+    // event loop); what follows it checks that the service is still there.
+    QPointer<MacOSTrayService> self(this);
     auto initialized = m_channel->invokeMethod(QStringLiteral("initialize"));
     co_await std::move(initialized);
+    if (!self)
+        co_return;
     auto first = _updateTray(m_vpnService.status());
     co_await std::move(first);
+    if (!self)
+        co_return;
     // For the life of the application; the listener is never removed.
     QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
                      [this](VPNStatus status) { enqueue(status); }, Qt::QueuedConnection);
@@ -43,12 +51,15 @@ void MacOSTrayService::enqueue(VPNStatus status)
 
 QCoro::Task<void> MacOSTrayService::drain()
 {
+    QPointer<MacOSTrayService> self(this);
     m_draining = true;
     while (!m_pending.empty()) {
         const VPNStatus status = m_pending.front();
         m_pending.pop_front();
         auto update = _updateTray(status);
         co_await std::move(update);
+        if (!self)
+            co_return;
     }
     m_draining = false;
 }
@@ -91,14 +102,18 @@ QCoro::Task<void> MacOSTrayService::_updateTray(VPNStatus status)
     statusArgs.insert(QStringLiteral("status"), trayStatusFor(status));
     QCborMap tooltipArgs;
     tooltipArgs.insert(QStringLiteral("tooltip"), _tooltipForStatus(status));
+    QPointer<MacOSTrayService> self(this);
     try {
         auto sentStatus = m_channel->invokeMethod(QStringLiteral("setStatus"), QCborValue(statusArgs));
         co_await std::move(sentStatus);
+        if (!self)
+            co_return;
         auto sentTooltip = m_channel->invokeMethod(QStringLiteral("setTooltip"), QCborValue(tooltipArgs));
         co_await std::move(sentTooltip);
     } catch (const std::exception &error) {
         // No portable stack trace is available; the line break keeps the line's shape.
-        log(QStringLiteral("Failed to update tray icon: ") + errorText(error) + QLatin1Char('\n'));
+        if (self)
+            log(QStringLiteral("Failed to update tray icon: ") + errorText(error) + QLatin1Char('\n'));
     }
 }
 
