@@ -3,9 +3,10 @@
 // and the fake VPN facility. Prints the process's CPU time over the span as a share of one core,
 // and the resident memory at the start and at the end of a longer span.
 //
-// The window first stands in front (active: the capybara plays); then the same CPU share with the
-// window behind another one (visible, inactive: the capybara rests), and with the window hidden,
-// as it is while the app sits in the tray.
+// The window first stands in front (active): the capybara plays its few loops after the
+// connection, and the figure is taken once it rests (how long it played is printed); then the same
+// CPU share with the window behind another one (visible, inactive), and with the window hidden, as
+// it is while the app sits in the tray.
 //
 //   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10] [background and hidden seconds, default 30]
 //   offscreen: the software renderer; under xvfb-run -a: OpenGL
@@ -21,6 +22,7 @@
 #include "support/recording_tray_host.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -90,7 +92,14 @@ int main(int argc, char *argv[])
     screen->setSize(window.size());
     window.show();
     window.requestActivate();
-    spin(2000);
+    spin(500);
+    QElapsedTimer played;
+    played.start();
+    QObject *capybara = screen->findChild<QObject *>(QStringLiteral("homeCapybara"));
+    while (capybara && capybara->property("playing").toBool() && played.elapsed() < 30000)
+        spin(50);
+    std::printf("capybara played_s=%.1f after the window came in front, then rests\n", (500 + played.elapsed()) / 1000.0);
+    spin(1000);
 
     const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
     int frames = 0;

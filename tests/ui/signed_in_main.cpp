@@ -4,11 +4,13 @@
 // SignedInTestWorld singleton.
 #include "integration/provider_test_fixture.h"
 
+#include "config/image_cache_factory.h"
 #include "providers/user_provider.h"
 #include "resources/app_theme.h"
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 using namespace veln;
@@ -54,6 +56,9 @@ public Q_SLOTS:
         if (!await(user.loginWithEmail(kEmail)) || !await(user.verifyCode(kFixedCode, kEmail)))
             qFatal("could not sign in");
         world.tree->attachTo(engine);
+        // Flags load as in the application: over HTTPS, trusting the development CA.
+        m_imageCache = std::make_unique<QTemporaryDir>();
+        ImageCacheFactory::install(*engine, *this, m_imageCache->filePath(QStringLiteral("images")));
         m_testWorld = std::make_unique<SignedInTestWorld>(*m_worldHolder);
         qmlRegisterSingletonInstance("VelnTest", 1, 0, "SignedInTestWorld", m_testWorld.get());
     }
@@ -67,6 +72,7 @@ public Q_SLOTS:
 private:
     std::unique_ptr<ProviderWorld> m_worldHolder;
     std::unique_ptr<SignedInTestWorld> m_testWorld;
+    std::unique_ptr<QTemporaryDir> m_imageCache;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_ui_signed_in, Setup)

@@ -106,12 +106,22 @@ Item {
             compare(findChild(screen, "tabBarItem_share").Accessible.role, Accessible.Button)
         }
 
-        // The capybara plays for a window in front and rests behind another one.
-        function test_capybaraPlaysOnlyInFront() {
+        // The capybara plays its loops for a window in front and rests on its first frame; a
+        // change of the connection wakes it; behind another window it pauses where it stands.
+        function test_capybaraPlaysThenRests() {
             const screen = createTemporaryObject(mainScreen, root)
             const capybara = findChild(screen, "homeCapybara")
+            const playback = findChild(screen, "homeCapybaraPlayback")
             root.Window.window.requestActivate()
             tryCompare(capybara, "playing", true)
+            playback.loops = 1
+            playback.wake()
+            // One loop of the image is 1.76 s.
+            tryCompare(capybara, "playing", false, 4000)
+            compare(capybara.currentFrame, 0)
+            SignedInTestWorld.reportFacility(1)
+            tryCompare(capybara, "playing", true)
+            tryVerify(() => capybara.currentFrame > 2, 2000)
             // Without a parent: a window made inside this one would count as its dialog.
             const other = otherWindow.createObject(null)
             other.requestActivate()
@@ -122,6 +132,7 @@ Item {
             other.destroy()
             root.Window.window.requestActivate()
             tryCompare(capybara, "playing", true)
+            SignedInTestWorld.reportFacility(0)
         }
 
         // Presses Tab until `control` has the keyboard focus (at most `limit` times): the control

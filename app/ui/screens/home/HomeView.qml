@@ -7,6 +7,18 @@ Item {
     id: home
     objectName: "homeView"
 
+    RestingAnimation {
+        id: playback
+        objectName: "homeCapybaraPlayback"
+        shown: home.visible && home.Window.active
+    }
+
+    // The capybara takes part when the connection changes.
+    Connections {
+        target: VpnProvider
+        function onStatusChanged() { playback.wake() }
+    }
+
     Column {
         id: top
         anchors.top: parent.top
@@ -20,11 +32,11 @@ Item {
             width: ScreenScale.r(240)
             height: ScreenScale.r(240)
             source: "qrc:/assets/images/capybara_main.gif"
-            // Only while the window is in front (active) and the tab shown: at ten frames a
-            // second, each decoded again (below) and drawn, it would be the one thing costing
-            // CPU and battery while the app sits connected behind other windows, minimised or in
-            // the tray. Paused, it keeps its frame; it plays on when the window comes back.
-            playing: home.visible && home.Window.active
+            // A few loops when there is something to see, then at rest on its first frame: see
+            // RestingAnimation. Paused behind other windows, minimised or in the tray, it keeps
+            // its frame.
+            playing: playback.playing
+            onCurrentFrameChanged: playback.frameShown(currentFrame)
             // Frames are decoded as they are shown; keeping all of them costs megabytes.
             cache: false
             Accessible.ignored: true
