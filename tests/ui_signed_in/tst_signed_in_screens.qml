@@ -17,6 +17,7 @@ Item {
     Component { id: logoutDialog; LogoutDialog { } }
     Component { id: serverList; ServerListScreen { anchors.fill: parent } }
     Component { id: otherWindow; Window { width: 100; height: 100; visible: true } }
+    Component { id: timerWindow; Window { width: 390; height: 200; property alias timer: timer; ConnectionTimer { id: timer } } }
 
     SignalSpy { id: closedSpy; signalName: "closed" }
 
@@ -133,6 +134,21 @@ Item {
             root.Window.window.requestActivate()
             tryCompare(capybara, "playing", true)
             SignedInTestWorld.reportFacility(0)
+        }
+
+        // The time connected is not laid out for a window nobody sees; shown, it reads at once.
+        function test_timerFollowsOnlyWhenSeen() {
+            const window = timerWindow.createObject(null)
+            compare(window.timer.text, "")
+            window.visible = true
+            tryCompare(window.timer, "text", "00:00:00")
+            window.showMinimized()
+            tryCompare(window.timer, "text", "")
+            window.hide()
+            compare(window.timer.text, "")
+            window.show()
+            tryCompare(window.timer, "text", "00:00:00")
+            window.destroy()
         }
 
         // Presses Tab until `control` has the keyboard focus (at most `limit` times): the control

@@ -5,9 +5,21 @@ import Veln
 StyledText {
     objectName: "connectionTimer"
     textStyle: VelnVpnStyles.timerExtraLarge
+    // Digits and colons need no text shaping; laid out again every second while connected, the
+    // shaping would be most of what an idle connected client spends.
+    font: {
+        const font = textStyle.font(fontScale)
+        font.preferShaping = false
+        return font
+    }
+    textFormat: Text.PlainText
     color: AppColors.ink
     opacity: VpnProvider.isSessionRunning ? 1 : 0.4
-    text: VpnProvider.status === VPNStatus.Disconnected ? "00:00:00" : VpnProvider.connectionTimeText
+    // Not followed while the window is hidden (in the tray) or minimised: nobody sees it, and the
+    // layout every second would be most of what the client does there. Shown again, it reads
+    // the time at once.
+    readonly property bool seen: Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
+    text: !seen ? "" : VpnProvider.status === VPNStatus.Disconnected ? "00:00:00" : VpnProvider.connectionTimeText
     horizontalAlignment: Text.AlignHCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text
