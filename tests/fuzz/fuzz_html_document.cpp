@@ -24,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString html = QString::fromUtf8(split < 0 ? input : input.mid(split + 1));
 
     const QString filled = HtmlFilling::fillPlaceholders(html, supportEmail);
-    // A placeholder survives only where the address itself brought one in.
-    if (!supportEmail.contains(QLatin1String("{{")) && filled.contains(HtmlFilling::kSupportEmailPlaceholder))
+    // An address as the configuration gives one (an '@', no braces) leaves no placeholder
+    // behind, whatever the document nests around its own. (An empty address may join the text on
+    // either side of a placeholder into another, and a fragment of the placeholder's own name
+    // may too: neither is an address.)
+    const bool plainAddress = supportEmail.contains(u'@') && !supportEmail.contains(u'{') && !supportEmail.contains(u'}');
+    if (plainAddress && filled.contains(HtmlFilling::kSupportEmailPlaceholder))
         std::abort();
     const QString styled = HtmlFilling::withViewerStyles(filled);
     // Styling adds to the document and never drops any of it.

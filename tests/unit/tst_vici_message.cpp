@@ -80,6 +80,30 @@ private Q_SLOTS:
         QVERIFY(!decoded.contains("up"));
     }
 
+    // charon never repeats a name within a section, but a peer may: the later element wins
+    // whole, and what was decoded encodes back to what it holds.
+    void aRepeatedNameTakesTheLaterElement_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("value, then a list") << bytes({3, 1, 'a', 0, 1, 'x', 4, 1, 'a', 5, 0, 1, 'y', 6})
+                                            << bytes({4, 1, 'a', 5, 0, 1, 'y', 6});
+        QTest::newRow("section, then a list") << bytes({1, 1, 'a', 3, 1, 'k', 0, 1, 'v', 2, 4, 1, 'a', 6})
+                                              << bytes({4, 1, 'a', 6});
+        QTest::newRow("list, then a value") << bytes({4, 1, 'a', 5, 0, 1, 'y', 6, 3, 1, 'a', 0, 1, 'x'})
+                                            << bytes({3, 1, 'a', 0, 1, 'x'});
+        QTest::newRow("value, then a section") << bytes({3, 1, 'a', 0, 1, 'x', 1, 1, 'a', 2}) << bytes({1, 1, 'a', 2});
+    }
+
+    void aRepeatedNameTakesTheLaterElement()
+    {
+        QFETCH(QByteArray, wire);
+        QFETCH(QByteArray, kept);
+        const ViciMessage decoded = ViciMessage::decode(wire);
+        QCOMPARE(decoded.encode(), kept);
+        QVERIFY(decoded == ViciMessage::decode(kept));
+    }
+
     void rejectsMalformedMessages_data()
     {
         QTest::addColumn<QByteArray>("wire");

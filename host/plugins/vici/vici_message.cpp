@@ -121,12 +121,18 @@ void ViciMessage::set(const QByteArray &name, const QByteArray &value)
     e.section.reset();
 }
 
-void ViciMessage::setList(const QByteArray &name, const QByteArrayList &items)
+QByteArrayList &ViciMessage::emptyList(const QByteArray &name)
 {
     Entry &e = entry(name, Kind::list);
-    e.items = items;
+    e.items.clear();
     e.value.clear();
     e.section.reset();
+    return e.items;
+}
+
+void ViciMessage::setList(const QByteArray &name, const QByteArrayList &items)
+{
+    emptyList(name) = items;
 }
 
 ViciMessage &ViciMessage::section(const QByteArray &name)
@@ -239,10 +245,8 @@ ViciMessage ViciMessage::decode(const QByteArray &bytes)
             break;
         }
         case listStart: {
-            const QByteArray name = reader.name();
-            Entry &e = open.last()->entry(name, Kind::list);
-            e.items.clear();
-            currentList = &e.items;
+            // A name that comes again takes the later element whole, as set() and section() do.
+            currentList = &open.last()->emptyList(reader.name());
             break;
         }
         case listItem:

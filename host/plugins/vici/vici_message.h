@@ -66,6 +66,8 @@ private:
     Entry *find(const QByteArray &name);
     const Entry *find(const QByteArray &name) const;
     Entry &entry(const QByteArray &name, Kind kind);
+    // The list `name`, emptied, with nothing left of an earlier element of that name.
+    QByteArrayList &emptyList(const QByteArray &name);
     void encodeInto(QByteArray &out) const;
 
     QList<Entry> m_entries;
