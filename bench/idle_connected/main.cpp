@@ -8,6 +8,8 @@
 // CPU share with the window behind another one (visible, inactive), and with the window hidden, as
 // it is while the app sits in the tray.
 //
+// First, as the anchor, the same process with nothing but an empty one-second timer.
+//
 //   bench_idle_connected [cpu seconds, default 60] [memory minutes, default 10] [background and hidden seconds, default 30]
 //   offscreen: the software renderer; under xvfb-run -a: OpenGL
 #include "integration/provider_test_fixture.h"
@@ -22,6 +24,7 @@
 #include "support/recording_tray_host.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace veln;
@@ -43,6 +47,21 @@ int main(int argc, char *argv[])
     const int cpuSpan = (argc > 1 ? QByteArray(argv[1]).toInt() : 60) * 1000;
     const int memorySpan = (argc > 2 ? QByteArray(argv[2]).toInt() : 10) * 60 * 1000;
     const int hiddenSpan = (argc > 3 ? QByteArray(argv[3]).toInt() : 30) * 1000;
+
+    // The anchor: what waking once a second for nothing costs this process on this machine
+    // (scheduler, timer and cache refill after each sleep), before anything else runs in it.
+    {
+        QTimer empty;
+        QObject::connect(&empty, &QTimer::timeout, &empty, [] { });
+        empty.start(1000);
+        const int span = std::max(10000, std::min(cpuSpan, 30000));
+        const double before = cpuSeconds();
+        spin(span);
+        const double used = cpuSeconds() - before;
+        std::printf("anchor_empty_1hz_timer span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%%\n", span / 1000.0, used,
+                    100.0 * used / (span / 1000.0));
+        std::fflush(stdout);
+    }
 
     ProviderWorld world;
     if (!world.start()) {
