@@ -40,6 +40,14 @@ using namespace veln;
 using namespace veln::test;
 using namespace veln::bench;
 
+// Spins the event loop for `span` ms and answers the CPU seconds the process used meanwhile.
+static double cpuSecondsOver(int span)
+{
+    const double before = cpuSeconds();
+    spin(span);
+    return cpuSeconds() - before;
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -55,9 +63,7 @@ int main(int argc, char *argv[])
         QObject::connect(&empty, &QTimer::timeout, &empty, [] { });
         empty.start(1000);
         const int span = std::max(10000, std::min(cpuSpan, 30000));
-        const double before = cpuSeconds();
-        spin(span);
-        const double used = cpuSeconds() - before;
+        const double used = cpuSecondsOver(span);
         std::printf("anchor_empty_1hz_timer span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%%\n", span / 1000.0, used,
                     100.0 * used / (span / 1000.0));
         std::fflush(stdout);
@@ -124,9 +130,7 @@ int main(int argc, char *argv[])
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
     const double rssStart = rssMegabytes();
-    const double start = cpuSeconds();
-    spin(cpuSpan);
-    const double used = cpuSeconds() - start;
+    const double used = cpuSecondsOver(cpuSpan);
     std::printf("front_window renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
                 "tray_calls=%lld\n",
                 renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
@@ -141,9 +145,7 @@ int main(int argc, char *argv[])
     const auto idle = [&](const char *state, int span) {
         spin(1000);
         const int framesBefore = frames;
-        const double before = cpuSeconds();
-        spin(span);
-        const double used = cpuSeconds() - before;
+        const double used = cpuSecondsOver(span);
         std::printf("%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d\n", state, span / 1000.0, used,
                     100.0 * used / (span / 1000.0), frames - framesBefore);
         std::fflush(stdout);
