@@ -1,6 +1,6 @@
-#include "app_delegate.h"
+#include "application.h"
 
 int main(int argc, char *argv[])
 {
-    return veln::AppDelegate::run(argc, argv);
+    return veln::Application::run(argc, argv);
 }

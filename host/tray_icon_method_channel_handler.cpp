@@ -40,7 +40,7 @@ QPixmap readPng(const QString &path)
 
 QString iconName(TrayStatus status)
 {
-    return status == TrayStatus::disconnected ? QStringLiteral("TrayDisconnected") : QStringLiteral("TrayConnected");
+    return status == TrayStatus::Disconnected ? QStringLiteral("TrayDisconnected") : QStringLiteral("TrayConnected");
 }
 
 bool canBeMainWindow(const QWindow *window)

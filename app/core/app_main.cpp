@@ -7,7 +7,7 @@
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "utils/environment.h"
 #include "utils/errors.h"

@@ -8,10 +8,10 @@
 #include "platform/secure_store.h"
 #include "platform/vpn_facility.h"
 #include "router/router.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/auth/auth_service.h"
-#include "services/macos_referral_service.h"
-#include "services/macos_tray_service.h"
+#include "services/site_referral_service.h"
+#include "services/tray_service.h"
 #include "services/messenger_key.h"
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
@@ -43,7 +43,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(plugins.get<KeyValueStore>(), plugins.get<SecureStore>());
-    auto analytics = std::make_unique<MacOSAnalyticsService>(plugins.get<AnalyticsBackend>());
+    auto analytics = std::make_unique<BackendAnalyticsService>(plugins.get<AnalyticsBackend>());
     {
         auto preferencesOpened = preferences->init();
         auto analyticsReady = analytics->init();
@@ -52,7 +52,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
     }
 
     // 5. referral service
-    auto referral = std::make_unique<MacOSReferralService>(AppConfig::current().siteUrl);
+    auto referral = std::make_unique<SiteReferralService>(AppConfig::current().siteUrl);
     // 6. AuthService on its own client (no interceptor), reading the stored session.
     auto authService = std::make_unique<AuthService>(
         *analytics, registry.create<HttpClient>(), plugins.get<SecureStore>(),
@@ -88,9 +88,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
     // 12. Tray status service, last: registered only once the menu bar shows the current status.
     //     A tray that does not answer "initialize" fails start-up.
     {
-        auto tray = std::make_unique<MacOSTrayService>(registry.get<VpnService>(), *engine.messenger());
+        auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), *engine.messenger());
         co_await tray->init();
-        registry.registerSingleton<MacOSTrayService>(std::move(tray));
+        registry.registerSingleton<TrayService>(std::move(tray));
     }
 }
 

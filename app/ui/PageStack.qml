@@ -18,7 +18,7 @@ Item {
     // Replaces every page with the given [component, properties] entries, bottom first. With
     // `animate` the new top page slides in over the old one.
     function setPages(entries, animate) {
-        _finishSlide()
+        finishSlide()
         const previousTop = currentItem
         for (const item of _items) {
             if (item !== previousTop)
@@ -26,46 +26,46 @@ Item {
         }
         const created = []
         for (const entry of entries) {
-            const item = _create(entry[0], entry[1])
+            const item = createItem(entry[0], entry[1])
             if (item)
                 created.push(item)
         }
         for (let i = 0; i + 1 < created.length; ++i)
             created[i].visible = false
         _items = created
-        _slide(currentItem, previousTop, true, true, animate)
+        startSlide(currentItem, previousTop, true, true, animate)
     }
 
     function push(component, properties) {
-        _finishSlide()
+        finishSlide()
         const previousTop = currentItem
-        const item = _create(component, properties)
+        const item = createItem(component, properties)
         if (!item)
             return
         _items = _items.concat([item])
-        _slide(item, previousTop, true, false, true)
+        startSlide(item, previousTop, true, false, true)
     }
 
     function pop() {
         if (_items.length < 2)
             return
-        _finishSlide()
+        finishSlide()
         const popped = currentItem
         _items = _items.slice(0, -1)
-        _slide(currentItem, popped, false, true, true)
+        startSlide(currentItem, popped, false, true, true)
     }
 
     function replaceTop(component, properties) {
-        _finishSlide()
+        finishSlide()
         const previousTop = currentItem
-        const item = _create(component, properties)
+        const item = createItem(component, properties)
         if (!item)
             return
         _items = _items.slice(0, -1).concat([item])
-        _slide(item, previousTop, true, true, true)
+        startSlide(item, previousTop, true, true, true)
     }
 
-    function _create(component, properties) {
+    function createItem(component, properties) {
         const item = component.createObject(stack, properties)
         if (!item) {
             console.warn("PageStack: cannot build a page: " + component.errorString())
@@ -78,7 +78,7 @@ Item {
 
     // Moves `entering` in and `leaving` out; forward = push direction. `leaving` is hidden at the
     // end, or destroyed when `discard`.
-    function _slide(entering, leaving, forward, discard, animate) {
+    function startSlide(entering, leaving, forward, discard, animate) {
         if (entering) {
             entering.visible = true
             entering.z = 1
@@ -91,7 +91,7 @@ Item {
         if (!animate || !entering || !leaving || width <= 0) {
             if (entering)
                 entering.x = 0
-            _settle()
+            settle()
             return
         }
         enterSlide.target = entering
@@ -102,13 +102,13 @@ Item {
         slide.start()
     }
 
-    function _finishSlide() {
+    function finishSlide() {
         if (slide.running)
             slide.complete()
-        _settle()
+        settle()
     }
 
-    function _settle() {
+    function settle() {
         const leaving = slide.leaving
         slide.leaving = null
         // (Written as a comparison: Qt 6.4's QML compiler crashes on `!leaving` here.)
@@ -141,6 +141,6 @@ Item {
             easing.type: Easing.OutCubic
         }
 
-        onFinished: stack._settle()
+        onFinished: stack.settle()
     }
 }

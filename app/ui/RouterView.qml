@@ -23,7 +23,7 @@ Item {
     property var _components: ({})
 
     // A component, null for a screen without a file, or "broken" for a file that cannot be built.
-    function _component(screen) {
+    function componentFor(screen) {
         if (_components[screen] !== undefined)
             return _components[screen]
         const file = ScreenDirectory.fileOf(screen)
@@ -40,10 +40,10 @@ Item {
     }
 
     // [component, properties] for the page stack; every item carries the screen name it draws.
-    function _entry(page) {
-        const component = _component(page.screen)
+    function entryFor(page) {
+        const component = componentFor(page.screen)
         if (component === "broken")
-            return [wrapper, {"screen": page.screen, "component": _component("RouterErrorPage"),
+            return [wrapper, {"screen": page.screen, "component": componentFor("RouterErrorPage"),
                               "screenArguments": {"location": page.location}}]
         if (component)
             return [wrapper, {"screen": page.screen, "component": component, "screenArguments": page.arguments}]
@@ -51,7 +51,7 @@ Item {
                           "screenArguments": {"routeName": page.screen}}]
     }
 
-    function _syncPages(routed) {
+    function syncPages(routed) {
         const shown = _shownKeys
         let common = 0
         while (common < shown.length && common < routed.length && shown[common] === routed[common].key)
@@ -59,22 +59,22 @@ Item {
         if (routed.length === 0 || (common === shown.length && routed.length === shown.length))
             return
         if (shown.length === 0) {
-            pages.setPages(routed.map(_entry), false)
+            pages.setPages(routed.map(entryFor), false)
         } else if (common === shown.length && routed.length === shown.length + 1) {
-            const e = _entry(routed[common])
+            const e = entryFor(routed[common])
             pages.push(e[0], e[1])
         } else if (common === routed.length && shown.length === routed.length + 1) {
             pages.pop()
         } else if (common === shown.length - 1 && routed.length === shown.length) {
-            const e = _entry(routed[common])
+            const e = entryFor(routed[common])
             pages.replaceTop(e[0], e[1])
         } else {
-            pages.setPages(routed.map(_entry), true)
+            pages.setPages(routed.map(entryFor), true)
         }
         _shownKeys = routed.map(p => p.key)
     }
 
-    function _syncDialogs(dialogs) {
+    function syncDialogs(dialogs) {
         const shown = []
         for (let i = 1; i < dialogLayer.children.length; ++i) {
             if (!dialogLayer.children[i].closing)
@@ -91,7 +91,7 @@ Item {
         for (const dialog of dialogs) {
             if (shown.some(item => item.pageKey === dialog.key))
                 continue
-            const found = _component(dialog.screen)
+            const found = componentFor(dialog.screen)
             const component = found === "broken" ? null : found
             const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key})
             const item = component ? component.createObject(frame, dialog.arguments)
@@ -111,9 +111,9 @@ Item {
 
     function sync() {
         const all = Router.pageList()
-        _syncPages(all.filter(p => !p.dialog))
+        syncPages(all.filter(p => !p.dialog))
         const dialogs = all.filter(p => p.dialog)
-        _syncDialogs(dialogs)
+        syncDialogs(dialogs)
         dialogCount = dialogs.length
     }
 

@@ -22,7 +22,7 @@
 #include "services/preferences_service.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

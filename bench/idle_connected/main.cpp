@@ -19,8 +19,8 @@
 #include "engine/binary_messenger.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
-#include "resources/app_theme.h"
-#include "services/macos_tray_service.h"
+#include "theme/app_theme.h"
+#include "services/tray_service.h"
 #include "support/recording_tray_host.h"
 
 #include <QApplication>
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     wallClock.start(1000);
     BinaryMessenger messenger;
     RecordingTrayHost trayHost(&messenger);
-    MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
+    TrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
     await(tray.init());
 
     world.tree->build();
@@ -92,8 +92,8 @@ int main(int argc, char *argv[])
     while (!vpn.server())
         spin(50);
     await(vpn.connect());
-    world.vpnFacility.report(FacilityState::connected);
-    while (vpn.status() != VPNStatus::connected)
+    world.vpnFacility.report(FacilityState::Connected);
+    while (vpn.status() != VpnStatus::Connected)
         spin(50);
 
     QQmlEngine engine;

@@ -5,7 +5,7 @@
 //   bench_idle_shimmer [seconds per span, default 3]
 //   (run under xvfb-run for the OpenGL renderer; offscreen uses the software renderer)
 #include "engine/engine.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-// Prints how long a tunnel takes to come up through VpnService + StrongSwanVpnFacility,
+// Prints how long a tunnel takes to come up through VpnService + ViciVpnFacility,
 // compared with `swanctl --initiate` and a bare VICI initiate of the same connection, and the
 // delay from charon's child-updown event to the status broadcast.
-#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vici_vpn_facility.h"
 #include "plugins/vici/vici_connection.h"
 #include "figures.h"
 #include "service_driver.h"
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    StrongSwanVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
+    ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
     ServiceDriver driver(facility);
     VpnService &service = driver.service();
 
@@ -61,12 +61,12 @@ int main(int argc, char **argv)
         return 1;
     service.setServer(lab->server(1));
 
-    const auto waitStatus = [&](VPNStatus status) { return driver.waitStatus(status); };
+    const auto waitStatus = [&](VpnStatus status) { return driver.waitStatus(status); };
     const auto disconnect = [&] { return driver.disconnect(); };
 
     // Warm-up: a first tunnel (VpnService.connect() loads the connection and the secret every time).
     QCoro::waitFor(service.connect());
-    if (!waitStatus(VPNStatus::connected) || !disconnect()) {
+    if (!waitStatus(VpnStatus::Connected) || !disconnect()) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
         return 1;
     }
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     ViciConnection bare;
     if (!QCoro::waitFor(ok(bare.open(lab->clientVici()))))
         return 1;
-    const QByteArray name = StrongSwanVpnFacility::connectionName;
+    const QByteArray name = ViciVpnFacility::connectionName;
     QProcessEnvironment swanctlEnv = QProcessEnvironment::systemEnvironment();
     swanctlEnv.insert(QStringLiteral("STRONGSWAN_CONF"), lab->value(QStringLiteral("CLIENT_CONF")));
 
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         childUpAt = {};
         const Clock::time_point start = Clock::now();
         QCoro::waitFor(service.connect());
-        if (!waitStatus(VPNStatus::connected))
+        if (!waitStatus(VpnStatus::Connected))
             return 1;
         serviceConnect.values << ms(driver.broadcastAt() - start);
         if (childUpAt != Clock::time_point{})
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         const Clock::time_point swanEnd = Clock::now();
         if (swan.exitCode() == 0)
             swanctl.values << ms(swanEnd - swanStart);
-        waitStatus(VPNStatus::connected); // the facility follows any SA of its connection
+        waitStatus(VpnStatus::Connected); // the facility follows any SA of its connection
         if (!disconnect())
             return 1;
 
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
         const Clock::time_point bareEnd = Clock::now();
         if (answer.value("success") == "yes")
             bareVici.values << ms(bareEnd - bareStart);
-        waitStatus(VPNStatus::connected);
+        waitStatus(VpnStatus::Connected);
         if (!disconnect())
             return 1;
     }

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         return 1;
     service.setServer(lab->server());
 
-    const auto waitStatus = [&](VPNStatus status) { return driver.waitStatus(status); };
+    const auto waitStatus = [&](VpnStatus status) { return driver.waitStatus(status); };
     const auto disconnect = [&] { return driver.disconnect(); };
 
     // The same settings as the facility's profile, added once (in memory) for nmcli to bring up.
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
 
     // Warm-up: charon-nm is started by NetworkManager on first use.
     QCoro::waitFor(service.connect());
-    if (!waitStatus(VPNStatus::connected) || !disconnect()) {
+    if (!waitStatus(VpnStatus::Connected) || !disconnect()) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
         return 1;
     }
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         //    activated; the password passes as an in-memory secret).
         const Clock::time_point start = Clock::now();
         QCoro::waitFor(service.connect());
-        if (!waitStatus(VPNStatus::connected)) {
+        if (!waitStatus(VpnStatus::Connected)) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(facility.lastFailure()));
             return 1;
         }

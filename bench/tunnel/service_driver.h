@@ -4,7 +4,7 @@
 
 #include "figures.h"
 #include "platform/vpn_facility.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
@@ -28,9 +28,9 @@ public:
         , m_analytics(m_backend)
         , m_service(initialised(m_preferences), m_analytics, facility)
     {
-        QObject::connect(m_service.onChange(), &VpnStatusBroadcast::changed, &m_listener, [this](VPNStatus status) {
+        QObject::connect(m_service.onChange(), &VpnStatusBroadcast::changed, &m_listener, [this](VpnStatus status) {
             m_lastBroadcast = status;
-            if (status == VPNStatus::connected)
+            if (status == VpnStatus::Connected)
                 m_broadcastAt = Clock::now();
             if (m_awaited == status)
                 m_loop.quit();
@@ -43,7 +43,7 @@ public:
 
     // Runs a plain event loop that the broadcast quits: QTest::qWaitFor sleeps between polls,
     // which would add up to 10 ms to every figure.
-    bool waitStatus(VPNStatus status)
+    bool waitStatus(VpnStatus status)
     {
         if (m_lastBroadcast == status && m_service.status() == status)
             return true;
@@ -57,7 +57,7 @@ public:
     bool disconnect()
     {
         QCoro::waitFor(m_service.disconnect(false));
-        return waitStatus(VPNStatus::disconnected);
+        return waitStatus(VpnStatus::Disconnected);
     }
 
 private:
@@ -72,13 +72,13 @@ private:
     test::FakeSecureStore m_secureStore;
     test::FakeAnalyticsBackend m_backend;
     PreferencesService m_preferences;
-    MacOSAnalyticsService m_analytics;
+    BackendAnalyticsService m_analytics;
     VpnService m_service;
     QObject m_listener;
     QEventLoop m_loop;
     Clock::time_point m_broadcastAt;
-    VPNStatus m_lastBroadcast = VPNStatus::disconnected;
-    std::optional<VPNStatus> m_awaited;
+    VpnStatus m_lastBroadcast = VpnStatus::Disconnected;
+    std::optional<VpnStatus> m_awaited;
 };
 
 } // namespace veln::bench

@@ -46,14 +46,14 @@ constexpr int kCallTimeoutMs = 25000;
 
 // NMVpnConnectionState
 enum : uint {
-    vpnUnknown = 0,
-    vpnPrepare = 1,
-    vpnNeedAuth = 2,
-    vpnConnect = 3,
-    vpnIpConfigGet = 4,
-    vpnActivated = 5,
-    vpnFailed = 6,
-    vpnDisconnected = 7,
+    VpnUnknown = 0,
+    VpnPrepare = 1,
+    VpnNeedAuth = 2,
+    VpnConnect = 3,
+    VpnIpConfigGet = 4,
+    VpnActivated = 5,
+    VpnFailed = 6,
+    VpnDisconnected = 7,
 };
 
 using StringMap = QMap<QString, QString>;
@@ -166,8 +166,8 @@ QCoro::Task<QDBusMessage> NetworkManagerVpnFacility::call(QDBusMessage message)
     const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         throw VpnFacilityError(errorInWords(method, reply), isPermissionError(reply.errorName())
-                                                                ? VpnFacilityError::Kind::permissionDenied
-                                                                : VpnFacilityError::Kind::other);
+                                                                ? VpnFacilityError::Kind::PermissionDenied
+                                                                : VpnFacilityError::Kind::Other);
     }
     co_return reply;
 }
@@ -290,9 +290,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         co_await initialise();
     if (!self)
         co_return;
-    if (m_state == FacilityState::connecting || m_state == FacilityState::disconnecting)
+    if (m_state == FacilityState::Connecting || m_state == FacilityState::Disconnecting)
         throw VpnFacilityError(QStringLiteral("The VPN connection is busy; wait until it is up or down"));
-    if (m_state == FacilityState::connected && !m_active.isEmpty() && m_serverAddress == config.serverAddress)
+    if (m_state == FacilityState::Connected && !m_active.isEmpty() && m_serverAddress == config.serverAddress)
         co_return;
 
     // A profile of ours may be left from an earlier run (or be up to another server): deleting
@@ -301,8 +301,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     co_await deleteStaleProfile();
     if (!self)
         co_return;
-    if (!previousActive.isEmpty() && m_state != FacilityState::disconnected)
-        moveTo(FacilityState::disconnected);
+    if (!previousActive.isEmpty() && m_state != FacilityState::Disconnected)
+        moveTo(FacilityState::Disconnected);
 
     m_lastFailure.clear();
     m_pluginFailure.clear();
@@ -336,7 +336,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         co_return;
     m_activating = false;
     m_active = activated.arguments().value(0).value<QDBusObjectPath>().path();
-    moveTo(FacilityState::connecting);
+    moveTo(FacilityState::Connecting);
     // Reports that overtook the answer to ActivateConnection.
     if (const auto early = m_earlyStates.constFind(m_active); early != m_earlyStates.constEnd())
         applyVpnState(early->first, early->second);
@@ -345,8 +345,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
 
 QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
 {
-    if (m_state == FacilityState::disconnected || m_state == FacilityState::error
-        || m_state == FacilityState::disconnecting)
+    if (m_state == FacilityState::Disconnected || m_state == FacilityState::Error
+        || m_state == FacilityState::Disconnecting)
         co_return;
     QPointer<NetworkManagerVpnFacility> self(this);
     if (m_active.isEmpty()) {
@@ -355,7 +355,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     }
     const FacilityState before = m_state;
     const QString active = m_active;
-    moveTo(FacilityState::disconnecting);
+    moveTo(FacilityState::Disconnecting);
     const QDBusMessage deactivate =
         request(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
     try {
@@ -364,16 +364,16 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     } catch (const VpnFacilityError &error) {
         if (!self)
             throw;
-        if (error.kind() == VpnFacilityError::Kind::permissionDenied) {
+        if (error.kind() == VpnFacilityError::Kind::PermissionDenied) {
             // The tunnel stays as it was.
-            if (m_state == FacilityState::disconnecting)
+            if (m_state == FacilityState::Disconnecting)
                 moveTo(before);
             throw;
         }
         // Most likely no longer active: see below.
         log(QStringLiteral("deactivate: ") + error.message());
     }
-    if (!self || m_state != FacilityState::disconnecting || m_active != active)
+    if (!self || m_state != FacilityState::Disconnecting || m_active != active)
         co_return;
     // The disconnected report normally follows; a connection that is already gone sends none.
     const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
@@ -381,7 +381,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
         auto propertyRead = property(getState);
         co_await std::move(propertyRead);
     } catch (const VpnFacilityError &) {
-        if (self && m_state == FacilityState::disconnecting && m_active == active)
+        if (self && m_state == FacilityState::Disconnecting && m_active == active)
             settleDown();
     }
 }
@@ -392,28 +392,28 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
     if (!m_initialised)
         co_await initialise();
     if (!self)
-        co_return FacilityState::disconnected;
+        co_return FacilityState::Disconnected;
     const std::optional<ActiveVpn> found = co_await findOwnActive();
     if (!self)
-        co_return FacilityState::disconnected;
-    FacilityState state = FacilityState::disconnected;
+        co_return FacilityState::Disconnected;
+    FacilityState state = FacilityState::Disconnected;
     if (found) {
         m_active = found->active;
         m_profile = found->profile;
-        if (found->vpnState == vpnActivated)
-            state = FacilityState::connected;
-        else if (found->vpnState >= vpnPrepare && found->vpnState <= vpnIpConfigGet)
-            state = FacilityState::connecting;
+        if (found->vpnState == VpnActivated)
+            state = FacilityState::Connected;
+        else if (found->vpnState >= VpnPrepare && found->vpnState <= VpnIpConfigGet)
+            state = FacilityState::Connecting;
         log(QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState));
-    } else if (m_activating || m_state == FacilityState::connecting) {
-        state = FacilityState::connecting;
+    } else if (m_activating || m_state == FacilityState::Connecting) {
+        state = FacilityState::Connecting;
     } else if (m_profile.isEmpty()) {
         // A profile left by a run that ended without cleaning up carries no tunnel; drop it.
         m_background.start(deleteStaleProfile());
     }
     // The caller handles the answer as a report; follow it silently so later reports move on
     // from the state NetworkManager really has.
-    if (m_state != FacilityState::error)
+    if (m_state != FacilityState::Error)
         m_state = state;
     co_return state;
 }
@@ -503,7 +503,7 @@ void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const
 
 void NetworkManagerVpnFacility::onPluginFailure(uint failure)
 {
-    if (m_state != FacilityState::connecting)
+    if (m_state != FacilityState::Connecting)
         return;
     // NMVpnPluginFailure. charon-nm may report a failed connection before the login failure it
     // ends in (measured with a wrong password); the login failure is the one that tells why.
@@ -522,21 +522,21 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
 {
     log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
     switch (state) {
-    case vpnPrepare:
-    case vpnNeedAuth:
-    case vpnConnect:
-    case vpnIpConfigGet:
-        if (m_state == FacilityState::disconnected || m_state == FacilityState::error)
-            moveTo(FacilityState::connecting);
+    case VpnPrepare:
+    case VpnNeedAuth:
+    case VpnConnect:
+    case VpnIpConfigGet:
+        if (m_state == FacilityState::Disconnected || m_state == FacilityState::Error)
+            moveTo(FacilityState::Connecting);
         break;
-    case vpnActivated:
-        moveTo(FacilityState::connected);
+    case VpnActivated:
+        moveTo(FacilityState::Connected);
         break;
-    case vpnFailed:
+    case VpnFailed:
         fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         break;
-    case vpnDisconnected:
-        if (m_state == FacilityState::connecting)
+    case VpnDisconnected:
+        if (m_state == FacilityState::Connecting)
             fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         else
             settleDown();
@@ -550,28 +550,28 @@ void NetworkManagerVpnFacility::fail(const QString &why)
 {
     m_lastFailure = why;
     log(QStringLiteral("connection attempt failed: ") + why);
-    moveTo(FacilityState::error);
+    moveTo(FacilityState::Error);
     settleDown();
 }
 
 void NetworkManagerVpnFacility::settleDown()
 {
     m_active.clear();
-    moveTo(FacilityState::disconnected);
+    moveTo(FacilityState::Disconnected);
     m_background.start(deleteProfile(std::exchange(m_profile, QString())));
 }
 
 void NetworkManagerVpnFacility::onNetworkManagerGone()
 {
     m_initialised = false;
-    if (m_state == FacilityState::disconnected)
+    if (m_state == FacilityState::Disconnected)
         return;
     m_active.clear();
     m_profile.clear(); // in memory only: gone with NetworkManager
     m_lastFailure = QStringLiteral("service failed: NetworkManager stopped");
     log(QStringLiteral("lost NetworkManager"));
-    moveTo(FacilityState::error);
-    moveTo(FacilityState::disconnected);
+    moveTo(FacilityState::Error);
+    moveTo(FacilityState::Disconnected);
 }
 
 void NetworkManagerVpnFacility::moveTo(FacilityState state)

@@ -109,7 +109,7 @@ private:
     QString m_version;
     bool m_initialised = false;
 
-    FacilityState m_state = FacilityState::disconnected;
+    FacilityState m_state = FacilityState::Disconnected;
     QString m_active;   // the active connection followed
     QString m_profile;  // our profile's settings path while it exists
     QString m_serverAddress;

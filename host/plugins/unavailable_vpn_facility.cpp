@@ -25,7 +25,7 @@ QCoro::Task<void> UnavailableVpnFacility::disconnect()
 
 QCoro::Task<FacilityState> UnavailableVpnFacility::currentState()
 {
-    co_return FacilityState::disconnected;
+    co_return FacilityState::Disconnected;
 }
 
 } // namespace veln

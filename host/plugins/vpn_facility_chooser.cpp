@@ -2,7 +2,7 @@
 
 #include "config/app_config.h"
 #include "plugins/network_manager_vpn_facility.h"
-#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vici_vpn_facility.h"
 #include "plugins/unavailable_vpn_facility.h"
 #include "utils/logger.h"
 
@@ -21,18 +21,18 @@ VpnFacilityChooser::Choice VpnFacilityChooser::choose(VpnBackend configured,
                                                       const std::function<bool()> &viciOpens)
 {
     switch (configured) {
-    case VpnBackend::networkManager:
-        return Choice::networkManager;
-    case VpnBackend::vici:
-        return Choice::vici;
-    case VpnBackend::automatic:
+    case VpnBackend::NetworkManager:
+        return Choice::NetworkManager;
+    case VpnBackend::Vici:
+        return Choice::Vici;
+    case VpnBackend::Automatic:
         break;
     }
     if (networkManagerOnBus())
-        return Choice::networkManager;
+        return Choice::NetworkManager;
     if (viciOpens())
-        return Choice::vici;
-    return Choice::none;
+        return Choice::Vici;
+    return Choice::None;
 }
 
 bool VpnFacilityChooser::viciOpens(const QString &socketPath)
@@ -63,17 +63,17 @@ std::unique_ptr<VpnFacility> VpnFacilityChooser::create(const AppConfig &config)
     const Choice choice = choose(
         config.vpnBackend, [&] { return NetworkManagerVpnFacility::isOnBus(bus); },
         [&] { return viciOpens(config.viciSocket); });
-    const QString how = config.vpnBackend == VpnBackend::automatic ? QStringLiteral("vpn.backend \"auto\"")
+    const QString how = config.vpnBackend == VpnBackend::Automatic ? QStringLiteral("vpn.backend \"auto\"")
                                                                    : QStringLiteral("vpn.backend set");
     switch (choice) {
-    case Choice::networkManager:
+    case Choice::NetworkManager:
         logger.log(QStringLiteral("using NetworkManager (%1)").arg(how));
         return std::make_unique<NetworkManagerVpnFacility>(NetworkManagerVpnFacility::Options{config.vpnCaCertificate});
-    case Choice::vici:
+    case Choice::Vici:
         logger.log(QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how));
-        return std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
+        return std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{
             config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds});
-    case Choice::none:
+    case Choice::None:
         break;
     }
     const QString why = neitherMessage(config.viciSocket);

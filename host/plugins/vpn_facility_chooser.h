@@ -17,7 +17,7 @@ struct AppConfig;
 class VpnFacilityChooser
 {
 public:
-    enum class Choice { networkManager, vici, none };
+    enum class Choice { NetworkManager, Vici, None };
 
     // The probes run lazily, in this order, and only when the choice depends on them.
     static Choice choose(VpnBackend configured, const std::function<bool()> &networkManagerOnBus,

@@ -1,6 +1,6 @@
 #include "platform/vpn_facility_error.h"
 #include "plugins/network_manager_vpn_facility.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
 #include "support/await.h"
@@ -43,12 +43,12 @@ private:
     FakeSecureStore m_secureStore;
     FakeAnalyticsBackend m_backend;
     std::unique_ptr<PreferencesService> m_preferences;
-    std::unique_ptr<MacOSAnalyticsService> m_analytics;
+    std::unique_ptr<BackendAnalyticsService> m_analytics;
     QString m_busName;
     std::unique_ptr<NetworkManagerVpnFacility> m_facility;
     std::unique_ptr<VpnService> m_service;
     std::unique_ptr<QObject> m_listener;
-    QList<VPNStatus> m_seen; // what a queued listener received
+    QList<VpnStatus> m_seen; // what a queued listener received
     int m_notPermitted = 0;  // permission refusals the service announced
     QStringList m_lines;
     int m_observer = 0;
@@ -61,7 +61,7 @@ private:
         m_notPermitted = 0;
     }
 
-    bool waitFor(VPNStatus status, int timeoutMs = kSettleMs)
+    bool waitFor(VpnStatus status, int timeoutMs = kSettleMs)
     {
         return QTest::qWaitFor([&] { return !m_seen.isEmpty() && m_seen.last() == status; }, timeoutMs);
     }
@@ -79,7 +79,7 @@ private:
         m_service = std::make_unique<VpnService>(*m_preferences, *m_analytics, *m_facility);
         m_listener = std::make_unique<QObject>();
         QObject::connect(m_service->onChange(), &VpnStatusBroadcast::changed, m_listener.get(),
-                         [this](VPNStatus status) { m_seen << status; }, Qt::QueuedConnection);
+                         [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
         m_service->setNotPermittedListener([this] { ++m_notPermitted; });
         await(m_service->init());
     }
@@ -125,19 +125,19 @@ private Q_SLOTS:
         m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
-        m_analytics = std::make_unique<MacOSAnalyticsService>(m_backend);
+        m_analytics = std::make_unique<BackendAnalyticsService>(m_backend);
         startApp();
         QVERIFY(!m_facility->networkManagerVersion().isEmpty());
-        QCOMPARE(m_service->status(), VPNStatus::disconnected);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected);
     }
 
     void cleanupTestCase()
     {
         if (m_lab)
             m_lab->setPermitted(true);
-        if (m_service && m_service->status() != VPNStatus::disconnected) {
+        if (m_service && m_service->status() != VpnStatus::Disconnected) {
             await(m_service->disconnect(false));
-            waitFor(VPNStatus::disconnected);
+            waitFor(VpnStatus::Disconnected);
         }
         settleCleanUps();
         if (m_observer)
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QVERIFY2(!m_lab->ping(), "the inside address answers outside the tunnel");
         m_service->setServer(m_lab->server());
         await(m_service->connect());
-        QVERIFY(waitFor(VPNStatus::connected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}));
         QCOMPARE(m_backend.events.last().name, QStringLiteral("connect_to_vpn"));
         QVERIFY(profileExists(m_facility->profileUuid()));
 
@@ -192,24 +192,24 @@ private Q_SLOTS:
     // connected, and follows it down when asked to disconnect.
     void aRestartFindsTheTunnelAndFollowsIt()
     {
-        QCOMPARE(m_service->status(), VPNStatus::connected);
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
         const QString uuid = m_facility->profileUuid();
         quitApp();
         QVERIFY2(m_lab->ping(), "the tunnel went down with the app");
 
         forget();
         startApp();
-        QCOMPARE(m_service->status(), VPNStatus::connected);
-        QVERIFY(waitFor(VPNStatus::connected));
-        QCOMPARE(m_seen, QList<VPNStatus>{VPNStatus::connected});
-        QCOMPARE(m_facility->state(), FacilityState::connected);
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QCOMPARE(m_seen, QList<VpnStatus>{VpnStatus::Connected});
+        QCOMPARE(m_facility->state(), FacilityState::Connected);
         QVERIFY(!m_facility->activeConnectionPath().isEmpty());
         QCOMPARE(m_service->server()->serverAddress, m_lab->value("SERVER_ADDR"));
 
         forget();
         await(m_service->disconnect(true));
-        QVERIFY(waitFor(VPNStatus::disconnected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(uuid); }, kSettleMs));
         QVERIFY(QTest::qWaitFor([&] { return !m_lab->serverSa(); }, kSettleMs));
         QVERIFY(QTest::qWaitFor([&] { return m_lab->virtualAddress().isEmpty(); }, kSettleMs));
@@ -219,18 +219,18 @@ private Q_SLOTS:
     void refusedAttemptsEndDisconnected_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QList<VPNStatus>>("seen");
+        QTest::addColumn<QList<VpnStatus>>("seen");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<int>("notPermitted");
-        QTest::newRow("wrong password") << "password" << QList<VPNStatus>{VPNStatus::connecting, VPNStatus::disconnected}
+        QTest::newRow("wrong password") << "password" << QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Disconnected}
                                         << "VpnService: error ❌" << 0;
-        QTest::newRow("no polkit rule") << "permission" << QList<VPNStatus>{}
+        QTest::newRow("no polkit rule") << "permission" << QList<VpnStatus>{}
                                         << "VpnService: connect error - permission denied" << 1;
     }
     void refusedAttemptsEndDisconnected()
     {
         QFETCH(QString, kind);
-        QFETCH(QList<VPNStatus>, seen);
+        QFETCH(QList<VpnStatus>, seen);
         QFETCH(QString, logged);
         QFETCH(int, notPermitted);
         ServerModel server = m_lab->server();
@@ -242,10 +242,10 @@ private Q_SLOTS:
         m_service->setServer(server);
         await(m_service->connect()); // returns: nothing waits on a prompt
         if (!seen.isEmpty())
-            QVERIFY(waitFor(VPNStatus::disconnected));
+            QVERIFY(waitFor(VpnStatus::Disconnected));
         QTest::qWait(200); // a report that should not come would arrive now
         QCOMPARE(m_seen, seen);
-        QCOMPARE(m_service->status(), VPNStatus::disconnected);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected);
         QCOMPARE(m_notPermitted, notPermitted);
         const bool found = std::any_of(m_lines.cbegin(), m_lines.cend(),
                                        [&](const QString &line) { return line.startsWith(logged); });
@@ -272,12 +272,12 @@ private Q_SLOTS:
         forget();
         m_service->setServer(m_lab->server());
         await(m_service->connect());
-        QVERIFY(waitFor(VPNStatus::connected));
+        QVERIFY(waitFor(VpnStatus::Connected));
         QVERIFY(m_lab->ping());
         forget();
         await(m_service->disconnect(true));
-        QVERIFY(waitFor(VPNStatus::disconnected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
     }
 };
 

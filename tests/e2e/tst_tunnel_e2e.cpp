@@ -1,5 +1,5 @@
-#include "plugins/strong_swan_vpn_facility.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "plugins/vici_vpn_facility.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
@@ -23,7 +23,7 @@ constexpr int kDpdDelaySeconds = 2;
 constexpr int kSettleMs = 30000;
 } // namespace
 
-// VpnService on StrongSwanVpnFacility against a real responder in a network namespace.
+// VpnService on ViciVpnFacility against a real responder in a network namespace.
 // The functions run in declaration order and build on each other's state.
 class TestTunnelE2e : public QObject
 {
@@ -34,11 +34,11 @@ private:
     FakeSecureStore m_secureStore;
     FakeAnalyticsBackend m_backend;
     std::unique_ptr<PreferencesService> m_preferences;
-    std::unique_ptr<MacOSAnalyticsService> m_analytics;
-    std::unique_ptr<StrongSwanVpnFacility> m_facility;
+    std::unique_ptr<BackendAnalyticsService> m_analytics;
+    std::unique_ptr<ViciVpnFacility> m_facility;
     std::unique_ptr<VpnService> m_service;
     QObject m_listener;
-    QList<VPNStatus> m_seen; // what a queued listener received
+    QList<VpnStatus> m_seen; // what a queued listener received
     QStringList m_lines;
     int m_observer = 0;
 
@@ -48,7 +48,7 @@ private:
         m_lines.clear();
     }
 
-    bool waitFor(VPNStatus status, int timeoutMs = kSettleMs)
+    bool waitFor(VpnStatus status, int timeoutMs = kSettleMs)
     {
         return QTest::qWaitFor([&] { return !m_seen.isEmpty() && m_seen.last() == status; }, timeoutMs);
     }
@@ -69,21 +69,21 @@ private Q_SLOTS:
         m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
-        m_analytics = std::make_unique<MacOSAnalyticsService>(m_backend);
-        m_facility = std::make_unique<StrongSwanVpnFacility>(
-            StrongSwanVpnFacility::Options{m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
+        m_analytics = std::make_unique<BackendAnalyticsService>(m_backend);
+        m_facility = std::make_unique<ViciVpnFacility>(
+            ViciVpnFacility::Options{m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
         m_service = std::make_unique<VpnService>(*m_preferences, *m_analytics, *m_facility);
         QObject::connect(m_service->onChange(), &VpnStatusBroadcast::changed, &m_listener,
-                         [this](VPNStatus status) { m_seen << status; }, Qt::QueuedConnection);
+                         [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
         QCoro::waitFor(m_service->init());
-        QCOMPARE(m_service->status(), VPNStatus::disconnected);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected);
     }
 
     void cleanupTestCase()
     {
-        if (m_service && m_service->status() != VPNStatus::disconnected) {
+        if (m_service && m_service->status() != VpnStatus::Disconnected) {
             QCoro::waitFor(m_service->disconnect(false));
-            waitFor(VPNStatus::disconnected);
+            waitFor(VpnStatus::Disconnected);
         }
         if (m_observer)
             LogConsole::instance().removeObserver(m_observer);
@@ -94,16 +94,16 @@ private Q_SLOTS:
         forget();
         m_service->setServer(m_lab->server(1));
         QCoro::waitFor(m_service->connect());
-        QVERIFY(waitFor(VPNStatus::connected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}));
         QCOMPARE(m_backend.events.last().name, QStringLiteral("connect_to_vpn"));
 
-        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto before = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(before);
         QCOMPARE(before->value("remote-host"), m_lab->value("SERVER1_ADDR").toUtf8());
         QVERIFY2(!before->list("local-vips").isEmpty(), "no virtual IP assigned");
         QVERIFY(m_lab->run(QStringLiteral("ping")));
-        const auto after = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto after = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(after);
         QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before), "no bytes through the CHILD_SA");
 
@@ -119,9 +119,9 @@ private Q_SLOTS:
     {
         forget();
         QCoro::waitFor(m_service->disconnect(true));
-        QVERIFY(waitFor(VPNStatus::disconnected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
-        QVERIFY(!m_lab->clientSa(StrongSwanVpnFacility::connectionName));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
+        QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
         QVERIFY(!m_lab->run(QStringLiteral("ping")));
     }
 
@@ -142,32 +142,32 @@ private Q_SLOTS:
         forget();
         m_service->setServer(server);
         QCoro::waitFor(m_service->connect());
-        QVERIFY(waitFor(VPNStatus::disconnected));
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::disconnected}));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Disconnected}));
         QVERIFY(m_lines.contains(QStringLiteral("VpnService: error ❌")));
         QVERIFY(!m_facility->lastFailure().isEmpty());
         qInfo("failure reported: %s", qPrintable(m_facility->lastFailure()));
-        QVERIFY(!m_lab->clientSa(StrongSwanVpnFacility::connectionName));
+        QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
     }
 
     void anUntrustedServerCertificateIsRejected()
     {
         // A second client that trusts only a CA which signed nothing in the lab.
-        StrongSwanVpnFacility facility(StrongSwanVpnFacility::Options{
+        ViciVpnFacility facility(ViciVpnFacility::Options{
             m_lab->clientVici(), m_lab->value("OTHER_CA_CERT"), 0, kDpdDelaySeconds});
         VpnService service(*m_preferences, *m_analytics, facility);
-        QList<VPNStatus> seen;
+        QList<VpnStatus> seen;
         QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &m_listener,
-                         [&](VPNStatus status) { seen << status; }, Qt::QueuedConnection);
+                         [&](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
         QCoro::waitFor(service.init());
         service.setServer(m_lab->server(1));
         m_lines.clear();
         QCoro::waitFor(service.connect());
-        QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == VPNStatus::disconnected; }, kSettleMs));
-        QCOMPARE(seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::disconnected}));
+        QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == VpnStatus::Disconnected; }, kSettleMs));
+        QCOMPARE(seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Disconnected}));
         QVERIFY(m_lines.contains(QStringLiteral("VpnService: error ❌")));
         qInfo("failure reported: %s", qPrintable(facility.lastFailure()));
-        QVERIFY(!m_lab->clientSa(StrongSwanVpnFacility::connectionName));
+        QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
     }
 
     void changeServerWhileConnectedReconnectsToTheOtherServer()
@@ -175,15 +175,15 @@ private Q_SLOTS:
         m_service->setServer(m_lab->server(1));
         forget();
         QCoro::waitFor(m_service->connect());
-        QVERIFY(waitFor(VPNStatus::connected));
+        QVERIFY(waitFor(VpnStatus::Connected));
         forget();
         bool reconnected = false;
         QCoro::waitFor(m_service->changeServer(m_lab->server(2), [&] { reconnected = true; }));
-        QVERIFY(waitFor(VPNStatus::connected));
+        QVERIFY(waitFor(VpnStatus::Connected));
         QVERIFY(reconnected);
-        QCOMPARE(m_seen, (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected, VPNStatus::connecting,
-                                           VPNStatus::connected}));
-        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected, VpnStatus::Connecting,
+                                           VpnStatus::Connected}));
+        const auto sa = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(sa);
         QCOMPARE(sa->value("remote-host"), m_lab->value("SERVER2_ADDR").toUtf8());
         QVERIFY(m_lab->run(QStringLiteral("ping")));
@@ -193,39 +193,39 @@ private Q_SLOTS:
     // Server 2 rekeys its CHILD_SA every 5 s and its IKE_SA every 9 s (new IKE unique id).
     void rekeysDoNotChangeTheStatus()
     {
-        QCOMPARE(m_service->status(), VPNStatus::connected);
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
         forget();
-        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto before = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(before);
         const QByteArray ikeId = before->value("uniqueid");
         QVERIFY(QTest::qWaitFor([&] {
-            const auto now = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+            const auto now = m_lab->clientSa(ViciVpnFacility::connectionName);
             return now && now->value("uniqueid") != ikeId;
         }, kSettleMs));
         QVERIFY(m_lab->run(QStringLiteral("ping")));
         QVERIFY(m_seen.isEmpty());
-        QCOMPARE(m_service->status(), VPNStatus::connected);
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
     }
 
     // A restart of the app while the tunnel stays up: a new service finds it connected.
     void aRestartFindsTheTunnelUp()
     {
-        StrongSwanVpnFacility facility(StrongSwanVpnFacility::Options{
+        ViciVpnFacility facility(ViciVpnFacility::Options{
             m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
         VpnService service(*m_preferences, *m_analytics, facility);
         QCoro::waitFor(service.init());
-        QCOMPARE(service.status(), VPNStatus::connected);
+        QCOMPARE(service.status(), VpnStatus::Connected);
         QCOMPARE(service.server()->serverAddress, m_lab->value("SERVER2_ADDR"));
     }
 
     void aKilledResponderIsNoticedByDeadPeerDetection()
     {
-        QCOMPARE(m_service->status(), VPNStatus::connected);
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
         forget();
         QVERIFY(m_lab->run(QStringLiteral("kill-responder")));
-        QVERIFY(waitFor(VPNStatus::disconnected, 60000));
-        QCOMPARE(m_seen.last(), VPNStatus::disconnected);
-        QVERIFY(!m_lab->clientSa(StrongSwanVpnFacility::connectionName));
+        QVERIFY(waitFor(VpnStatus::Disconnected, 60000));
+        QCOMPARE(m_seen.last(), VpnStatus::Disconnected);
+        QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
         QVERIFY(m_lab->run(QStringLiteral("start-responder")));
     }
 };

@@ -11,8 +11,8 @@
 // dead-peer detection, until a route is back; the tunnel then carries traffic again, so it stays
 // `connected` throughout. Only if the responder lost it meanwhile does the return of the link
 // end it.
-#include "plugins/strong_swan_vpn_facility.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "plugins/vici_vpn_facility.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
@@ -43,17 +43,17 @@ struct Instance
     FakeSecureStore secureStore;
     FakeAnalyticsBackend backend;
     PreferencesService preferences{store, secureStore};
-    MacOSAnalyticsService analytics{backend};
-    StrongSwanVpnFacility facility;
+    BackendAnalyticsService analytics{backend};
+    ViciVpnFacility facility;
     VpnService service{preferences, analytics, facility};
     QObject listener;
-    QList<VPNStatus> seen;
+    QList<VpnStatus> seen;
 
     explicit Instance(const TunnelLab &lab)
-        : facility(StrongSwanVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
+        : facility(ViciVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
     {
         QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
-                         [this](VPNStatus status) { seen << status; }, Qt::QueuedConnection);
+                         [this](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
     }
 
     bool start()
@@ -64,7 +64,7 @@ struct Instance
     }
 
     // The broadcast (queued) carried `status` last; callers clear `seen` before the change.
-    bool settlesAt(VPNStatus status, int timeoutMs = kSettleMs)
+    bool settlesAt(VpnStatus status, int timeoutMs = kSettleMs)
     {
         return QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == status && service.status() == status; },
                                timeoutMs);
@@ -83,16 +83,16 @@ private:
 
     bool tunnelCarriesTraffic() const
     {
-        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto before = m_lab->clientSa(ViciVpnFacility::connectionName);
         if (!before || !m_lab->run(QStringLiteral("ping")))
             return false;
-        const auto after = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto after = m_lab->clientSa(ViciVpnFacility::connectionName);
         return after && TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before);
     }
 
     int saCount() const
     {
-        return m_lab->clientSa(StrongSwanVpnFacility::connectionName) ? 1 : 0;
+        return m_lab->clientSa(ViciVpnFacility::connectionName) ? 1 : 0;
     }
 
 private Q_SLOTS:
@@ -122,10 +122,10 @@ private Q_SLOTS:
         {
             Instance sweeper(*m_lab);
             sweeper.start();
-            if (sweeper.service.status() != VPNStatus::disconnected) {
+            if (sweeper.service.status() != VpnStatus::Disconnected) {
                 sweeper.service.setServer(m_lab->server(1));
                 QCoro::waitFor(sweeper.service.disconnect(false));
-                sweeper.settlesAt(VPNStatus::disconnected);
+                sweeper.settlesAt(VpnStatus::Disconnected);
             }
         }
         // Requests to charon still in flight when an instance went end with their failure on
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(app.start());
         app.service.setServer(m_lab->server(1));
         QCoro::waitFor(app.service.connect());
-        QVERIFY(app.settlesAt(VPNStatus::connected));
+        QVERIFY(app.settlesAt(VpnStatus::Connected));
         QVERIFY(tunnelCarriesTraffic());
 
         app.seen.clear();
@@ -169,11 +169,11 @@ private Q_SLOTS:
         if (outcome != QStringLiteral("down")) {
             // Longer than dead-peer detection and the retransmits after it would take.
             QTest::qWait((kDpdDelaySeconds + 6) * 1000);
-            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QCOMPARE(app.service.status(), VpnStatus::Connected);
             QVERIFY2(saCount() == 1, "charon dropped the SA while the link was away");
         }
         if (outcome == QStringLiteral("down")) {
-            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the broken tunnel is still reported");
+            QVERIFY2(app.settlesAt(VpnStatus::Disconnected), "the broken tunnel is still reported");
         }
         for (const QString &command : repair)
             QVERIFY2(m_lab->run(command), qPrintable(command));
@@ -181,25 +181,25 @@ private Q_SLOTS:
             // The same SA carries traffic again once a route is back (MOBIKE resumes it).
             QVERIFY2(QTest::qWaitFor([&] { return tunnelCarriesTraffic(); }, kSettleMs), "the tunnel did not resume");
             QVERIFY(app.seen.isEmpty());
-            QCOMPARE(app.service.status(), VPNStatus::connected);
+            QCOMPARE(app.service.status(), VpnStatus::Connected);
             QCoro::waitFor(app.service.disconnect(true));
-            QVERIFY(app.settlesAt(VPNStatus::disconnected));
+            QVERIFY(app.settlesAt(VpnStatus::Disconnected));
             return;
         }
         if (outcome == QStringLiteral("down after repair"))
-            QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the tunnel the responder forgot is still reported");
-        QCOMPARE(app.seen, QList<VPNStatus>{VPNStatus::disconnected});
+            QVERIFY2(app.settlesAt(VpnStatus::Disconnected), "the tunnel the responder forgot is still reported");
+        QCOMPARE(app.seen, QList<VpnStatus>{VpnStatus::Disconnected});
         QCOMPARE(m_lines.contains(QStringLiteral("VpnService: error ❌")), charonWentAway);
         QCOMPARE(saCount(), 0);
 
         // The same service, without a restart of the application, connects again.
         app.seen.clear();
         QCoro::waitFor(app.service.connect());
-        QVERIFY(app.settlesAt(VPNStatus::connected));
-        QCOMPARE(app.seen, (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        QVERIFY(app.settlesAt(VpnStatus::Connected));
+        QCOMPARE(app.seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}));
         QVERIFY(tunnelCarriesTraffic());
         QCoro::waitFor(app.service.disconnect(true));
-        QVERIFY(app.settlesAt(VPNStatus::disconnected));
+        QVERIFY(app.settlesAt(VpnStatus::Disconnected));
         QCOMPARE(saCount(), 0);
     }
 
@@ -218,11 +218,11 @@ private Q_SLOTS:
         QVERIFY(other.start());
         other.service.setServer(m_lab->server(1));
         QCoro::waitFor(other.service.connect());
-        QVERIFY(other.settlesAt(VPNStatus::connected));
-        QVERIFY2(app.settlesAt(VPNStatus::connected), "the tunnel up in charon is not reported");
+        QVERIFY(other.settlesAt(VpnStatus::Connected));
+        QVERIFY2(app.settlesAt(VpnStatus::Connected), "the tunnel up in charon is not reported");
         QCoro::waitFor(other.service.disconnect(true));
-        QVERIFY(other.settlesAt(VPNStatus::disconnected));
-        QVERIFY2(app.settlesAt(VPNStatus::disconnected), "the tunnel taken down in charon is still reported");
+        QVERIFY(other.settlesAt(VpnStatus::Disconnected));
+        QVERIFY2(app.settlesAt(VpnStatus::Disconnected), "the tunnel taken down in charon is still reported");
     }
 
     void twoInstancesRacingForTheConnectionName_data()
@@ -251,12 +251,12 @@ private Q_SLOTS:
         QCoro::waitFor(firstConnecting);
         QCoro::waitFor(secondConnecting);
         const auto settled = [](const Instance &app) {
-            return app.service.status() == VPNStatus::connected || app.service.status() == VPNStatus::disconnected;
+            return app.service.status() == VpnStatus::Connected || app.service.status() == VpnStatus::Disconnected;
         };
         QVERIFY(QTest::qWaitFor([&] { return settled(first) && settled(second); }, kSettleMs));
         QTest::qWait(2 * kDpdDelaySeconds * 1000); // late events have arrived
-        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
-        const VPNStatus truth = sa ? VPNStatus::connected : VPNStatus::disconnected;
+        const auto sa = m_lab->clientSa(ViciVpnFacility::connectionName);
+        const VpnStatus truth = sa ? VpnStatus::Connected : VpnStatus::Disconnected;
         qInfo("after the race: %s", sa ? qPrintable(QStringLiteral("a tunnel to ") + QString::fromUtf8(sa->value("remote-host")))
                                        : "no tunnel");
         QCOMPARE(first.service.status(), truth);
@@ -267,8 +267,8 @@ private Q_SLOTS:
         first.seen.clear();
         second.seen.clear();
         QCoro::waitFor(first.service.disconnect(true));
-        QVERIFY(first.settlesAt(VPNStatus::disconnected));
-        QVERIFY2(second.settlesAt(VPNStatus::disconnected), "the other instance still reports the tunnel");
+        QVERIFY(first.settlesAt(VpnStatus::Disconnected));
+        QVERIFY2(second.settlesAt(VpnStatus::Disconnected), "the other instance still reports the tunnel");
         QCOMPARE(saCount(), 0);
     }
 
@@ -285,25 +285,25 @@ private Q_SLOTS:
 
         first.service.setServer(m_lab->server(1));
         QCoro::waitFor(first.service.connect());
-        QVERIFY(first.settlesAt(VPNStatus::connected));
-        QCOMPARE(m_lab->clientSa(StrongSwanVpnFacility::connectionName)->value("remote-host"), server1);
+        QVERIFY(first.settlesAt(VpnStatus::Connected));
+        QCOMPARE(m_lab->clientSa(ViciVpnFacility::connectionName)->value("remote-host"), server1);
         QCoro::waitFor(first.service.disconnect(true));
-        QVERIFY(first.settlesAt(VPNStatus::disconnected));
+        QVERIFY(first.settlesAt(VpnStatus::Disconnected));
 
         second.service.setServer(m_lab->server(2));
         QCoro::waitFor(second.service.connect());
-        QVERIFY(second.settlesAt(VPNStatus::connected));
-        QCOMPARE(m_lab->clientSa(StrongSwanVpnFacility::connectionName)->value("remote-host"), server2);
+        QVERIFY(second.settlesAt(VpnStatus::Connected));
+        QCOMPARE(m_lab->clientSa(ViciVpnFacility::connectionName)->value("remote-host"), server2);
         QCoro::waitFor(second.service.disconnect(true));
-        QVERIFY(second.settlesAt(VPNStatus::disconnected));
+        QVERIFY(second.settlesAt(VpnStatus::Disconnected));
 
         QCoro::waitFor(first.service.connect());
-        QVERIFY(first.settlesAt(VPNStatus::connected));
-        const auto sa = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        QVERIFY(first.settlesAt(VpnStatus::Connected));
+        const auto sa = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(sa);
         QCOMPARE(sa->value("remote-host"), server1);
         QCoro::waitFor(first.service.disconnect(true));
-        QVERIFY(first.settlesAt(VPNStatus::disconnected));
+        QVERIFY(first.settlesAt(VpnStatus::Disconnected));
     }
 };
 

@@ -1,11 +1,11 @@
 // The backend's replies as the client reads them: the body decoded as JSON, the envelope
 // unwrapped, the payload read as each record. Anything but the documented errors escapes and
 // stops the run.
-#include "models/auth_response_model.h"
-#include "models/ip_info_model.h"
-#include "models/server_model.h"
-#include "models/session_model.h"
-#include "models/user_model.h"
+#include "records/auth_response_model.h"
+#include "records/ip_info_model.h"
+#include "records/server_model.h"
+#include "records/session_model.h"
+#include "records/user_model.h"
 #include "services/network/api_response.h"
 #include "utils/errors.h"
 

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)call->arguments.toDiagnosticNotation();
     }
     const MethodReply reply = MethodCodec::decodeReply(bytes);
-    if (reply.kind == MethodReply::Kind::success) {
+    if (reply.kind == MethodReply::Kind::Success) {
         const MethodReply again = MethodCodec::decodeReply(MethodCodec::encodeReply(reply));
-        if (again.kind != MethodReply::Kind::success)
+        if (again.kind != MethodReply::Kind::Success)
             std::abort();
     }
     return 0;

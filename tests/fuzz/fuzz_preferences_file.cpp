@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)preferences.getUser();
     (void)preferences.getIsPrivacyNoticeAccepted();
-    (void)preferences.getVPNStartTime();
+    (void)preferences.getVpnStartTime();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "providers/provider_tree.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
-#include "services/macos_referral_service.h"
+#include "services/site_referral_service.h"
 #include "services/messenger_key.h"
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
@@ -138,7 +138,7 @@ struct ProviderWorld
         await(auth->init());
         registry.get<Router>().setSessionCheck([a = auth.get()] { return a->session().has_value(); });
         registry.registerSingleton<AnalyticsService>(std::move(analytics));
-        registry.registerSingleton<ReferralService>(std::make_unique<MacOSReferralService>(config->siteUrl));
+        registry.registerSingleton<ReferralService>(std::make_unique<SiteReferralService>(config->siteUrl));
         registry.registerSingleton<PreferencesService>(std::move(preferences));
         registry.registerSingleton<AuthService>(std::move(auth));
         registry.registerSingleton<VpnService>(std::make_unique<VpnService>(

@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         auto service = network();
         const HttpError error = failureOf(service->fetchCurrentUser());
-        QCOMPARE(error.kind(), HttpErrorKind::cancel);
+        QCOMPARE(error.kind(), HttpErrorKind::Cancel);
         QCOMPARE(error.text(), QStringLiteral("No active session"));
         QVERIFY(m_backend->server.requests().isEmpty());
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
         startSignedIn(60'000, -1);
         auto service = network();
         const HttpError error = failureOf(service->fetchCurrentUser());
-        QCOMPARE(error.kind(), HttpErrorKind::cancel);
+        QCOMPARE(error.kind(), HttpErrorKind::Cancel);
         QCOMPARE(error.text(), QStringLiteral("Session expired or refresh failed"));
         QVERIFY(!m_auth->session());
         verifyStoreMatchesMemory();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         m_backend->faults.insert(kRefreshPath, TestResponse::json(QJsonObject{{"status", 0}}, status));
         auto service = network();
         const HttpError error = failureOf(service->fetchCurrentUser());
-        QCOMPARE(error.kind(), HttpErrorKind::cancel);
+        QCOMPARE(error.kind(), HttpErrorKind::Cancel);
         QCOMPARE(error.text(), QStringLiteral("Session expired or refresh failed"));
         QVERIFY(!m_auth->session());
         verifyStoreMatchesMemory();
@@ -199,7 +199,7 @@ private Q_SLOTS:
         m_backend->faults.insert(kRefreshPath, TestResponse::dropConnection());
         auto service = network();
         const HttpError error = failureOf(service->fetchCurrentUser());
-        QCOMPARE(error.kind(), HttpErrorKind::connectionError);
+        QCOMPARE(error.kind(), HttpErrorKind::ConnectionError);
         QCOMPARE(error.text(), QStringLiteral("Failed to refresh token"));
         QVERIFY_THROWS_EXCEPTION(FailedToRefreshTokenException, std::rethrow_exception(error.underlying()));
         QCOMPARE(*m_auth->session(), before);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         m_analytics->failReports = true;
         auto service = network();
         const HttpError error = failureOf(service->fetchCurrentUser());
-        QCOMPARE(error.kind(), HttpErrorKind::unknown);
+        QCOMPARE(error.kind(), HttpErrorKind::Unknown);
         QCOMPARE(error.text(), QStringLiteral("crash reporter unavailable"));
         QVERIFY(m_auth->session());
     }
@@ -258,7 +258,7 @@ private Q_SLOTS:
         const QString path = logoutOn403 ? kCurrentUserPath : QStringLiteral("/backend/users/delete");
         m_backend->faults.insert(path, TestResponse::json(QJsonObject{{"status", 0}}, 403));
         const HttpError error = logoutOn403 ? failureOf(service->fetchCurrentUser()) : failureOf(service->deleteAccount());
-        QCOMPARE(error.kind(), HttpErrorKind::badResponse);
+        QCOMPARE(error.kind(), HttpErrorKind::BadResponse);
         QCOMPARE(error.statusCode(), 403);
         QCOMPARE(bool(m_auth->session()), !logoutOn403);
         verifyStoreMatchesMemory();

@@ -130,7 +130,7 @@ void TestDevBackendClient::emailSignInAndRotatingRefresh()
 {
     const veln::AuthResponseModel signedIn = signIn(QStringLiteral("eve@example.com"));
     QCOMPARE(signedIn.user.email, QStringLiteral("eve@example.com"));
-    QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::application));
+    QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::Application));
     QVERIFY(signedIn.session.isAccessTokenValid());
 
     const veln::SessionModel renewed = finish(m_api->refreshToken(signedIn.session.refreshToken));
@@ -139,7 +139,7 @@ void TestDevBackendClient::emailSignInAndRotatingRefresh()
         finish(m_api->refreshToken(signedIn.session.refreshToken));
         QFAIL("a retired refresh token was accepted");
     } catch (const veln::HttpError &error) {
-        QCOMPARE(error.kind(), veln::HttpErrorKind::badResponse);
+        QCOMPARE(error.kind(), veln::HttpErrorKind::BadResponse);
         QCOMPARE(error.statusCode(), 401);
     }
 }
@@ -216,7 +216,7 @@ void TestDevBackendClient::googleSignInThroughTheBrowserFlow()
 
     const veln::AuthResponseModel signedIn = finish(m_api->googleLogin(*account.idToken));
     QCOMPARE(signedIn.user.email, QStringLiteral("demo.google@example.com"));
-    QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::google));
+    QCOMPARE(signedIn.user.registeredBy, std::optional(veln::RegistrationSource::Google));
 }
 
 void TestDevBackendClient::googleDenialIsACancellation()

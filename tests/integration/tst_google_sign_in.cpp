@@ -91,9 +91,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tokenFault");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("tokenRequests");
-        QTest::newRow("user denies consent") << int(FakeAuthBackend::Consent::deny) << false << GoogleSignInError::kCancelled << 0;
-        QTest::newRow("redirect with a wrong state") << int(FakeAuthBackend::Consent::wrongState) << false << GoogleSignInError::kFailed << 0;
-        QTest::newRow("token exchange refused") << int(FakeAuthBackend::Consent::grant) << true << GoogleSignInError::kFailed << 1;
+        QTest::newRow("user denies consent") << int(FakeAuthBackend::Consent::Deny) << false << GoogleSignInError::kCancelled << 0;
+        QTest::newRow("redirect with a wrong state") << int(FakeAuthBackend::Consent::WrongState) << false << GoogleSignInError::kFailed << 0;
+        QTest::newRow("token exchange refused") << int(FakeAuthBackend::Consent::Grant) << true << GoogleSignInError::kFailed << 1;
     }
 
     void failures()
@@ -165,13 +165,13 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestCount("/backend/auth/login/google"), 1);
 
         // Cancelled: nothing returned, nothing logged, session unchanged.
-        m_backend->consent = FakeAuthBackend::Consent::deny;
+        m_backend->consent = FakeAuthBackend::Consent::Deny;
         const SessionModel before = *auth.session();
         QCOMPARE(runTask(auth.googleLogin()), std::optional<UserModel>());
         QCOMPARE(*auth.session(), before);
 
         // An account without an identity token.
-        m_backend->consent = FakeAuthBackend::Consent::grant;
+        m_backend->consent = FakeAuthBackend::Consent::Grant;
         m_backend->faults.insert("/oauth/token", TestResponse::json(QJsonObject{{"access_token", "x"}}));
         try {
             runTask(auth.googleLogin());

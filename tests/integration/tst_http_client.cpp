@@ -37,17 +37,17 @@ HttpRequest get(const QString &path, QVariantMap extra = {})
 class ProbeInterceptor : public Interceptor
 {
 public:
-    enum class Mode { pass, refuse, fail };
-    Mode mode = Mode::pass;
+    enum class Mode { Pass, Refuse, Fail };
+    Mode mode = Mode::Pass;
     QStringList *trace = nullptr;
     QString name;
 
     QCoro::Task<Decision> onRequest(HttpRequest request) override
     {
         *trace << name + QStringLiteral(".onRequest");
-        if (mode == Mode::refuse)
-            co_return HttpError(HttpErrorKind::cancel, QStringLiteral("refused by ") + name, request);
-        if (mode == Mode::fail)
+        if (mode == Mode::Refuse)
+            co_return HttpError(HttpErrorKind::Cancel, QStringLiteral("refused by ") + name, request);
+        if (mode == Mode::Fail)
             throw std::runtime_error("hook broke");
         request.setHeader("X-Probe", name.toUtf8());
         co_return request;
@@ -132,7 +132,7 @@ private Q_SLOTS:
         });
         HttpClient client(testClientOptions(backend.origin()));
         const HttpError error = failureOf(client, get("/x"));
-        QCOMPARE(error.kind(), HttpErrorKind::badResponse);
+        QCOMPARE(error.kind(), HttpErrorKind::BadResponse);
         QCOMPARE(error.statusCode(), status);
         QVERIFY(error.response());
         QCOMPARE(error.response()->data.toObject().value("errors").toArray().first().toString(), QStringLiteral("no"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         });
         HttpClient client(testClientOptions(backend.origin()));
         const HttpError error = failureOf(client, get("/x"));
-        QCOMPARE(error.kind(), HttpErrorKind::unknown);
+        QCOMPARE(error.kind(), HttpErrorKind::Unknown);
     }
 
     void refusedConnectionIsAConnectionError()
@@ -162,7 +162,7 @@ private Q_SLOTS:
         HttpClientOptions options;
         options.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/backend").arg(port));
         HttpClient client(options);
-        QCOMPARE(failureOf(client, get("/x")).kind(), HttpErrorKind::connectionError);
+        QCOMPARE(failureOf(client, get("/x")).kind(), HttpErrorKind::ConnectionError);
     }
 
     void untrustedCertificateIsRefused()
@@ -172,7 +172,7 @@ private Q_SLOTS:
         HttpClientOptions options = testClientOptions(backend.origin());
         options.extraCaCertificates.clear(); // only the system's CAs: the test CA is not among them
         HttpClient client(options);
-        QCOMPARE(failureOf(client, get("/x")).kind(), HttpErrorKind::connectionError);
+        QCOMPARE(failureOf(client, get("/x")).kind(), HttpErrorKind::ConnectionError);
         QCOMPARE(backend.requestCount("/backend/x"), 0);
     }
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         options.connectTimeout = std::chrono::milliseconds(200);
         HttpClient client(options);
         const HttpError error = failureOf(client, get("/x"));
-        QCOMPARE(error.kind(), HttpErrorKind::connectionTimeout);
+        QCOMPARE(error.kind(), HttpErrorKind::ConnectionTimeout);
     }
 
     void slowReplyAfterConnectingIsWaitedFor()
@@ -225,7 +225,7 @@ private Q_SLOTS:
             runTask(std::move(task), 10000);
             QFAIL("the request did not fail");
         } catch (const HttpError &error) {
-            QCOMPARE(error.kind(), HttpErrorKind::cancel);
+            QCOMPARE(error.kind(), HttpErrorKind::Cancel);
         }
         // The interceptors went with the client.
         QCOMPARE(trace, QStringList{"probe.onRequest"});
@@ -260,10 +260,10 @@ private Q_SLOTS:
         auto refusing = std::make_unique<ProbeInterceptor>();
         refusing->trace = &trace;
         refusing->name = QStringLiteral("gate");
-        refusing->mode = ProbeInterceptor::Mode::refuse;
+        refusing->mode = ProbeInterceptor::Mode::Refuse;
         client.addInterceptor(std::move(refusing));
         const HttpError error = failureOf(client, get("/x"));
-        QCOMPARE(error.kind(), HttpErrorKind::cancel);
+        QCOMPARE(error.kind(), HttpErrorKind::Cancel);
         QCOMPARE(error.text(), QStringLiteral("refused by gate"));
         QCOMPARE(trace, QStringList{"gate.onRequest"});
         QVERIFY(backend.requests().isEmpty());
@@ -277,10 +277,10 @@ private Q_SLOTS:
         auto broken = std::make_unique<ProbeInterceptor>();
         broken->trace = &trace;
         broken->name = QStringLiteral("broken");
-        broken->mode = ProbeInterceptor::Mode::fail;
+        broken->mode = ProbeInterceptor::Mode::Fail;
         client.addInterceptor(std::move(broken));
         const HttpError error = failureOf(client, get("/x"));
-        QCOMPARE(error.kind(), HttpErrorKind::unknown);
+        QCOMPARE(error.kind(), HttpErrorKind::Unknown);
         QCOMPARE(error.text(), QStringLiteral("hook broke"));
         QVERIFY(backend.requests().isEmpty());
     }

@@ -50,7 +50,7 @@ struct Start
     {
         prompt.start();
         clock.advance(UpdatePrompt::kDelay);
-        QTest::qWaitFor([this] { return checker.state() == UpdateChecker::State::ready; }, 20000);
+        QTest::qWaitFor([this] { return checker.state() == UpdateChecker::State::Ready; }, 20000);
     }
 
     FakeClock clock;
@@ -182,7 +182,7 @@ void TestHttpsVersionSource::unusableSourceShowsNothing()
     HttpsVersionSource source(origin.resolved(QUrl(kPath)), tls);
     FixedAppVersion version(QStringLiteral("1.0.0"));
     Start start(source, version);
-    QCOMPARE(start.checker.state(), UpdateChecker::State::ready);
+    QCOMPARE(start.checker.state(), UpdateChecker::State::Ready);
     QCOMPARE(start.prompt.shown(), shown);
     QCOMPARE(start.prompt.blocked(), shown);
     if (situation == QLatin1String("untrusted"))
@@ -216,7 +216,7 @@ void TestHttpsVersionSource::developmentBackendOffers()
 
     BuildAppVersion version; // what the host registers: this build's version
     Start start(source, version);
-    QCOMPARE(start.checker.state(), UpdateChecker::State::ready);
+    QCOMPARE(start.checker.state(), UpdateChecker::State::Ready);
     QCOMPARE(start.prompt.shown(), shown);
     QCOMPARE(start.prompt.blocked(), blocked);
     if (shown) {

@@ -9,7 +9,7 @@
 #include "engine/method_channel.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
-#include "services/macos_tray_service.h"
+#include "services/tray_service.h"
 
 #include <QCborMap>
 #include <QtTest>
@@ -31,7 +31,7 @@ private Q_SLOTS:
 
         // The native end of the tray channel: records each call and answers it once.
         BinaryMessenger messenger;
-        MethodChannel trayHost(MacOSTrayService::kChannelName, &messenger);
+        MethodChannel trayHost(TrayService::kChannelName, &messenger);
         QStringList trayStatuses;
         QStringList trayMethods;
         trayHost.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
@@ -40,7 +40,7 @@ private Q_SLOTS:
                 trayStatuses << call.arguments.toMap().value(QStringLiteral("status")).toString();
             result.success();
         });
-        MacOSTrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
+        TrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
         await(tray.init());
         QCOMPARE(trayMethods.first(), QStringLiteral("initialize"));
         QTRY_COMPARE(trayStatuses, QStringList{QStringLiteral("disconnected")});
@@ -65,8 +65,8 @@ private Q_SLOTS:
         await(vpn.connect());
         QTRY_COMPARE(world.vpnFacility.connectCalls.size(), 1);
         QCOMPARE(world.vpnFacility.connectCalls.first().serverAddress, vpn.server()->serverAddress);
-        world.vpnFacility.report(FacilityState::connected);
-        QTRY_COMPARE(vpn.status(), VPNStatus::connected);
+        world.vpnFacility.report(FacilityState::Connected);
+        QTRY_COMPARE(vpn.status(), VpnStatus::Connected);
         QTRY_COMPARE(trayStatuses.last(), QStringLiteral("connected"));
         QVERIFY(trayMethods.contains(QStringLiteral("setTooltip")));
 
@@ -75,11 +75,11 @@ private Q_SLOTS:
         QTRY_COMPARE(vpn.connectionTime(), 3s);
 
         // Signing out brings the tunnel down and the user back to sign-in.
-        world.vpnFacility.reportDuringDisconnect = {FacilityState::disconnecting, FacilityState::disconnected};
+        world.vpnFacility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         await(user.logout());
         QVERIFY(!user.isAuthorized());
         QTRY_VERIFY(world.vpnFacility.disconnectCalls >= 1);
-        QTRY_COMPARE(vpn.status(), VPNStatus::disconnected);
+        QTRY_COMPARE(vpn.status(), VpnStatus::Disconnected);
         QTRY_COMPARE(trayStatuses.last(), QStringLiteral("disconnected"));
         QTRY_COMPARE(world.router().location(), QStringLiteral("/login"));
         QVERIFY(!user.user());

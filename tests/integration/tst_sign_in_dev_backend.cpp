@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         const std::optional<UserModel> user = runTask(m_auth->googleLogin());
         QVERIFY(user);
-        QCOMPARE(user->registeredBy, std::optional(RegistrationSource::google));
+        QCOMPARE(user->registeredBy, std::optional(RegistrationSource::Google));
         QVERIFY(m_auth->session());
         remember();
 

@@ -10,7 +10,7 @@
 //
 // The tunnel: where root and namespaces allow, ctest runs this test inside the tunnel lab of
 // tests/e2e (run-e2e.sh --lab-optional): the backend's catalogue then holds the lab's servers, the
-// application drives the lab's client charon over VICI (StrongSwanVpnFacility), and Connect brings
+// application drives the lab's client charon over VICI (ViciVpnFacility), and Connect brings
 // up a real IKEv2 + EAP tunnel to the responder: a virtual IP is assigned and a ping goes through
 // it. Elsewhere the same road runs on the fake VPN facility, which the test answers for, and the
 // function tunnelThroughTheRealResponder is reported as skipped (never as passed).
@@ -22,7 +22,7 @@
 #include "dev_backend.h"
 #include "engine/engine.h"
 #include "i18n/translator.h"
-#include "plugins/strong_swan_vpn_facility.h"
+#include "plugins/vici_vpn_facility.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -124,7 +124,7 @@ struct RunningApp
         window->show();
         std::unique_ptr<VpnFacility> facility;
         if (lab) {
-            facility = std::make_unique<StrongSwanVpnFacility>(StrongSwanVpnFacility::Options{
+            facility = std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{
                 lab->clientVici(), lab->caCertificate(), 0, kDpdDelaySeconds});
         } else {
             auto fake = std::make_unique<FakeVpnFacility>();
@@ -294,14 +294,14 @@ void SignedInRoad::road()
     } else {
         // The fake facility answers as charon would, one step at a time.
         QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
-        app.vpn->report(FacilityState::connecting);
+        app.vpn->report(FacilityState::Connecting);
         QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
         QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
         // A tap while connecting does nothing.
         QVERIFY(app.click(QStringLiteral("connectionButton")));
         app.settle(200);
         QCOMPARE(app.vpn->connectCalls.size(), 1);
-        app.vpn->report(FacilityState::connected);
+        app.vpn->report(FacilityState::Connected);
     }
     QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
     QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
@@ -317,12 +317,12 @@ void SignedInRoad::road()
     // from the client's namespace to the responder's inside address goes through it.
     bool tunnelWasUp = false;
     if (m_lab) {
-        const auto before = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto before = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY2(before, "connected, but charon holds no SA");
         QCOMPARE(before->value("remote-host"), address.toUtf8());
         QVERIFY2(!before->list("local-vips").isEmpty(), "no virtual IP assigned");
         QVERIFY(m_lab->run(QStringLiteral("ping")));
-        const auto after = m_lab->clientSa(StrongSwanVpnFacility::connectionName);
+        const auto after = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(after);
         QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before), "no bytes through the CHILD_SA");
         tunnelWasUp = true;
@@ -345,14 +345,14 @@ void SignedInRoad::road()
     QVERIFY(app.click(QStringLiteral("connectionButton")));
     if (!m_lab) {
         QTRY_COMPARE(app.vpn->disconnectCalls, 1);
-        app.vpn->report(FacilityState::disconnected);
+        app.vpn->report(FacilityState::Disconnected);
     }
     QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("connectionButtonLabel")),
                               tableText(QStringLiteral("en"), QStringLiteral("connect")), kTunnelMs);
     QTRY_COMPARE(app.text(QStringLiteral("connectionTimer")), QStringLiteral("00:00:00"));
     QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("disconnected"));
     if (m_lab) {
-        QVERIFY2(!m_lab->clientSa(StrongSwanVpnFacility::connectionName), "disconnected, but charon still holds the SA");
+        QVERIFY2(!m_lab->clientSa(ViciVpnFacility::connectionName), "disconnected, but charon still holds the SA");
         QVERIFY(!m_lab->run(QStringLiteral("ping")));
         m_tunnelPartDone = tunnelWasUp;
     }

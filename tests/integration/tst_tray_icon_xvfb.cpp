@@ -62,7 +62,7 @@ int runChild(int argc, char *argv[])
     MethodChannel channel(TrayIconMethodChannelHandler::channelName, &messenger);
 
     const auto describe = [](const MethodReply &reply) {
-        return reply.kind == MethodReply::Kind::success ? QStringLiteral("success") : QStringLiteral("failure ") + reply.code;
+        return reply.kind == MethodReply::Kind::Success ? QStringLiteral("success") : QStringLiteral("failure ") + reply.code;
     };
     out << "initialize=" << describe(QCoro::waitFor(channel.call(QStringLiteral("initialize")))) << '\n';
     out << "setStatus=" << describe(QCoro::waitFor(channel.call(QStringLiteral("setStatus"),

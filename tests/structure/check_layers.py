@@ -4,7 +4,7 @@
 Floors, lowest first (a folder may include its own floor and those below it):
   utils                                   the ground floor: no project includes from above
   engine, platform                        the engine and the platform facilities' interfaces
-  models, config, router, i18n, resources records, configuration, routing, translation, the look
+  records, config, router, i18n, theme    records, configuration, routing, translation, the look
   services                                long-lived services
   providers, screens                      the state holders the screens bind to, and the screens'
                                           own rules (document filling, resend countdown, code entry)
@@ -17,7 +17,7 @@ import sys
 FLOORS = {
     'utils': 0,
     'engine': 1, 'platform': 1,
-    'models': 2, 'config': 2, 'router': 2, 'i18n': 2, 'resources': 2,
+    'records': 2, 'config': 2, 'router': 2, 'i18n': 2, 'theme': 2,
     'services': 3,
     'providers': 4, 'screens': 4,
     '': 5,

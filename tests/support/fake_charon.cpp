@@ -23,16 +23,16 @@ void FakeCharon::onReadyRead(Client *client)
     client->reader.feed(client->socket->readAll());
     while (client->reader.hasPacket()) {
         const ViciPacket packet = client->reader.take();
-        if (packet.type == ViciPacket::eventRegister && unknownEvents.contains(packet.name)) {
-            client->socket->write(ViciPacket{ViciPacket::eventUnknown, {}, {}}.encode());
+        if (packet.type == ViciPacket::EventRegister && unknownEvents.contains(packet.name)) {
+            client->socket->write(ViciPacket{ViciPacket::EventUnknown, {}, {}}.encode());
             continue;
         }
-        if (packet.type == ViciPacket::eventRegister || packet.type == ViciPacket::eventUnregister) {
-            if (packet.type == ViciPacket::eventRegister)
+        if (packet.type == ViciPacket::EventRegister || packet.type == ViciPacket::EventUnregister) {
+            if (packet.type == ViciPacket::EventRegister)
                 client->events.insert(packet.name);
             else
                 client->events.remove(packet.name);
-            client->socket->write(ViciPacket{ViciPacket::eventConfirm, {}, {}}.encode());
+            client->socket->write(ViciPacket{ViciPacket::EventConfirm, {}, {}}.encode());
             continue;
         }
         commands << packet;
@@ -48,7 +48,7 @@ void FakeCharon::emitEvent(const QByteArray &name, const ViciMessage &message)
 {
     for (const auto &client : m_clients) {
         if (client->events.contains(name))
-            client->socket->write(ViciPacket{ViciPacket::event, name, message}.encode());
+            client->socket->write(ViciPacket{ViciPacket::Event, name, message}.encode());
     }
 }
 
@@ -66,7 +66,7 @@ void FakeCharon::closeAll()
 
 QByteArray FakeCharon::answer(const ViciMessage &message)
 {
-    return ViciPacket{ViciPacket::commandResponse, {}, message}.encode();
+    return ViciPacket{ViciPacket::CommandResponse, {}, message}.encode();
 }
 
 } // namespace veln::test

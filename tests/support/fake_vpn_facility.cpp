@@ -19,13 +19,13 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 {
     connectCalls.append(config);
     if (failConnect)
-        throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
-                                                                  : VpnFacilityError::Kind::other);
+        throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::PermissionDenied
+                                                                  : VpnFacilityError::Kind::Other);
     if (followThrough) {
-        report(FacilityState::connecting);
+        report(FacilityState::Connecting);
         QTimer::singleShot(std::chrono::milliseconds(600), this, [this] {
-            if (current == FacilityState::connecting)
-                report(FacilityState::connected);
+            if (current == FacilityState::Connecting)
+                report(FacilityState::Connected);
         });
     }
     co_return;
@@ -35,20 +35,20 @@ QCoro::Task<void> FakeVpnFacility::disconnect()
 {
     ++disconnectCalls;
     if (reportDuringDisconnect.isEmpty()) {
-        if (current == FacilityState::connecting || current == FacilityState::connected) {
-            report(FacilityState::disconnecting);
+        if (current == FacilityState::Connecting || current == FacilityState::Connected) {
+            report(FacilityState::Disconnecting);
             auto answered = QCoro::sleepFor(std::chrono::milliseconds(1));
             co_await std::move(answered);
             if (followThrough)
-                report(FacilityState::disconnected);
+                report(FacilityState::Disconnected);
         }
     } else {
         for (FacilityState state : reportDuringDisconnect)
             report(state);
     }
     if (failDisconnect)
-        throw VpnFacilityError(*failDisconnect, refuseAsNotPermitted ? VpnFacilityError::Kind::permissionDenied
-                                                                     : VpnFacilityError::Kind::other);
+        throw VpnFacilityError(*failDisconnect, refuseAsNotPermitted ? VpnFacilityError::Kind::PermissionDenied
+                                                                     : VpnFacilityError::Kind::Other);
 }
 
 QCoro::Task<FacilityState> FakeVpnFacility::currentState()

@@ -32,7 +32,7 @@ public:
     std::optional<QString> failCurrentState;
     // Makes failConnect and failDisconnect refusals by the system (permission denied).
     bool refuseAsNotPermitted = false;
-    FacilityState current = FacilityState::disconnected;
+    FacilityState current = FacilityState::Disconnected;
     // States reported from inside disconnect(), before it completes (a facility that is quick).
     // Left empty, disconnect() behaves as the real facilities do: from connecting or connected
     // it reports disconnecting and then waits (for the daemon's answer) a turn of the event

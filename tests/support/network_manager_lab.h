@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/server_model.h"
+#include "records/server_model.h"
 #include "plugins/vici/vici_message.h"
 
 #include <QHash>

@@ -1,5 +1,5 @@
 // Runs the QML test cases of the UI kit with the application's Controls style and fonts.
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 #include "router/router.h"
 #include "utils/service_registry.h"
 

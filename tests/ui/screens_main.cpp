@@ -3,7 +3,7 @@
 // tests/integration/provider_test_fixture.h), attached to the test's QML engine. The tests reach
 // the world through the singleton TestWorld of module VelnTest.
 #include "../integration/provider_test_fixture.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 #include "i18n/translator.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@
 
 #include "config/image_cache_factory.h"
 #include "providers/user_provider.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QObject>
 #include <QQmlEngine>

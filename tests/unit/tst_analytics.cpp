@@ -3,7 +3,7 @@
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/measurement_protocol_rules.h"
 #include "services/analytics/event.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/log_capture.h"
@@ -118,16 +118,16 @@ private Q_SLOTS:
     void serviceLogsThenHandsOver()
     {
         test::FakeAnalyticsBackend backend;
-        MacOSAnalyticsService service(backend);
+        BackendAnalyticsService service(backend);
         test::LogCapture logs;
         await(service.init());
         await(service.logEvent(ConnectToVpnEvent(germany())));
         const std::exception_ptr failure = std::make_exception_ptr(VelnError(QStringLiteral("HttpError: timeout")));
         await(service.logError(QStringLiteral("Failed to refresh session"), failure, stackTraceOf(failure)));
         QCOMPARE(logs.lines(),
-                 (QStringList{QStringLiteral("MacOSAnalyticsService: Logging event: connect_to_vpn: {id: 12, server_country: "
+                 (QStringList{QStringLiteral("BackendAnalyticsService: Logging event: connect_to_vpn: {id: 12, server_country: "
                                              "Germany, server_name: Frankfurt, server_address: de.vpn.example}"),
-                              QStringLiteral("MacOSAnalyticsService: Logging error: Failed to refresh session, HttpError: timeout")}));
+                              QStringLiteral("BackendAnalyticsService: Logging error: Failed to refresh session, HttpError: timeout")}));
         QCOMPARE(backend.events.size(), 2);
         QCOMPARE(backend.events[1].name, QStringLiteral("app_error"));
         QCOMPARE(backend.events[1].parameters,
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         test::FakeAnalyticsBackend backend;
         backend.failEvents = true;
-        MacOSAnalyticsService service(backend);
+        BackendAnalyticsService service(backend);
         QVERIFY_THROWS_EXCEPTION(VelnError, await(service.logEvent(ShareInviteLinkPressedEvent())));
     }
 

@@ -1,10 +1,10 @@
 // The backend envelope, the records of single calls and the client's body decoding.
-#include "models/auth_response_model.h"
-#include "models/code_verification_request.h"
-#include "models/email_request.h"
-#include "models/ip_info_model.h"
-#include "models/session_model.h"
-#include "models/token_request.h"
+#include "records/auth_response_model.h"
+#include "records/code_verification_request.h"
+#include "records/email_request.h"
+#include "records/ip_info_model.h"
+#include "records/session_model.h"
+#include "records/token_request.h"
 #include "services/network/api_response.h"
 #include "services/network/http_client.h"
 #include "services/network/http_request.h"
@@ -24,7 +24,7 @@ QJsonObject object(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
-enum class Outcome { ok, formatError, typeError };
+enum class Outcome { Ok, FormatError, TypeError };
 
 } // namespace
 
@@ -43,22 +43,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("status alone") << QByteArray(R"({"status":1})") << Outcome::ok << true << QStringList() << QString();
-        QTest::newRow("failure with message") << QByteArray(R"({"status":0,"errors":["Wrong code","Try again"]})") << Outcome::ok
+        QTest::newRow("status alone") << QByteArray(R"({"status":1})") << Outcome::Ok << true << QStringList() << QString();
+        QTest::newRow("failure with message") << QByteArray(R"({"status":0,"errors":["Wrong code","Try again"]})") << Outcome::Ok
                                               << false << QStringList{"Wrong code", "Try again"} << QString();
-        QTest::newRow("errors null") << QByteArray(R"({"status":0,"errors":null})") << Outcome::ok << false << QStringList()
+        QTest::newRow("errors null") << QByteArray(R"({"status":0,"errors":null})") << Outcome::Ok << false << QStringList()
                                      << QString();
-        QTest::newRow("status as text") << QByteArray(R"({"status":"1"})") << Outcome::formatError << false << QStringList()
+        QTest::newRow("status as text") << QByteArray(R"({"status":"1"})") << Outcome::FormatError << false << QStringList()
                                         << QStringLiteral("Incorrect \"status\": 1");
-        QTest::newRow("status 2") << QByteArray(R"({"status":2})") << Outcome::formatError << false << QStringList()
+        QTest::newRow("status 2") << QByteArray(R"({"status":2})") << Outcome::FormatError << false << QStringList()
                                   << QStringLiteral("Incorrect \"status\": 2");
-        QTest::newRow("status 1.0 is not an integer") << QByteArray(R"({"status":1.5})") << Outcome::formatError << false
+        QTest::newRow("status 1.0 is not an integer") << QByteArray(R"({"status":1.5})") << Outcome::FormatError << false
                                                       << QStringList() << QStringLiteral("Incorrect \"status\": 1.5");
-        QTest::newRow("status missing") << QByteArray(R"({"response":{}})") << Outcome::formatError << false << QStringList()
+        QTest::newRow("status missing") << QByteArray(R"({"response":{}})") << Outcome::FormatError << false << QStringList()
                                         << QStringLiteral("Incorrect \"status\": null");
-        QTest::newRow("errors holds a number") << QByteArray(R"({"status":0,"errors":["a",3]})") << Outcome::typeError << false
+        QTest::newRow("errors holds a number") << QByteArray(R"({"status":0,"errors":["a",3]})") << Outcome::TypeError << false
                                                << QStringList() << QString();
-        QTest::newRow("errors not a list") << QByteArray(R"({"status":0,"errors":"a"})") << Outcome::typeError << false
+        QTest::newRow("errors not a list") << QByteArray(R"({"status":0,"errors":"a"})") << Outcome::TypeError << false
                                            << QStringList() << QString();
     }
 
@@ -68,14 +68,14 @@ private Q_SLOTS:
         QFETCH(Outcome, outcome);
         try {
             const ApiResponse response = ApiResponse::fromJson(object(json));
-            QCOMPARE(outcome, Outcome::ok);
+            QCOMPARE(outcome, Outcome::Ok);
             QTEST(response.success, "success");
             QTEST(response.errors, "errors");
         } catch (const FormatError &error) {
-            QCOMPARE(outcome, Outcome::formatError);
+            QCOMPARE(outcome, Outcome::FormatError);
             QTEST(error.message(), "message");
         } catch (const TypeError &) {
-            QCOMPARE(outcome, Outcome::typeError);
+            QCOMPARE(outcome, Outcome::TypeError);
         }
     }
 

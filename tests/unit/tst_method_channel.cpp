@@ -39,7 +39,7 @@ private Q_SLOTS:
         QCOMPARE(call->method, QStringLiteral("m"));
         QCOMPARE(call->arguments, value);
         const MethodReply reply = MethodCodec::decodeReply(MethodCodec::encodeReply(MethodReply::success(value)));
-        QCOMPARE(reply.kind, MethodReply::Kind::success);
+        QCOMPARE(reply.kind, MethodReply::Kind::Success);
         QCOMPARE(reply.value, value);
     }
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QTRY_VERIFY(answered);
         QVERIFY(!handlerRan);
         const MethodReply reply = MethodCodec::decodeReply(answer);
-        QCOMPARE(reply.kind, MethodReply::Kind::error);
+        QCOMPARE(reply.kind, MethodReply::Kind::Error);
         QCOMPARE(reply.code, QStringLiteral("CODEC_ERROR"));
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         const MethodReply reply = MethodCodec::decodeReply(bytes);
-        QCOMPARE(reply.kind, MethodReply::Kind::error);
+        QCOMPARE(reply.kind, MethodReply::Kind::Error);
         QCOMPARE(reply.code, QStringLiteral("CODEC_ERROR"));
     }
 
@@ -115,16 +115,16 @@ private Q_SLOTS:
         MethodChannel client(QStringLiteral("test/channel"), &messenger);
 
         const MethodReply ok = await(client.call(QStringLiteral("ok"), QCborMap{{QStringLiteral("x"), 3}}));
-        QCOMPARE(ok.kind, MethodReply::Kind::success);
+        QCOMPARE(ok.kind, MethodReply::Kind::Success);
         QCOMPARE(ok.value.toInteger(), 3);
 
         const MethodReply bad = await(client.call(QStringLiteral("bad")));
-        QCOMPARE(bad.kind, MethodReply::Kind::error);
+        QCOMPARE(bad.kind, MethodReply::Kind::Error);
         QCOMPARE(bad.code, QStringLiteral("INVALID_ARGUMENT"));
         QCOMPARE(bad.message, QStringLiteral("Missing x"));
         QCOMPARE(bad.details.toInteger(), 7);
 
-        QCOMPARE(await(client.call(QStringLiteral("other"))).kind, MethodReply::Kind::notImplemented);
+        QCOMPARE(await(client.call(QStringLiteral("other"))).kind, MethodReply::Kind::NotImplemented);
         QVERIFY_THROWS_EXCEPTION(PlatformException, await(client.invokeMethod(QStringLiteral("bad"))));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException, await(client.invokeMethod(QStringLiteral("other"))));
     }
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         BinaryMessenger messenger;
         MethodChannel client(QStringLiteral("nobody/listens"), &messenger);
-        QCOMPARE(await(client.call(QStringLiteral("anything"))).kind, MethodReply::Kind::notImplemented);
+        QCOMPARE(await(client.call(QStringLiteral("anything"))).kind, MethodReply::Kind::NotImplemented);
     }
 
     // A call nobody will ever answer ends "not implemented" instead of waiting for ever: the
@@ -155,7 +155,7 @@ private Q_SLOTS:
         if (messengerGoes)
             messenger.reset();
         QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 2000));
-        QCOMPARE(await(std::move(task)).kind, MethodReply::Kind::notImplemented);
+        QCOMPARE(await(std::move(task)).kind, MethodReply::Kind::NotImplemented);
     }
 
     void handlerRunsLaterAndMayReplyLater()

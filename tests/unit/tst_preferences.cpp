@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(preferences.loadServers().isEmpty());
         QVERIFY(!preferences.getIsPrivacyNoticeAccepted());
         QVERIFY(!preferences.getIsWarningShowed());
-        QVERIFY(!preferences.getVPNStartTime());
+        QVERIFY(!preferences.getVpnStartTime());
         preferences.setPrivacyNoticeAccepted();
         preferences.setWarningShowed();
         preferences.setPushRequested();
@@ -332,7 +332,7 @@ private Q_SLOTS:
         user.id = 42;
         user.email = QStringLiteral("ada@example.com");
         user.firstName = QStringLiteral("Ada");
-        user.registeredBy = RegistrationSource::google;
+        user.registeredBy = RegistrationSource::Google;
         preferences.setUser(user);
         QCOMPARE(preferences.getUser(), user);
     }
@@ -356,15 +356,15 @@ private Q_SLOTS:
             JsonFileKeyValueStore store(path());
             PreferencesService preferences(store, keychain);
             await(preferences.init());
-            preferences.setVPNStartTime(std::chrono::system_clock::time_point(std::chrono::microseconds(microseconds)));
-            QCOMPARE(preferences.getVPNStartTime(), stored);
+            preferences.setVpnStartTime(std::chrono::system_clock::time_point(std::chrono::microseconds(microseconds)));
+            QCOMPARE(preferences.getVpnStartTime(), stored);
         }
         JsonFileKeyValueStore store(path());
         PreferencesService preferences(store, keychain);
         await(preferences.init());
-        QCOMPARE(preferences.getVPNStartTime(), stored);
-        preferences.resetVPNStartTime();
-        QVERIFY(!preferences.getVPNStartTime());
+        QCOMPARE(preferences.getVpnStartTime(), stored);
+        preferences.resetVpnStartTime();
+        QVERIFY(!preferences.getVpnStartTime());
     }
 };
 

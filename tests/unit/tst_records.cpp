@@ -1,5 +1,5 @@
-#include "models/server_model.h"
-#include "models/user_model.h"
+#include "records/server_model.h"
+#include "records/user_model.h"
 #include "utils/errors.h"
 #include "utils/ordered_json.h"
 

@@ -1,4 +1,4 @@
-#include "services/macos_referral_service.h"
+#include "services/site_referral_service.h"
 #include "services/push_notifications/macos_push_notifications_service.h"
 #include "support/await.h"
 #include "support/log_capture.h"
@@ -32,7 +32,7 @@ void ReferralAndPushServicesTest::inviteLink()
     QFETCH(QUrl, site);
     QFETCH(QString, userId);
     QFETCH(QString, link);
-    MacOSReferralService service(site);
+    SiteReferralService service(site);
     ReferralService &referral = service;
     QCOMPARE(test::await(referral.generateInviteLink(userId)), link);
 }

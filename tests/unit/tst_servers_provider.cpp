@@ -54,7 +54,7 @@ struct Rig
         QObject::connect(provider.get(), &ServersProvider::changed, provider.get(),
                          [this] { states << provider->loadingState(); });
         // As the provider tree does right after construction.
-        runTask(provider->_loadFromCacheFirst());
+        runTask(provider->loadFromCacheFirst());
     }
 
     int fetches() const { return net.backend.requestCount(SignedInBackend::kServersPath); }
@@ -69,13 +69,13 @@ class TestServersProvider : public QObject
 private Q_SLOTS:
     void textForm()
     {
-        QCOMPARE(ServersProvider::textOf(State::refreshing), QStringLiteral("ServersLoadingState.refreshing"));
+        QCOMPARE(ServersProvider::textOf(State::Refreshing), QStringLiteral("ServersLoadingState.refreshing"));
     }
 
     void cachedListIsShownBeforeAnyRequest()
     {
         Rig rig(servers(1, 5));
-        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->loadingState(), State::Loaded);
         QCOMPARE(rig.provider->servers(), servers(1, 5));
         QVERIFY(rig.provider->hasLoaded());
         QCOMPARE(rig.fetches(), 0);
@@ -84,10 +84,10 @@ private Q_SLOTS:
     void firstLoadWithoutCacheFillsTheCache()
     {
         Rig rig;
-        QCOMPARE(rig.provider->loadingState(), State::initial);
+        QCOMPARE(rig.provider->loadingState(), State::Initial);
         rig.net.setServers(servers(1, 3));
         runTask(rig.provider->loadServers());
-        QCOMPARE(rig.states, (QList<State>{State::loading, State::loaded}));
+        QCOMPARE(rig.states, (QList<State>{State::Loading, State::Loaded}));
         QCOMPARE(rig.provider->servers(), servers(1, 3));
         QCOMPARE(rig.preferences.loadServers(), servers(1, 3));
     }
@@ -104,13 +104,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("log");
 
         const QString failure = QStringLiteral("ServersProvider: Failed to load servers: ");
-        QTest::newRow("empty, backend answers") << 0 << false << 2 << QList<State>{State::loading, State::loaded} << 2 << 2 << QStringList{};
-        QTest::newRow("empty, backend empty") << 0 << false << 0 << QList<State>{State::loading, State::error} << 0 << 0 << QStringList{};
-        QTest::newRow("empty, backend fails") << 0 << false << -1 << QList<State>{State::loading, State::error} << 0 << 0 << QStringList{failure};
-        QTest::newRow("cached, refresh answers") << 5 << true << 2 << QList<State>{State::refreshing, State::loaded} << 2 << 2 << QStringList{};
-        QTest::newRow("cached, refresh empty") << 5 << true << 0 << QList<State>{State::refreshing, State::error} << 5 << 5 << QStringList{};
-        QTest::newRow("cached, refresh fails") << 5 << true << -1 << QList<State>{State::refreshing, State::error} << 5 << 5 << QStringList{failure};
-        QTest::newRow("cached, unforced answers") << 5 << false << 2 << QList<State>{State::refreshing, State::loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("empty, backend answers") << 0 << false << 2 << QList<State>{State::Loading, State::Loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("empty, backend empty") << 0 << false << 0 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{};
+        QTest::newRow("empty, backend fails") << 0 << false << -1 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{failure};
+        QTest::newRow("cached, refresh answers") << 5 << true << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("cached, refresh empty") << 5 << true << 0 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{};
+        QTest::newRow("cached, refresh fails") << 5 << true << -1 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{failure};
+        QTest::newRow("cached, unforced answers") << 5 << false << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
     }
 
     void loadOutcomes()
@@ -146,12 +146,12 @@ private Q_SLOTS:
         Rig rig(servers(1, 3));
         rig.net.backend.faults.insert(SignedInBackend::kServersPath, TestResponse::dropConnection());
         runTask(rig.provider->loadServers(true));
-        QCOMPARE(rig.provider->loadingState(), State::error);
+        QCOMPARE(rig.provider->loadingState(), State::Error);
         QCOMPARE(rig.provider->servers(), servers(1, 3));
         rig.net.backend.faults.clear();
         rig.net.setServers(servers(20, 4));
         runTask(rig.provider->loadServers(true));
-        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->loadingState(), State::Loaded);
         QCOMPARE(rig.provider->servers(), servers(20, 4));
     }
 
@@ -161,14 +161,14 @@ private Q_SLOTS:
         rig.net.setServers(servers(1, 2));
         rig.net.backend.delaysMs.insert(SignedInBackend::kServersPath, 300);
         auto first = rig.provider->loadServers();
-        QCOMPARE(rig.provider->loadingState(), State::loading);
+        QCOMPARE(rig.provider->loadingState(), State::Loading);
         runTask(rig.provider->loadServers()); // returns at once
-        QCOMPARE(rig.provider->loadingState(), State::loading);
+        QCOMPARE(rig.provider->loadingState(), State::Loading);
         auto forced = rig.provider->loadServers(true);
         runTask(std::move(first));
         runTask(std::move(forced));
         QCOMPARE(rig.fetches(), 2);
-        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->loadingState(), State::Loaded);
     }
 
     void refreshingDoesNotBlockASecondLoad()
@@ -177,7 +177,7 @@ private Q_SLOTS:
         rig.net.setServers(servers(5, 2));
         rig.net.backend.delaysMs.insert(SignedInBackend::kServersPath, 300);
         auto first = rig.provider->loadServers();
-        QCOMPARE(rig.provider->loadingState(), State::refreshing);
+        QCOMPARE(rig.provider->loadingState(), State::Refreshing);
         auto second = rig.provider->loadServers();
         runTask(std::move(first));
         runTask(std::move(second));
@@ -188,13 +188,13 @@ private Q_SLOTS:
     {
         LogCapture logs;
         Rig rig({}, QStringLiteral("not a json array"));
-        QCOMPARE(rig.provider->loadingState(), State::initial);
+        QCOMPARE(rig.provider->loadingState(), State::Initial);
         QCOMPARE(logs.lines().size(), 1);
         QVERIFY2(logs.lines().first().startsWith(QStringLiteral("ServersProvider: Failed to load servers from cache: ")),
                  qPrintable(logs.lines().first()));
         rig.net.setServers(servers(1, 2));
         runTask(rig.provider->loadServers());
-        QCOMPARE(rig.provider->loadingState(), State::loaded);
+        QCOMPARE(rig.provider->loadingState(), State::Loaded);
         QCOMPARE(rig.preferences.loadServers(), servers(1, 2));
     }
 

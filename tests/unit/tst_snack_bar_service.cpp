@@ -1,9 +1,9 @@
 // Notices: dropped without a messenger, shown one after another in the order asked for.
-#include "resources/app_colors.h"
+#include "theme/app_colors.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/snack_bar_service.h"
-#include "resources/snack_bar_type.h"
+#include "theme/snack_bar_type.h"
 #include "utils/service_registry.h"
 
 #include <QQmlComponent>
@@ -28,22 +28,22 @@ private Q_SLOTS:
 
 void SnackBarServiceTest::errorType()
 {
-    QCOMPARE(SnackBarType::textForm(SnackBarType::error), QStringLiteral("SnackBarType.error"));
-    QCOMPARE(SnackBarType::color(SnackBarType::error).alpha(), 255);
-    QCOMPARE(SnackBarType::color(SnackBarType::error), QColor::fromRgba(AppColors::kAlert));
-    QVERIFY(QFile::exists(QLatin1Char(':') + SnackBarType::icon(SnackBarType::error).path()));
+    QCOMPARE(SnackBarType::textForm(SnackBarType::Error), QStringLiteral("SnackBarType.error"));
+    QCOMPARE(SnackBarType::color(SnackBarType::Error).alpha(), 255);
+    QCOMPARE(SnackBarType::color(SnackBarType::Error), QColor::fromRgba(AppColors::kAlert));
+    QVERIFY(QFile::exists(QLatin1Char(':') + SnackBarType::icon(SnackBarType::Error).path()));
 }
 
 void SnackBarServiceTest::droppedWithoutMessenger()
 {
     MessengerKey key;
     SnackBarService service(key);
-    service.show(QStringLiteral("nobody listens"), SnackBarType::error);
+    service.show(QStringLiteral("nobody listens"), SnackBarType::Error);
 
     // A messenger mounted later does not receive what was dropped.
     NoticeMessenger messenger;
     key.attach(&messenger);
-    QCOMPARE(messenger.state(), NoticeMessenger::State::idle);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::Idle);
     QCOMPARE(messenger.queued(), 0);
 }
 
@@ -54,27 +54,27 @@ void SnackBarServiceTest::noticesQueueInOrder()
     key.attach(&messenger);
     SnackBarService service(key);
 
-    service.show(QStringLiteral("first"), SnackBarType::error);
-    service.show(QStringLiteral("second"), SnackBarType::error);
+    service.show(QStringLiteral("first"), SnackBarType::Error);
+    service.show(QStringLiteral("second"), SnackBarType::Error);
 
-    QCOMPARE(messenger.state(), NoticeMessenger::State::showing);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::Showing);
     QCOMPARE(messenger.text(), QStringLiteral("first"));
-    QCOMPARE(messenger.color(), SnackBarType::color(SnackBarType::error));
-    QCOMPARE(messenger.icon(), SnackBarType::icon(SnackBarType::error));
+    QCOMPARE(messenger.color(), SnackBarType::color(SnackBarType::Error));
+    QCOMPARE(messenger.icon(), SnackBarType::icon(SnackBarType::Error));
     QCOMPARE(messenger.queued(), 1);
 
     messenger.expire();
-    QCOMPARE(messenger.state(), NoticeMessenger::State::closing);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::Closing);
     QCOMPARE(messenger.text(), QStringLiteral("first")); // still fading out
 
     messenger.finishClosing();
-    QCOMPARE(messenger.state(), NoticeMessenger::State::showing);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::Showing);
     QCOMPARE(messenger.text(), QStringLiteral("second"));
     QCOMPARE(messenger.queued(), 0);
 
     messenger.expire();
     messenger.finishClosing();
-    QCOMPARE(messenger.state(), NoticeMessenger::State::idle);
+    QCOMPARE(messenger.state(), NoticeMessenger::State::Idle);
 }
 
 void SnackBarServiceTest::timersMoveTheQueue()
@@ -85,7 +85,7 @@ void SnackBarServiceTest::timersMoveTheQueue()
     QSignalSpy states(&messenger, &NoticeMessenger::stateChanged);
     messenger.show(Notice{QStringLiteral("a"), Qt::red, {}});
     messenger.show(Notice{QStringLiteral("b"), Qt::red, {}});
-    QTRY_COMPARE(messenger.state(), NoticeMessenger::State::idle);
+    QTRY_COMPARE(messenger.state(), NoticeMessenger::State::Idle);
     // showing a, closing a, idle, showing b, closing b, idle
     QCOMPARE(states.size(), 6);
     QCOMPARE(messenger.text(), QStringLiteral("b"));

@@ -208,7 +208,7 @@ void TranslatorTest::changeLanguage()
 
     runSync(translator.changeLanguage(QLocale(QStringLiteral("de_DE"))));
 
-    QCOMPARE(translator.currentLanguage(), Language::german);
+    QCOMPARE(translator.currentLanguage(), Language::German);
     QCOMPARE(translator.translate(QStringLiteral("hello")), QStringLiteral("Hallo"));
     QCOMPARE(store.stringValue(Translator::kLocaleKey), QStringLiteral("de_DE"));
     QCOMPARE(changed.size(), 1);
@@ -217,7 +217,7 @@ void TranslatorTest::changeLanguage()
     // The next start reads the remembered choice.
     Translator restarted(fixtures());
     runSync(restarted.init(store, QLocale(QStringLiteral("fr_FR"))));
-    QCOMPARE(restarted.currentLanguage(), Language::german);
+    QCOMPARE(restarted.currentLanguage(), Language::German);
 }
 
 void TranslatorTest::changeToCurrentLanguageDoesNothing()
@@ -267,7 +267,7 @@ void TranslatorTest::unreadableTableShowsError()
         runSync(translator.changeLanguage(QLocale(locale)));
         QCOMPARE(errorChanged.size(), 1);
         QVERIFY(translator.loadError().contains(message));
-        QCOMPARE(translator.currentLanguage(), Language::english);
+        QCOMPARE(translator.currentLanguage(), Language::English);
         QVERIFY(!store.values.contains(Translator::kLocaleKey));
     }
 }
@@ -373,9 +373,9 @@ void TranslatorTest::languageMembers()
     }
     QCOMPARE(allLanguages().first().displayName, QStringLiteral("English"));
     QCOMPARE(allLanguages().last().displayName, QStringLiteral("Tiếng Việt"));
-    QCOMPARE(languageInfo(Language::hebrew).displayName, QStringLiteral("עברית"));
-    QCOMPARE(textForm(Language::english), QStringLiteral("Language.english"));
-    QCOMPARE(textForm(Language::vietnamese), QStringLiteral("Language.vietnamese"));
+    QCOMPARE(languageInfo(Language::Hebrew).displayName, QStringLiteral("עברית"));
+    QCOMPARE(textForm(Language::English), QStringLiteral("Language.english"));
+    QCOMPARE(textForm(Language::Vietnamese), QStringLiteral("Language.vietnamese"));
 
     // The list QML shows: every language with its flag among the resources.
     const QVariantList list = Translator::instance().languages();

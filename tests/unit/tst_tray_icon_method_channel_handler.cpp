@@ -32,14 +32,14 @@ QCborValue map(std::initializer_list<std::pair<QString, QCborValue>> entries)
 QString describe(const MethodReply &reply)
 {
     switch (reply.kind) {
-    case MethodReply::Kind::success:
+    case MethodReply::Kind::Success:
         return reply.value.isUndefined() || reply.value.isNull() ? QStringLiteral("success")
                                                                  : QStringLiteral("success:") + reply.value.toDiagnosticNotation();
-    case MethodReply::Kind::error:
+    case MethodReply::Kind::Error:
         return QStringLiteral("error:%1:%2%3")
             .arg(reply.code, reply.message,
                  reply.details.isUndefined() || reply.details.isNull() ? QString() : QStringLiteral(":details"));
-    case MethodReply::Kind::notImplemented:
+    case MethodReply::Kind::NotImplemented:
         break;
     }
     return QStringLiteral("notImplemented");

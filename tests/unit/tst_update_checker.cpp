@@ -63,7 +63,7 @@ struct Machine
     {
         auto launch = std::make_unique<Launch>(source, version, store, clock, opener);
         clock.advance(UpdatePrompt::kDelay);
-        QTest::qWaitFor([&] { return launch->checker.state() == UpdateChecker::State::ready; });
+        QTest::qWaitFor([&] { return launch->checker.state() == UpdateChecker::State::Ready; });
         return launch;
     }
     std::unique_ptr<Launch> start() { return start(memory); }
@@ -269,7 +269,7 @@ void TestUpdateChecker::laterPutsThePromptOffForThreeDays()
     machine.clock.advance(72h - UpdatePrompt::kDelay - 1s);
     {
         const auto launch = machine.start();
-        QCOMPARE(launch->checker.state(), UpdateChecker::State::ready);
+        QCOMPARE(launch->checker.state(), UpdateChecker::State::Ready);
         QVERIFY(!launch->prompt.shown());
     }
     machine.clock.advance(1s);
@@ -346,7 +346,7 @@ void TestUpdateChecker::noVersionInformationShowsNothing()
     UpdatePrompt prompt([&checker] { return &checker; }, &machine.opener, machine.clock);
     prompt.start();
     machine.clock.advance(UpdatePrompt::kDelay);
-    QTRY_COMPARE(checker.state(), UpdateChecker::State::ready);
+    QTRY_COMPARE(checker.state(), UpdateChecker::State::Ready);
     QVERIFY(!prompt.shown());
     QVERIFY(machine.memory.values.isEmpty()); // nothing recorded either
 }

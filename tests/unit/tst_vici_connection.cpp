@@ -19,14 +19,14 @@ QByteArray answer(const QByteArray &key, const QByteArray &value)
 {
     ViciMessage message;
     message.set(key, value);
-    return ViciPacket{ViciPacket::commandResponse, {}, message}.encode();
+    return ViciPacket{ViciPacket::CommandResponse, {}, message}.encode();
 }
 
 QByteArray eventSegment(const QByteArray &name, const QByteArray &key, const QByteArray &value)
 {
     ViciMessage message;
     message.set(key, value);
-    return ViciPacket{ViciPacket::event, name, message}.encode();
+    return ViciPacket{ViciPacket::Event, name, message}.encode();
 }
 
 QByteArray bare(ViciPacket::Type type) { return ViciPacket{type, {}, {}}.encode(); }
@@ -106,7 +106,7 @@ private Q_SLOTS:
         charon.unknownEvents = {"ike-state-change"};
         charon.script = [&](const ViciPacket &packet) -> QByteArray {
             if (what == "unknown-command")
-                return bare(ViciPacket::commandUnknown);
+                return bare(ViciPacket::CommandUnknown);
             if (what == "garbage")
                 return QByteArray("\0\0\0\2\1\x09", 6);
             Q_UNUSED(packet);

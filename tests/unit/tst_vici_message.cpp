@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(conn->names(), (QByteArrayList{"version", "remote_addrs", "local-eap", "children", "empty", "binary"}));
         QCOMPARE(conn->value("version"), QByteArray("2"));
         QCOMPARE(conn->list("remote_addrs"), QByteArrayList{"192.0.2.1"});
-        QCOMPARE(conn->kind("empty"), ViciMessage::Kind::list);
+        QCOMPARE(conn->kind("empty"), ViciMessage::Kind::List);
         QCOMPARE(conn->findSection("children")->findSection("Veln VPN")->list("remote_ts").size(), 2);
         // Asking for the wrong kind gives nothing rather than a wrong value.
         QVERIFY(conn->value("remote_addrs").isEmpty());
@@ -184,13 +184,13 @@ private Q_SLOTS:
     void readsManySmallSegmentsFromOneChunk()
     {
         // A chunk of back-to-back confirmations yields each in order.
-        const QByteArray confirm = ViciPacket{ViciPacket::eventConfirm, {}, {}}.encode();
+        const QByteArray confirm = ViciPacket{ViciPacket::EventConfirm, {}, {}}.encode();
         const int count = int(ViciPacket::maxSegment / confirm.size());
         ViciPacketReader reader;
         reader.feed(confirm.repeated(count) + confirm.left(2));
         int taken = 0;
         while (reader.hasPacket()) {
-            QCOMPARE(int(reader.take().type), int(ViciPacket::eventConfirm));
+            QCOMPARE(int(reader.take().type), int(ViciPacket::EventConfirm));
             ++taken;
         }
         QCOMPARE(taken, count);
@@ -222,14 +222,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("withMessage");
-        QTest::newRow("command request") << int(ViciPacket::commandRequest) << QByteArray("load-conn") << true;
-        QTest::newRow("command response") << int(ViciPacket::commandResponse) << QByteArray() << true;
-        QTest::newRow("command unknown") << int(ViciPacket::commandUnknown) << QByteArray() << false;
-        QTest::newRow("event register") << int(ViciPacket::eventRegister) << QByteArray("ike-updown") << false;
-        QTest::newRow("event unregister") << int(ViciPacket::eventUnregister) << QByteArray("log") << false;
-        QTest::newRow("event confirm") << int(ViciPacket::eventConfirm) << QByteArray() << false;
-        QTest::newRow("event unknown") << int(ViciPacket::eventUnknown) << QByteArray() << false;
-        QTest::newRow("event") << int(ViciPacket::event) << QByteArray("child-updown") << true;
+        QTest::newRow("command request") << int(ViciPacket::CommandRequest) << QByteArray("load-conn") << true;
+        QTest::newRow("command response") << int(ViciPacket::CommandResponse) << QByteArray() << true;
+        QTest::newRow("command unknown") << int(ViciPacket::CommandUnknown) << QByteArray() << false;
+        QTest::newRow("event register") << int(ViciPacket::EventRegister) << QByteArray("ike-updown") << false;
+        QTest::newRow("event unregister") << int(ViciPacket::EventUnregister) << QByteArray("log") << false;
+        QTest::newRow("event confirm") << int(ViciPacket::EventConfirm) << QByteArray() << false;
+        QTest::newRow("event unknown") << int(ViciPacket::EventUnknown) << QByteArray() << false;
+        QTest::newRow("event") << int(ViciPacket::Event) << QByteArray("child-updown") << true;
     }
     void packetsRoundTrip()
     {
@@ -254,13 +254,13 @@ private Q_SLOTS:
 
     void readsSeveralPacketsFromOneChunk()
     {
-        ViciPacket confirm{ViciPacket::eventConfirm, {}, {}};
+        ViciPacket confirm{ViciPacket::EventConfirm, {}, {}};
         ViciMessage up;
         up.set("up", "yes");
-        ViciPacket event{ViciPacket::event, "ike-updown", up};
+        ViciPacket event{ViciPacket::Event, "ike-updown", up};
         ViciPacketReader reader;
         reader.feed(confirm.encode() + event.encode() + event.encode().left(3));
-        QCOMPARE(int(reader.take().type), int(ViciPacket::eventConfirm));
+        QCOMPARE(int(reader.take().type), int(ViciPacket::EventConfirm));
         QCOMPARE(reader.take().message.value("up"), QByteArray("yes"));
         QVERIFY(!reader.hasPacket());
     }

@@ -27,12 +27,12 @@ private Q_SLOTS:
         QTest::addColumn<Choice>("expected");
         QTest::addColumn<QString>("probed"); // which probes ran, in order
 
-        QTest::newRow("auto, both there") << VpnBackend::automatic << true << true << Choice::networkManager << "N";
-        QTest::newRow("auto, NetworkManager only") << VpnBackend::automatic << true << false << Choice::networkManager << "N";
-        QTest::newRow("auto, VICI only") << VpnBackend::automatic << false << true << Choice::vici << "NV";
-        QTest::newRow("auto, neither") << VpnBackend::automatic << false << false << Choice::none << "NV";
-        QTest::newRow("networkmanager, absent") << VpnBackend::networkManager << false << true << Choice::networkManager << "";
-        QTest::newRow("vici, NetworkManager there") << VpnBackend::vici << true << false << Choice::vici << "";
+        QTest::newRow("auto, both there") << VpnBackend::Automatic << true << true << Choice::NetworkManager << "N";
+        QTest::newRow("auto, NetworkManager only") << VpnBackend::Automatic << true << false << Choice::NetworkManager << "N";
+        QTest::newRow("auto, VICI only") << VpnBackend::Automatic << false << true << Choice::Vici << "NV";
+        QTest::newRow("auto, neither") << VpnBackend::Automatic << false << false << Choice::None << "NV";
+        QTest::newRow("networkmanager, absent") << VpnBackend::NetworkManager << false << true << Choice::NetworkManager << "";
+        QTest::newRow("vici, NetworkManager there") << VpnBackend::Vici << true << false << Choice::Vici << "";
     }
     void choose()
     {
@@ -53,10 +53,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<int>("expected"); // -1: refused
-        QTest::newRow("absent") << QJsonValue() << int(VpnBackend::automatic);
-        QTest::newRow("auto") << QJsonValue(QStringLiteral("auto")) << int(VpnBackend::automatic);
-        QTest::newRow("networkmanager") << QJsonValue(QStringLiteral("networkmanager")) << int(VpnBackend::networkManager);
-        QTest::newRow("vici") << QJsonValue(QStringLiteral("vici")) << int(VpnBackend::vici);
+        QTest::newRow("absent") << QJsonValue() << int(VpnBackend::Automatic);
+        QTest::newRow("auto") << QJsonValue(QStringLiteral("auto")) << int(VpnBackend::Automatic);
+        QTest::newRow("networkmanager") << QJsonValue(QStringLiteral("networkmanager")) << int(VpnBackend::NetworkManager);
+        QTest::newRow("vici") << QJsonValue(QStringLiteral("vici")) << int(VpnBackend::Vici);
         QTest::newRow("unknown") << QJsonValue(QStringLiteral("wireguard")) << -1;
         QTest::newRow("not text") << QJsonValue(1) << -1;
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(why.contains(QLatin1String("VICI")));
         QVERIFY(why.contains(socket));
         UnavailableVpnFacility facility(why);
-        QCOMPARE(veln::test::await(facility.currentState()), FacilityState::disconnected);
+        QCOMPARE(veln::test::await(facility.currentState()), FacilityState::Disconnected);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 if (attempt == 0)

@@ -5,7 +5,7 @@
 #include "engine/method_channel.h"
 #include "providers/vpn_provider.h"
 #include "i18n/translator.h"
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
@@ -68,7 +68,7 @@ struct Rig
     FakeAnalyticsBackend analyticsBackend;
     FakeVpnFacility facility;
     PreferencesService preferences{store, secureStore};
-    MacOSAnalyticsService analytics{analyticsBackend};
+    BackendAnalyticsService analytics{analyticsBackend};
     std::unique_ptr<VpnService> vpn;
     MessengerKey key;
     NoticeMessenger notices;
@@ -80,7 +80,7 @@ struct Rig
     QStringList shown; // notice texts, in the order they came up
     std::unique_ptr<VpnProvider> provider;
 
-    Rig(FacilityState start = FacilityState::disconnected, std::optional<ServerModel> saved = server(1), bool signedIn = true)
+    Rig(FacilityState start = FacilityState::Disconnected, std::optional<ServerModel> saved = server(1), bool signedIn = true)
     {
         runTask(preferences.init());
         if (saved)
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, log);
         QFETCH(QString, noticeKey);
-        Rig rig(FacilityState::disconnected, std::nullopt, signedIn);
+        Rig rig(FacilityState::Disconnected, std::nullopt, signedIn);
         rig.net.setServers({}); // the first validation finds an empty catalogue
         rig.start();
         QVERIFY(!rig.provider->server());
@@ -192,9 +192,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<FacilityState>("state");
         QTest::addColumn<int>("disconnects");
-        QTest::newRow("while connected") << FacilityState::connected << 1;
-        QTest::newRow("while connecting") << FacilityState::connecting << 1;
-        QTest::newRow("while disconnected") << FacilityState::disconnected << 0;
+        QTest::newRow("while connected") << FacilityState::Connected << 1;
+        QTest::newRow("while connecting") << FacilityState::Connecting << 1;
+        QTest::newRow("while disconnected") << FacilityState::Disconnected << 0;
     }
 
     void signingOut()
@@ -222,7 +222,7 @@ private Q_SLOTS:
     void signingInWithoutServerPicksTheFirst()
     {
         QFETCH(QList<ServerModel>, catalogue);
-        Rig rig(FacilityState::disconnected, std::nullopt, false);
+        Rig rig(FacilityState::Disconnected, std::nullopt, false);
         rig.start();
         rig.net.setServers(catalogue);
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
@@ -249,11 +249,11 @@ private Q_SLOTS:
         Rig rig;
         rig.start();
         runTask(rig.provider->connect());
-        rig.report(FacilityState::connecting);
+        rig.report(FacilityState::Connecting);
         QVERIFY(rig.provider->isConnectingTimerActive());
         if (connectedAfterSeconds >= 0) {
             rig.clock.advance(std::chrono::seconds(connectedAfterSeconds));
-            rig.report(FacilityState::connected);
+            rig.report(FacilityState::Connected);
         }
         rig.clock.advance(9s);
         Rig::settle();
@@ -285,20 +285,20 @@ private Q_SLOTS:
         Rig rig;
         rig.start();
         runTask(rig.provider->connect());
-        rig.report(FacilityState::connecting);
+        rig.report(FacilityState::Connecting);
         if (action == QLatin1String("sign out")) {
             rig.user.set(false);
         } else if (action == QLatin1String("change server")) {
             auto changing = rig.provider->changeServer(server(2));
-            QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::disconnecting; }, 2000));
-            rig.report(FacilityState::disconnected);
+            QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::Disconnecting; }, 2000));
+            rig.report(FacilityState::Disconnected);
             runTask(std::move(changing));
             QCOMPARE(rig.facility.connectCalls.size(), 2);
         } else {
             runTask(rig.provider->disconnect(true));
         }
         QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == 1; }, 2000));
-        rig.report(FacilityState::disconnected);
+        rig.report(FacilityState::Disconnected);
         rig.clock.advance(30s);
         Rig::settle();
         QCOMPARE(rig.shown, QStringList());
@@ -309,20 +309,20 @@ private Q_SLOTS:
     {
         // The keychain lost the chosen server's secret (a failed write, a reset keychain): the
         // record cannot be used, yet the tunnel that is up must still be shown as up.
-        Rig rig(FacilityState::connected, std::nullopt);
+        Rig rig(FacilityState::Connected, std::nullopt);
         rig.store.setValue(PreferencesService::kServer,
                            QStringLiteral("{\"id\":7,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
         rig.net.setServers({server(10)});
         LogCapture logs;
         rig.start();
-        QCOMPARE(rig.provider->status(), VPNStatus::connected);
+        QCOMPARE(rig.provider->status(), VpnStatus::Connected);
         QVERIFY(rig.provider->isSessionRunning());
         LogConsole::instance().flush();
         QCOMPARE(logs.lines().filter(QStringLiteral("Saved server unusable")).size(), 1);
         // The user picks a server again: signed in without one, the first of the catalogue.
         QVERIFY(QTest::qWaitFor([&] { return rig.provider->server().has_value(); }, 5000));
-        rig.report(FacilityState::disconnected);
-        QCOMPARE(rig.provider->status(), VPNStatus::disconnected);
+        rig.report(FacilityState::Disconnected);
+        QCOMPARE(rig.provider->status(), VpnStatus::Disconnected);
     }
 
     void fallBackWhileExpectingUp_data()
@@ -330,9 +330,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("afterConnect");
         QTest::addColumn<FacilityState>("fallBack");
         QTest::addColumn<int>("notices");
-        QTest::newRow("after connect, to disconnected") << true << FacilityState::disconnected << 1;
-        QTest::newRow("after connect, facility error") << true << FacilityState::error << 1;
-        QTest::newRow("without connect") << false << FacilityState::disconnected << 0;
+        QTest::newRow("after connect, to disconnected") << true << FacilityState::Disconnected << 1;
+        QTest::newRow("after connect, facility error") << true << FacilityState::Error << 1;
+        QTest::newRow("without connect") << false << FacilityState::Disconnected << 0;
     }
 
     void fallBackWhileExpectingUp()
@@ -344,7 +344,7 @@ private Q_SLOTS:
         rig.start();
         if (afterConnect)
             runTask(rig.provider->connect());
-        rig.report(FacilityState::connecting);
+        rig.report(FacilityState::Connecting);
         rig.report(fallBack);
         QCOMPARE(rig.noticeCount(), notices);
         if (notices)
@@ -373,8 +373,8 @@ private Q_SLOTS:
         rig.start();
         rig.facility.refuseAsNotPermitted = permissionDenied;
         if (onDisconnect) {
-            rig.report(FacilityState::connected);
-            rig.facility.reportDuringDisconnect = {FacilityState::connected}; // refused: the tunnel stays
+            rig.report(FacilityState::Connected);
+            rig.facility.reportDuringDisconnect = {FacilityState::Connected}; // refused: the tunnel stays
             rig.facility.failDisconnect = QStringLiteral("permission denied: not authorised");
             runTask(rig.provider->disconnect(false));
         } else {
@@ -383,7 +383,7 @@ private Q_SLOTS:
         }
         Rig::settle();
         QCOMPARE(rig.shown, notices);
-        QCOMPARE(rig.provider->status(), onDisconnect ? VPNStatus::connected : VPNStatus::disconnected);
+        QCOMPARE(rig.provider->status(), onDisconnect ? VpnStatus::Connected : VpnStatus::Disconnected);
         QVERIFY(!rig.provider->isConnectingTimerActive());
     }
 
@@ -392,10 +392,10 @@ private Q_SLOTS:
         Rig rig;
         rig.start();
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connected);
         QCOMPARE(rig.haptics.impacts, 1);
         QVERIFY(rig.provider->isSessionRunning());
-        QCOMPARE(rig.preferences.getVPNStartTime(), rig.clock.now().toMSecsSinceEpoch());
+        QCOMPARE(rig.preferences.getVpnStartTime(), rig.clock.now().toMSecsSinceEpoch());
         const int before = notified.size();
         rig.clock.advance(65s);
         QCOMPARE(rig.seconds(), 65);
@@ -405,21 +405,21 @@ private Q_SLOTS:
         rig.clock.setNow(rig.clock.now().addMSecs(4500));
         rig.clock.advance(1s);
         QCOMPARE(rig.seconds(), 70);
-        rig.report(FacilityState::disconnected);
+        rig.report(FacilityState::Disconnected);
         QCOMPARE(rig.haptics.impacts, 2);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
-        QVERIFY(!rig.preferences.getVPNStartTime());
+        QVERIFY(!rig.preferences.getVpnStartTime());
     }
 
     void secondConnectedStartsNoSecondTimer()
     {
         Rig rig;
         rig.start();
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connected);
         const int timers = rig.clock.activeTimerCount();
         rig.clock.advance(3s);
-        rig.vpn->onChange()->add(VPNStatus::connected);
+        rig.vpn->onChange()->add(VpnStatus::Connected);
         Rig::settle();
         QCOMPARE(rig.clock.activeTimerCount(), timers);
         QCOMPARE(rig.seconds(), 3);
@@ -432,10 +432,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("shownSeconds");
         QTest::addColumn<bool>("running");
         QTest::addColumn<bool>("storedAfter");
-        QTest::newRow("up, stored 7 min ago") << FacilityState::connected << 420 << 420 << true << true;
-        QTest::newRow("up, nothing stored") << FacilityState::connected << -1 << 0 << true << true;
-        QTest::newRow("up, start in the future") << FacilityState::connected << -30 << 0 << true << true;
-        QTest::newRow("down, stored") << FacilityState::disconnected << 420 << 0 << false << false;
+        QTest::newRow("up, stored 7 min ago") << FacilityState::Connected << 420 << 420 << true << true;
+        QTest::newRow("up, nothing stored") << FacilityState::Connected << -1 << 0 << true << true;
+        QTest::newRow("up, start in the future") << FacilityState::Connected << -30 << 0 << true << true;
+        QTest::newRow("down, stored") << FacilityState::Disconnected << 420 << 0 << false << false;
     }
 
     void startUpState()
@@ -447,11 +447,11 @@ private Q_SLOTS:
         QFETCH(bool, storedAfter);
         Rig rig(tunnel);
         if (storedSecondsAgo != -1)
-            rig.preferences.setVPNStartTime(rig.clock.now().addSecs(-storedSecondsAgo));
+            rig.preferences.setVpnStartTime(rig.clock.now().addSecs(-storedSecondsAgo));
         rig.start();
         QCOMPARE(rig.seconds(), shownSeconds);
         QCOMPARE(rig.provider->isSessionRunning(), running);
-        QCOMPARE(rig.preferences.getVPNStartTime().has_value(), storedAfter);
+        QCOMPARE(rig.preferences.getVpnStartTime().has_value(), storedAfter);
     }
 
     void connectedTimeSurvivesARestart()
@@ -459,8 +459,8 @@ private Q_SLOTS:
         Rig rig;
         rig.start();
         runTask(rig.provider->connect());
-        rig.report(FacilityState::connecting);
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Connected);
         rig.clock.advance(5min);
         QCOMPARE(rig.seconds(), 300);
         // Quit with the tunnel up (nothing is disposed at a quit), start again 2 minutes later.
@@ -490,13 +490,13 @@ private Q_SLOTS:
         QFETCH(bool, userRequested);
         Rig rig;
         rig.start();
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connected);
         rig.clock.advance(65s);
         runTask(rig.provider->disconnect(userRequested)); // the facility has not reported it down yet
-        QCOMPARE(rig.vpn->status(), VPNStatus::disconnecting);
+        QCOMPARE(rig.vpn->status(), VpnStatus::Disconnecting);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
-        QVERIFY(!rig.preferences.getVPNStartTime());
+        QVERIFY(!rig.preferences.getVpnStartTime());
         QCOMPARE(rig.reviews, userRequested ? 1 : 0);
     }
 
@@ -504,9 +504,9 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.start();
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connected);
         rig.clock.advance(30s);
-        rig.facility.reportDuringDisconnect = {FacilityState::disconnecting, FacilityState::disconnected};
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         runTask(rig.provider->changeServer(server(2)));
         QCOMPARE(rig.provider->server(), std::optional<ServerModel>(server(2)));
         QCOMPARE(rig.facility.connectCalls.size(), 1);
@@ -515,8 +515,8 @@ private Q_SLOTS:
         QCOMPARE(rig.net.backend.server.requests().last().query.queryItemValue("serverId"), QStringLiteral("2"));
         Rig::settle();
         QCOMPARE(rig.seconds(), 0);
-        rig.report(FacilityState::connecting);
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Connected);
         QCOMPARE(rig.seconds(), 0);
         rig.clock.advance(2s);
         QCOMPARE(rig.seconds(), 2);
@@ -524,7 +524,7 @@ private Q_SLOTS:
 
     void initFailureIsLoggedAndStartUpGoesOn()
     {
-        Rig rig(FacilityState::connected);
+        Rig rig(FacilityState::Connected);
         rig.facility.failInitialise = QStringLiteral("charon is down");
         LogCapture logs;
         rig.start();
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains(QStringLiteral("charon is down")), qPrintable(lines.first()));
         // Still listening to the broadcast.
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
-        rig.vpn->onChange()->add(VPNStatus::connecting);
+        rig.vpn->onChange()->add(VpnStatus::Connecting);
         Rig::settle();
         QCOMPARE(notified.size(), 1);
     }
@@ -542,7 +542,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.start();
-        rig.report(FacilityState::connected);
+        rig.report(FacilityState::Connected);
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
         rig.provider->dispose();
         QVERIFY(rig.vpn->onChange()->isClosed());

@@ -1,4 +1,4 @@
-#include "services/analytics/macos_analytics_service.h"
+#include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
@@ -32,7 +32,7 @@ struct Rig
     FakeAnalyticsBackend backend;
     FakeVpnFacility facility;
     PreferencesService preferences{store, secureStore};
-    MacOSAnalyticsService analytics{backend};
+    BackendAnalyticsService analytics{backend};
     std::unique_ptr<VpnService> service;
     QStringList lines;
     int observer = 0;
@@ -62,11 +62,11 @@ QCoro::Task<bool> throws(QCoro::Task<void> task)
     co_return false;
 }
 
-QList<VPNStatus> broadcasts(const QSignalSpy &spy)
+QList<VpnStatus> broadcasts(const QSignalSpy &spy)
 {
-    QList<VPNStatus> out;
+    QList<VpnStatus> out;
     for (const auto &arguments : spy)
-        out << arguments.at(0).value<VPNStatus>();
+        out << arguments.at(0).value<VpnStatus>();
     return out;
 }
 
@@ -79,27 +79,27 @@ private Q_SLOTS:
     void mapsFacilityStates_data()
     {
         using F = FacilityState;
-        using S = VPNStatus;
+        using S = VpnStatus;
         QTest::addColumn<QList<FacilityState>>("reports");
-        QTest::addColumn<QList<VPNStatus>>("broadcast");
+        QTest::addColumn<QList<VpnStatus>>("broadcast");
         QTest::addColumn<QStringList>("logged");
         QTest::newRow("connected twice is broadcast once")
-            << QList<F>{F::connecting, F::connected, F::connected} << QList<S>{S::connecting, S::connected}
+            << QList<F>{F::Connecting, F::Connected, F::Connected} << QList<S>{S::Connecting, S::Connected}
             << QStringList{"connecting 🟡", "connected 🟢", "connected 🟢"};
         QTest::newRow("error while disconnected broadcasts nothing")
-            << QList<F>{F::error} << QList<S>{} << QStringList{"error ❌"};
+            << QList<F>{F::Error} << QList<S>{} << QStringList{"error ❌"};
         QTest::newRow("a whole connection")
-            << QList<F>{F::connecting, F::connected, F::disconnecting, F::disconnected}
-            << QList<S>{S::connecting, S::connected, S::disconnecting, S::disconnected}
+            << QList<F>{F::Connecting, F::Connected, F::Disconnecting, F::Disconnected}
+            << QList<S>{S::Connecting, S::Connected, S::Disconnecting, S::Disconnected}
             << QStringList{"connecting 🟡", "connected 🟢", "disconnecting 🟠", "disconnected 🔴"};
         QTest::newRow("a failed attempt")
-            << QList<F>{F::connecting, F::error, F::disconnected} << QList<S>{S::connecting, S::disconnected}
+            << QList<F>{F::Connecting, F::Error, F::Disconnected} << QList<S>{S::Connecting, S::Disconnected}
             << QStringList{"connecting 🟡", "error ❌", "disconnected 🔴"};
     }
     void mapsFacilityStates()
     {
         QFETCH(QList<FacilityState>, reports);
-        QFETCH(QList<VPNStatus>, broadcast);
+        QFETCH(QList<VpnStatus>, broadcast);
         QFETCH(QStringList, logged);
         Rig rig;
         rig.init();
@@ -113,10 +113,10 @@ private Q_SLOTS:
 
     void statusTextForms()
     {
-        QCOMPARE(textOf(VPNStatus::connected), QStringLiteral("VPNStatus.connected"));
-        QCOMPARE(textOf(VPNStatus::disconnected), QStringLiteral("VPNStatus.disconnected"));
-        QCOMPARE(textOf(VPNStatus::connecting), QStringLiteral("VPNStatus.connecting"));
-        QCOMPARE(textOf(VPNStatus::disconnecting), QStringLiteral("VPNStatus.disconnecting"));
+        QCOMPARE(textOf(VpnStatus::Connected), QStringLiteral("VPNStatus.connected"));
+        QCOMPARE(textOf(VpnStatus::Disconnected), QStringLiteral("VPNStatus.disconnected"));
+        QCOMPARE(textOf(VpnStatus::Connecting), QStringLiteral("VPNStatus.connecting"));
+        QCOMPARE(textOf(VpnStatus::Disconnecting), QStringLiteral("VPNStatus.disconnecting"));
     }
 
     void broadcastIsDeliveredLaterToListenersPresentWhenRaised()
@@ -124,20 +124,20 @@ private Q_SLOTS:
         Rig rig;
         rig.init();
         QObject early;
-        QList<QPair<VPNStatus, VPNStatus>> seen; // (value, status when delivered)
+        QList<QPair<VpnStatus, VpnStatus>> seen; // (value, status when delivered)
         QObject::connect(rig.service->onChange(), &VpnStatusBroadcast::changed, &early,
-                         [&](VPNStatus value) { seen.append({value, rig.service->status()}); }, Qt::QueuedConnection);
-        rig.facility.report(FacilityState::connecting);
+                         [&](VpnStatus value) { seen.append({value, rig.service->status()}); }, Qt::QueuedConnection);
+        rig.facility.report(FacilityState::Connecting);
         QVERIFY(seen.isEmpty()); // not inside the report
         QObject late;
-        QList<VPNStatus> lateSeen;
+        QList<VpnStatus> lateSeen;
         QObject::connect(rig.service->onChange(), &VpnStatusBroadcast::changed, &late,
-                         [&](VPNStatus value) { lateSeen.append(value); }, Qt::QueuedConnection);
-        rig.facility.report(FacilityState::connected);
+                         [&](VpnStatus value) { lateSeen.append(value); }, Qt::QueuedConnection);
+        rig.facility.report(FacilityState::Connected);
         QTRY_COMPARE(seen.size(), 2);
-        QCOMPARE(seen.at(0).first, VPNStatus::connecting);
-        QCOMPARE(seen.at(1), qMakePair(VPNStatus::connected, VPNStatus::connected));
-        QCOMPARE(lateSeen, QList<VPNStatus>{VPNStatus::connected});
+        QCOMPARE(seen.at(0).first, VpnStatus::Connecting);
+        QCOMPARE(seen.at(1), qMakePair(VpnStatus::Connected, VpnStatus::Connected));
+        QCOMPARE(lateSeen, QList<VpnStatus>{VpnStatus::Connected});
     }
 
     void initAppliesTheFacilityStateAndTheSavedServer()
@@ -145,13 +145,13 @@ private Q_SLOTS:
         // A restart with the tunnel still up.
         Rig rig;
         rig.preferences.setServer(server(7, "vpn7.example"));
-        rig.facility.current = FacilityState::connected;
+        rig.facility.current = FacilityState::Connected;
         QSignalSpy spy(rig.service->onChange(), &VpnStatusBroadcast::changed);
         rig.init();
         QCOMPARE(rig.facility.initialiseCalls, 1);
-        QCOMPARE(rig.service->status(), VPNStatus::connected);
+        QCOMPARE(rig.service->status(), VpnStatus::Connected);
         QCOMPARE(rig.service->server(), std::optional<ServerModel>(server(7, "vpn7.example")));
-        QCOMPARE(broadcasts(spy), QList<VPNStatus>{VPNStatus::connected});
+        QCOMPARE(broadcasts(spy), QList<VpnStatus>{VpnStatus::Connected});
         QCOMPARE(rig.lines, (QStringList{"Starting initialization...", "connected 🟢"}));
     }
 
@@ -169,14 +169,14 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         Rig rig;
         rig.store.values.insert(PreferencesService::kServer, stored);
-        rig.facility.current = FacilityState::connected;
+        rig.facility.current = FacilityState::Connected;
         rig.init();
         QCOMPARE(rig.facility.initialiseCalls, 1);
         QVERIFY(!rig.service->server());
-        QCOMPARE(rig.service->status(), VPNStatus::connected);
+        QCOMPARE(rig.service->status(), VpnStatus::Connected);
         QCOMPARE(rig.lines.filter(QStringLiteral("Saved server unusable, none chosen: ")).size(), 1);
-        rig.facility.report(FacilityState::disconnected);
-        QCOMPARE(rig.service->status(), VPNStatus::disconnected);
+        rig.facility.report(FacilityState::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
     }
 
     void initFailures_data()
@@ -197,8 +197,8 @@ private Q_SLOTS:
             rig.facility.failCurrentState = QStringLiteral("list-sas failed");
         QVERIFY(QCoro::waitFor(throws(rig.service->init())));
         QCOMPARE(rig.facility.initialiseCalls, 1);
-        rig.facility.report(FacilityState::connecting);
-        QCOMPARE(rig.service->status(), follows ? VPNStatus::connecting : VPNStatus::disconnected);
+        rig.facility.report(FacilityState::Connecting);
+        QCOMPARE(rig.service->status(), follows ? VpnStatus::Connecting : VpnStatus::Disconnected);
     }
 
     void connectHandsTheServerToTheFacility()
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(rig.backend.events.first().name, QStringLiteral("connect_to_vpn"));
         QCOMPARE(rig.backend.events.first().parameters.first(), qMakePair(QStringLiteral("id"), QVariant(qint64(3))));
         QCOMPARE(rig.lines, QStringList{"connect..."});
-        QCOMPARE(rig.service->status(), VPNStatus::disconnected); // only reports move it
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected); // only reports move it
         for (const QString &line : rig.lines)
             QVERIFY(!line.contains(QLatin1String("secret3")));
     }
@@ -298,9 +298,9 @@ private Q_SLOTS:
     void changeServerWhileNotConnectedOnlyStores_data()
     {
         QTest::addColumn<FacilityState>("state");
-        QTest::newRow("disconnected") << FacilityState::disconnected;
-        QTest::newRow("disconnecting") << FacilityState::disconnecting;
-        QTest::newRow("error") << FacilityState::error;
+        QTest::newRow("disconnected") << FacilityState::Disconnected;
+        QTest::newRow("disconnecting") << FacilityState::Disconnecting;
+        QTest::newRow("error") << FacilityState::Error;
     }
     void changeServerWhileNotConnectedOnlyStores()
     {
@@ -322,9 +322,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("reportedDuringRequest");
         QTest::addColumn<FacilityState>("from");
-        QTest::newRow("reports after the request") << false << FacilityState::connected;
-        QTest::newRow("reports while the request runs") << true << FacilityState::connected;
-        QTest::newRow("while connecting") << false << FacilityState::connecting;
+        QTest::newRow("reports after the request") << false << FacilityState::Connected;
+        QTest::newRow("reports while the request runs") << true << FacilityState::Connected;
+        QTest::newRow("while connecting") << false << FacilityState::Connecting;
     }
     void changeServerWhileConnectedReconnects()
     {
@@ -335,7 +335,7 @@ private Q_SLOTS:
         rig.service->setServer(server(1, "vpn1.example"));
         rig.facility.report(from);
         if (reportedDuringRequest)
-            rig.facility.reportDuringDisconnect = {FacilityState::disconnecting, FacilityState::disconnected};
+            rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         QSignalSpy spy(rig.service->onChange(), &VpnStatusBroadcast::changed);
         int connectsBeforeCallback = -1;
         std::optional<ServerModel> storedAtCallback;
@@ -346,25 +346,25 @@ private Q_SLOTS:
         QCOMPARE(rig.facility.disconnectCalls, 1);
         if (!reportedDuringRequest) {
             QVERIFY(!task.isReady()); // waits for the tunnel to go down
-            rig.facility.report(FacilityState::disconnecting);
+            rig.facility.report(FacilityState::Disconnecting);
             QVERIFY(!task.isReady());
-            rig.facility.report(FacilityState::disconnected);
+            rig.facility.report(FacilityState::Disconnected);
         }
         QCoro::waitFor(task);
         QCOMPARE(connectsBeforeCallback, 0);
         QCOMPARE(storedAtCallback, std::optional<ServerModel>(server(2, "vpn2.example")));
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QCOMPARE(rig.facility.connectCalls.first().serverAddress, QStringLiteral("vpn2.example"));
-        QCOMPARE(broadcasts(spy), (QList<VPNStatus>{VPNStatus::disconnecting, VPNStatus::disconnected}));
+        QCOMPARE(broadcasts(spy), (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
         // The disconnect event names the old server and says the user asked.
         QCOMPARE(rig.backend.events.size(), 2);
         QCOMPARE(rig.backend.events.at(0).name, QStringLiteral("disconnect_from_vpn"));
         QCOMPARE(rig.backend.events.at(0).parameters.first().second, QVariant(qint64(1)));
         QCOMPARE(rig.backend.events.at(0).parameters.last().second, QVariant(QStringLiteral("true")));
         QCOMPARE(rig.backend.events.at(1).name, QStringLiteral("connect_to_vpn"));
-        rig.facility.report(FacilityState::connecting);
-        rig.facility.report(FacilityState::connected);
-        QCOMPARE(broadcasts(spy).mid(2), (QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected}));
+        rig.facility.report(FacilityState::Connecting);
+        rig.facility.report(FacilityState::Connected);
+        QCOMPARE(broadcasts(spy).mid(2), (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}));
     }
 
     // A second change while the first waits for the tunnel to go down: both complete, and the
@@ -374,13 +374,13 @@ private Q_SLOTS:
         Rig rig;
         rig.init();
         rig.service->setServer(server(1, "vpn1.example"));
-        rig.facility.report(FacilityState::connected);
+        rig.facility.report(FacilityState::Connected);
         int reconnects = 0;
         auto first = rig.service->changeServer(server(2, "vpn2.example"), [&] { ++reconnects; });
         auto second = rig.service->changeServer(server(3, "vpn3.example"), [&] { ++reconnects; });
         QVERIFY(QTest::qWaitFor([&] { return second.isReady(); }, 2000));
         QVERIFY(!first.isReady());
-        rig.facility.report(FacilityState::disconnected);
+        rig.facility.report(FacilityState::Disconnected);
         QVERIFY(QTest::qWaitFor([&] { return first.isReady(); }, 2000));
         QCOMPARE(reconnects, 1);
         QCOMPARE(rig.facility.disconnectCalls, 1);
@@ -405,8 +405,8 @@ private Q_SLOTS:
         rig.init();
         QSignalSpy spy(rig.service->onChange(), &VpnStatusBroadcast::changed);
         rig.service->dispose();
-        rig.facility.report(FacilityState::connecting);
-        QCOMPARE(rig.service->status(), VPNStatus::connecting);
+        rig.facility.report(FacilityState::Connecting);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
         QCOMPARE(spy.size(), 0);
     }
 };

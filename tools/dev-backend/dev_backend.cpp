@@ -250,11 +250,11 @@ void DevBackend::setVersionInformation(const QString &latest, const QString &min
 std::optional<DevBackend::UpdateOffer> DevBackend::parseUpdateOffer(const QString &name)
 {
     if (name == QLatin1String("none"))
-        return UpdateOffer::none;
+        return UpdateOffer::None;
     if (name == QLatin1String("newer"))
-        return UpdateOffer::newer;
+        return UpdateOffer::Newer;
     if (name == QLatin1String("required"))
-        return UpdateOffer::required;
+        return UpdateOffer::Required;
     return std::nullopt;
 }
 
@@ -264,13 +264,13 @@ void DevBackend::setUpdateOffer(UpdateOffer offer)
     const QStringList parts = installed.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
     const QString next = QStringLiteral("%1.%2.0").arg(parts.value(0).toInt()).arg(parts.value(1).toInt() + 1);
     switch (offer) {
-    case UpdateOffer::none:
+    case UpdateOffer::None:
         setVersionInformation(installed);
         break;
-    case UpdateOffer::newer:
+    case UpdateOffer::Newer:
         setVersionInformation(next);
         break;
-    case UpdateOffer::required:
+    case UpdateOffer::Required:
         setVersionInformation(next, next);
         break;
     }

@@ -84,7 +84,7 @@ public:
     // The three situations of the update prompt, relative to the version the client is built as:
     // "none" (latest = installed, the default), "newer" (the next minor version, no minimum) and
     // "required" (the next minor version, which is also the minimum: the prompt cannot be put off).
-    enum class UpdateOffer { none, newer, required };
+    enum class UpdateOffer { None, Newer, Required };
     static std::optional<UpdateOffer> parseUpdateOffer(const QString &name);
     void setUpdateOffer(UpdateOffer offer);
     void setClock(Clock clock);

@@ -19,7 +19,7 @@
 #include "engine/engine.h"
 #include "platform/key_value_store.h"
 #include "platform/version_source.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "router/router.h"
 #include "utils/service_registry.h"

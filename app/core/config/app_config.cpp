@@ -191,11 +191,11 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     const Reader vpn = root.object(QStringLiteral("vpn"));
     const QString backend = vpn.string(QStringLiteral("backend"));
     if (backend.isEmpty() || backend == QLatin1String("auto"))
-        config.vpnBackend = VpnBackend::automatic;
+        config.vpnBackend = VpnBackend::Automatic;
     else if (backend == QLatin1String("networkmanager"))
-        config.vpnBackend = VpnBackend::networkManager;
+        config.vpnBackend = VpnBackend::NetworkManager;
     else if (backend == QLatin1String("vici"))
-        config.vpnBackend = VpnBackend::vici;
+        config.vpnBackend = VpnBackend::Vici;
     else
         bad(QStringLiteral("vpn.backend"), QStringLiteral("must be \"auto\", \"networkmanager\" or \"vici\""));
     config.viciSocket = vpn.string(QStringLiteral("viciSocket"));

@@ -27,7 +27,7 @@ struct AppConfig
     QString supportEmail;               // "supportEmail"
     QString keychainService;            // "keychainService": service name of secure-store entries
     QStringList extraCaCertificates;    // "extraCaCertificates": PEM files trusted besides the system's
-    VpnBackend vpnBackend = VpnBackend::automatic; // "vpn.backend": auto | networkmanager | vici
+    VpnBackend vpnBackend = VpnBackend::Automatic; // "vpn.backend": auto | networkmanager | vici
     QString viciSocket;                 // "vpn.viciSocket": charon's VICI socket
     QString vpnCaCertificate;           // "vpn.caCertificate": PEM file the VPN server chains to (else system CAs)
     int vpnInitiateTimeoutMs = 0;       // "vpn.initiateTimeoutMs": 0 = charon decides (retransmits)

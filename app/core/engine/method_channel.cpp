@@ -13,7 +13,7 @@ namespace veln {
 MethodReply MethodReply::success(QCborValue value)
 {
     MethodReply reply;
-    reply.kind = Kind::success;
+    reply.kind = Kind::Success;
     reply.value = std::move(value);
     return reply;
 }
@@ -21,7 +21,7 @@ MethodReply MethodReply::success(QCborValue value)
 MethodReply MethodReply::error(QString code, QString message, QCborValue details)
 {
     MethodReply reply;
-    reply.kind = Kind::error;
+    reply.kind = Kind::Error;
     reply.code = std::move(code);
     reply.message = std::move(message);
     reply.details = std::move(details);
@@ -73,11 +73,11 @@ std::optional<MethodCall> decodeCall(const QByteArray &bytes)
 QByteArray encodeReply(const MethodReply &reply)
 {
     switch (reply.kind) {
-    case MethodReply::Kind::success:
+    case MethodReply::Kind::Success:
         return QCborValue(QCborArray{0, reply.value}).toCbor();
-    case MethodReply::Kind::error:
+    case MethodReply::Kind::Error:
         return QCborValue(QCborArray{1, reply.code, reply.message, reply.details}).toCbor();
-    case MethodReply::Kind::notImplemented:
+    case MethodReply::Kind::NotImplemented:
         break;
     }
     return QByteArray();
@@ -166,11 +166,11 @@ QCoro::Task<QCborValue> MethodChannel::invokeMethod(QString method, QCborValue a
     auto called = call(method, arguments);
     const MethodReply reply = co_await std::move(called);
     switch (reply.kind) {
-    case MethodReply::Kind::success:
+    case MethodReply::Kind::Success:
         co_return reply.value;
-    case MethodReply::Kind::error:
+    case MethodReply::Kind::Error:
         throw PlatformException(reply.code, reply.message, reply.details);
-    case MethodReply::Kind::notImplemented:
+    case MethodReply::Kind::NotImplemented:
         break;
     }
     throw MissingPluginException(method, m_name);

@@ -24,8 +24,8 @@ struct MethodCall
 // The outcome of a method call as the caller sees it.
 struct MethodReply
 {
-    enum class Kind { success, error, notImplemented };
-    Kind kind = Kind::notImplemented;
+    enum class Kind { Success, Error, NotImplemented };
+    Kind kind = Kind::NotImplemented;
     QCborValue value;       // success
     QString code;           // error
     QString message;        // error

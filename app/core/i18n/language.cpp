@@ -10,24 +10,24 @@ QLocale LanguageInfo::locale() const
 const QList<LanguageInfo> &allLanguages()
 {
     static const QList<LanguageInfo> languages = {
-        {Language::english, QStringLiteral("english"), QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("US")},
-        {Language::arabic, QStringLiteral("arabic"), QStringLiteral("ar"), QStringLiteral("العربية"), QStringLiteral("AE")},
-        {Language::german, QStringLiteral("german"), QStringLiteral("de"), QStringLiteral("Deutsch"), QStringLiteral("DE")},
-        {Language::spanish, QStringLiteral("spanish"), QStringLiteral("es"), QStringLiteral("Español"), QStringLiteral("ES")},
-        {Language::french, QStringLiteral("french"), QStringLiteral("fr"), QStringLiteral("Français"), QStringLiteral("FR")},
-        {Language::hebrew, QStringLiteral("hebrew"), QStringLiteral("he"), QStringLiteral("עברית"), QStringLiteral("IL")},
-        {Language::russian, QStringLiteral("russian"), QStringLiteral("ru"), QStringLiteral("Русский"), QStringLiteral("RU")},
-        {Language::turkish, QStringLiteral("turkish"), QStringLiteral("tr"), QStringLiteral("Türkçe"), QStringLiteral("TR")},
-        {Language::chinese, QStringLiteral("chinese"), QStringLiteral("zh"), QStringLiteral("中文"), QStringLiteral("CN")},
-        {Language::portuguese, QStringLiteral("portuguese"), QStringLiteral("pt"), QStringLiteral("Português"), QStringLiteral("PT")},
-        {Language::japanese, QStringLiteral("japanese"), QStringLiteral("ja"), QStringLiteral("日本語"), QStringLiteral("JP")},
-        {Language::korean, QStringLiteral("korean"), QStringLiteral("ko"), QStringLiteral("한국어"), QStringLiteral("KR")},
-        {Language::italian, QStringLiteral("italian"), QStringLiteral("it"), QStringLiteral("Italiano"), QStringLiteral("IT")},
-        {Language::hindi, QStringLiteral("hindi"), QStringLiteral("hi"), QStringLiteral("हिन्दी"), QStringLiteral("IN")},
-        {Language::polish, QStringLiteral("polish"), QStringLiteral("pl"), QStringLiteral("Polski"), QStringLiteral("PL")},
-        {Language::dutch, QStringLiteral("dutch"), QStringLiteral("nl"), QStringLiteral("Nederlands"), QStringLiteral("NL")},
-        {Language::thai, QStringLiteral("thai"), QStringLiteral("th"), QStringLiteral("ไทย"), QStringLiteral("TH")},
-        {Language::vietnamese, QStringLiteral("vietnamese"), QStringLiteral("vi"), QStringLiteral("Tiếng Việt"), QStringLiteral("VN")},
+        {Language::English, QStringLiteral("english"), QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("US")},
+        {Language::Arabic, QStringLiteral("arabic"), QStringLiteral("ar"), QStringLiteral("العربية"), QStringLiteral("AE")},
+        {Language::German, QStringLiteral("german"), QStringLiteral("de"), QStringLiteral("Deutsch"), QStringLiteral("DE")},
+        {Language::Spanish, QStringLiteral("spanish"), QStringLiteral("es"), QStringLiteral("Español"), QStringLiteral("ES")},
+        {Language::French, QStringLiteral("french"), QStringLiteral("fr"), QStringLiteral("Français"), QStringLiteral("FR")},
+        {Language::Hebrew, QStringLiteral("hebrew"), QStringLiteral("he"), QStringLiteral("עברית"), QStringLiteral("IL")},
+        {Language::Russian, QStringLiteral("russian"), QStringLiteral("ru"), QStringLiteral("Русский"), QStringLiteral("RU")},
+        {Language::Turkish, QStringLiteral("turkish"), QStringLiteral("tr"), QStringLiteral("Türkçe"), QStringLiteral("TR")},
+        {Language::Chinese, QStringLiteral("chinese"), QStringLiteral("zh"), QStringLiteral("中文"), QStringLiteral("CN")},
+        {Language::Portuguese, QStringLiteral("portuguese"), QStringLiteral("pt"), QStringLiteral("Português"), QStringLiteral("PT")},
+        {Language::Japanese, QStringLiteral("japanese"), QStringLiteral("ja"), QStringLiteral("日本語"), QStringLiteral("JP")},
+        {Language::Korean, QStringLiteral("korean"), QStringLiteral("ko"), QStringLiteral("한국어"), QStringLiteral("KR")},
+        {Language::Italian, QStringLiteral("italian"), QStringLiteral("it"), QStringLiteral("Italiano"), QStringLiteral("IT")},
+        {Language::Hindi, QStringLiteral("hindi"), QStringLiteral("hi"), QStringLiteral("हिन्दी"), QStringLiteral("IN")},
+        {Language::Polish, QStringLiteral("polish"), QStringLiteral("pl"), QStringLiteral("Polski"), QStringLiteral("PL")},
+        {Language::Dutch, QStringLiteral("dutch"), QStringLiteral("nl"), QStringLiteral("Nederlands"), QStringLiteral("NL")},
+        {Language::Thai, QStringLiteral("thai"), QStringLiteral("th"), QStringLiteral("ไทย"), QStringLiteral("TH")},
+        {Language::Vietnamese, QStringLiteral("vietnamese"), QStringLiteral("vi"), QStringLiteral("Tiếng Việt"), QStringLiteral("VN")},
     };
     return languages;
 }
@@ -64,7 +64,7 @@ Language matchLanguage(const QLocale &requested)
         if (locales[i].language() == requested.language())
             return allLanguages().at(i).language;
     }
-    return Language::english;
+    return Language::English;
 }
 
 Language languageOf(const QLocale &locale)
@@ -74,12 +74,12 @@ Language languageOf(const QLocale &locale)
         if (info.code == code)
             return info.language;
     }
-    return Language::english;
+    return Language::English;
 }
 
 bool isRightToLeft(Language language)
 {
-    return language == Language::arabic || language == Language::hebrew;
+    return language == Language::Arabic || language == Language::Hebrew;
 }
 
 } // namespace veln

@@ -109,7 +109,7 @@ private:
     void applyLocale();
 
     QString m_tableFolder;
-    Language m_language = Language::english;
+    Language m_language = Language::English;
     TranslationTable m_table;
     QString m_loadError;
     KeyValueStore *m_store = nullptr;

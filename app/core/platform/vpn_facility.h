@@ -7,7 +7,7 @@
 namespace veln {
 
 // States the operating system's VPN facility reports, in this order (positions 0-4).
-enum class FacilityState { disconnected, connecting, connected, disconnecting, error };
+enum class FacilityState { Disconnected, Connecting, Connected, Disconnecting, Error };
 
 // What the client hands the facility for one IKEv2 + EAP connection.
 struct IkeEapConfig
@@ -19,7 +19,7 @@ struct IkeEapConfig
     QString sharedSecret; // always empty: the server authenticates with a certificate
 };
 
-// The system VPN facility (strongSwan's charon on Linux, NetworkExtension on macOS).
+// The system VPN facility (NetworkManager, or strongSwan's charon over VICI).
 // connect() and disconnect() complete once the facility has taken the request; outcomes
 // arrive only as stateChanged() reports. initialise() throws VpnFacilityError when the
 // facility cannot be reached, with a message that says what to do about it.

@@ -9,9 +9,9 @@ class VpnFacilityError : public VelnError
 public:
     // permissionDenied: the system refused the request for this user (polkit said no), which
     // retrying will not change; the user is told so rather than "try again".
-    enum class Kind { other, permissionDenied };
+    enum class Kind { Other, PermissionDenied };
 
-    explicit VpnFacilityError(const QString &message, Kind kind = Kind::other) : VelnError(message), m_kind(kind) { }
+    explicit VpnFacilityError(const QString &message, Kind kind = Kind::Other) : VelnError(message), m_kind(kind) { }
 
     Kind kind() const { return m_kind; }
 

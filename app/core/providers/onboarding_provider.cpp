@@ -43,7 +43,7 @@ IpInfoSummary OnboardingProvider::ipInfoSummary() const
 QCoro::Task<void> OnboardingProvider::navigateFromSplash()
 {
     if (m_userProvider.isAuthorized()) {
-        _setOnboardingCompleted();
+        setOnboardingCompleted();
         m_router.go(QStringLiteral("/main"));
     } else if (!m_preferences.getIsPrivacyNoticeAccepted()) {
         m_router.go(QStringLiteral("/privacy-notice"));
@@ -55,14 +55,14 @@ QCoro::Task<void> OnboardingProvider::navigateFromSplash()
     co_return;
 }
 
-void OnboardingProvider::_setOnboardingCompleted()
+void OnboardingProvider::setOnboardingCompleted()
 {
     // Preference writes are deferred by the store; nothing waits for them.
     m_preferences.setPrivacyNoticeAccepted();
     m_preferences.setWarningShowed();
 }
 
-QCoro::Task<void> OnboardingProvider::_requestOnboardingPermissions()
+QCoro::Task<void> OnboardingProvider::requestOnboardingPermissions()
 {
     auto requesting = m_push.requestPermission();
     co_await std::move(requesting);
@@ -80,7 +80,7 @@ QCoro::Task<void> OnboardingProvider::completePrivacyOnboarding()
     QPointer<OnboardingProvider> self(this);
     try {
         log(QStringLiteral("Requesting permissions"));
-        auto requesting = _requestOnboardingPermissions();
+        auto requesting = requestOnboardingPermissions();
         co_await std::move(requesting);
         if (!self)
             co_return;
@@ -133,22 +133,22 @@ QCoro::Task<void> OnboardingProvider::requestMissingPermissionsOnMain()
     }
 }
 
-QCoro::QmlTask OnboardingProvider::navigateFromSplashFromQml()
+QCoro::QmlTask OnboardingProvider::startNavigateFromSplash()
 {
     return navigateFromSplash();
 }
 
-QCoro::QmlTask OnboardingProvider::completePrivacyOnboardingFromQml()
+QCoro::QmlTask OnboardingProvider::startCompletePrivacyOnboarding()
 {
     return completePrivacyOnboarding();
 }
 
-QCoro::QmlTask OnboardingProvider::onSecurityWarningScreenOpenedFromQml()
+QCoro::QmlTask OnboardingProvider::startLoadSecurityWarningIpInfo()
 {
     return onSecurityWarningScreenOpened();
 }
 
-QCoro::QmlTask OnboardingProvider::requestMissingPermissionsOnMainFromQml()
+QCoro::QmlTask OnboardingProvider::startRequestMissingPermissionsOnMain()
 {
     return requestMissingPermissionsOnMain();
 }

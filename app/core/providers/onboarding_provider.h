@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/ip_info_model.h"
-#include "models/ip_info_summary.h"
+#include "records/ip_info_model.h"
+#include "records/ip_info_summary.h"
 #include "utils/change_notifier.h"
 #include "utils/logger.h"
 
@@ -57,10 +57,10 @@ public:
     const std::optional<IpInfoModel> &ipInfo() const { return m_ipInfo; }
 
     // QML forms (the screens wait on them with .then()).
-    Q_INVOKABLE QCoro::QmlTask navigateFromSplashFromQml();
-    Q_INVOKABLE QCoro::QmlTask completePrivacyOnboardingFromQml();
-    Q_INVOKABLE QCoro::QmlTask onSecurityWarningScreenOpenedFromQml();
-    Q_INVOKABLE QCoro::QmlTask requestMissingPermissionsOnMainFromQml();
+    Q_INVOKABLE QCoro::QmlTask startNavigateFromSplash();
+    Q_INVOKABLE QCoro::QmlTask startCompletePrivacyOnboarding();
+    Q_INVOKABLE QCoro::QmlTask startLoadSecurityWarningIpInfo();
+    Q_INVOKABLE QCoro::QmlTask startRequestMissingPermissionsOnMain();
 
 Q_SIGNALS:
     void changed();
@@ -70,8 +70,8 @@ Q_SIGNALS:
 private:
     void notifyListeners();
     IpInfoSummary ipInfoSummary() const;
-    void _setOnboardingCompleted();
-    QCoro::Task<void> _requestOnboardingPermissions();
+    void setOnboardingCompleted();
+    QCoro::Task<void> requestOnboardingPermissions();
 
     std::unique_ptr<NetworkService> m_network;
     PreferencesService &m_preferences;

@@ -13,7 +13,7 @@
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
-#include "services/macos_tray_service.h"
+#include "services/tray_service.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/push_notifications/push_notifications_service.h"
@@ -127,7 +127,7 @@ ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
         m_servers = std::make_unique<ServersProvider>(m_registry.create<NetworkService>(), service<PreferencesService>());
-        m_background.start(m_servers->_loadFromCacheFirst()); // reading the cache involves no waiting
+        m_background.start(m_servers->loadFromCacheFirst()); // reading the cache involves no waiting
         wireSelection();
     }
     return *m_servers;
@@ -172,9 +172,9 @@ AppLinks &ProviderTree::appLinks()
     return *m_appLinks;
 }
 
-MacOSTrayService &ProviderTree::trayService()
+TrayService &ProviderTree::trayService()
 {
-    return service<MacOSTrayService>();
+    return service<TrayService>();
 }
 
 template <> UserProvider &ProviderTree::get<UserProvider>() { return userProvider(); }
@@ -182,21 +182,21 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>() { return
 template <> ServersProvider &ProviderTree::get<ServersProvider>() { return serversProvider(); }
 template <> VpnProvider &ProviderTree::get<VpnProvider>() { return vpnProvider(); }
 template <> AppLinks &ProviderTree::get<AppLinks>() { return appLinks(); }
-template <> MacOSTrayService &ProviderTree::get<MacOSTrayService>() { return trayService(); }
+template <> TrayService &ProviderTree::get<TrayService>() { return trayService(); }
 
 AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     return ProviderTree::qmlSingleton<AppLinks>(qmlEngine);
 }
 
-MacOSTrayService *TrayServiceSingleton::create(QQmlEngine *qmlEngine, QJSEngine *)
+TrayService *TrayServiceSingleton::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     // Interfaces built without the whole start-up (tests, screenshots) may have no tray.
-    if (!ServiceRegistry::instance().isRegistered<MacOSTrayService>()) {
-        qWarning("MacOSTrayService: no tray service in this run");
+    if (!ServiceRegistry::instance().isRegistered<TrayService>()) {
+        qWarning("TrayService: no tray service in this run");
         return nullptr;
     }
-    return ProviderTree::qmlSingleton<MacOSTrayService>(qmlEngine);
+    return ProviderTree::qmlSingleton<TrayService>(qmlEngine);
 }
 
 } // namespace veln

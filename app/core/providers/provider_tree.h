@@ -16,7 +16,7 @@ namespace veln {
 
 class AppLinks;
 class Clock;
-class MacOSTrayService;
+class TrayService;
 class OnboardingProvider;
 class PluginRegistry;
 class ServersProvider;
@@ -72,7 +72,7 @@ public:
     ServersProvider &serversProvider();
     VpnProvider &vpnProvider();
     AppLinks &appLinks();
-    MacOSTrayService &trayService();
+    TrayService &trayService();
 
     template <class T>
     T &get();
@@ -107,6 +107,6 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>();
 template <> ServersProvider &ProviderTree::get<ServersProvider>();
 template <> VpnProvider &ProviderTree::get<VpnProvider>();
 template <> AppLinks &ProviderTree::get<AppLinks>();
-template <> MacOSTrayService &ProviderTree::get<MacOSTrayService>();
+template <> TrayService &ProviderTree::get<TrayService>();
 
 } // namespace veln

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/server_model.h"
-#include "models/server_summary.h"
+#include "records/server_model.h"
+#include "records/server_summary.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -40,10 +40,13 @@ void ServersProvider::setServers(const QList<ServerModel> &servers)
 
 QString ServersProvider::textOf(LoadingState state)
 {
-    return QStringLiteral("ServersLoadingState.") + QLatin1String(QMetaEnum::fromType<LoadingState>().valueToKey(int(state)));
+    QString key = QString::fromLatin1(QMetaEnum::fromType<LoadingState>().valueToKey(int(state)));
+    if (!key.isEmpty())
+        key[0] = key[0].toLower();
+    return QStringLiteral("ServersLoadingState.") + key;
 }
 
-QCoro::Task<void> ServersProvider::_loadFromCacheFirst()
+QCoro::Task<void> ServersProvider::loadFromCacheFirst()
 {
     if (m_hasLoaded)
         co_return;
@@ -51,7 +54,7 @@ QCoro::Task<void> ServersProvider::_loadFromCacheFirst()
         const QList<ServerModel> cached = m_preferences.loadServers();
         if (!cached.isEmpty()) {
             setServers(cached);
-            m_loadingState = LoadingState::loaded;
+            m_loadingState = LoadingState::Loaded;
             m_hasLoaded = true;
             notifyListeners();
         }
@@ -62,14 +65,14 @@ QCoro::Task<void> ServersProvider::_loadFromCacheFirst()
 
 QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
 {
-    if (m_loadingState == LoadingState::loading && !forceRefresh)
+    if (m_loadingState == LoadingState::Loading && !forceRefresh)
         co_return;
     QPointer<ServersProvider> self(this);
     try {
-        m_loadingState = m_servers.isEmpty() ? LoadingState::loading : LoadingState::refreshing;
+        m_loadingState = m_servers.isEmpty() ? LoadingState::Loading : LoadingState::Refreshing;
         notifyListeners();
         if (!forceRefresh && !m_hasLoaded) {
-            auto cacheRead = _loadFromCacheFirst();
+            auto cacheRead = loadFromCacheFirst();
             co_await std::move(cacheRead);
         }
         auto fetched = m_network->fetchServers();
@@ -78,17 +81,17 @@ QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
             co_return;
         if (!servers.isEmpty()) {
             setServers(servers);
-            m_loadingState = LoadingState::loaded;
+            m_loadingState = LoadingState::Loaded;
             m_hasLoaded = true;
-            _saveToCache(servers);
+            saveToCache(servers);
         } else {
             // An empty catalogue counts as a failure; the cache keeps the last good list.
-            m_loadingState = LoadingState::error;
+            m_loadingState = LoadingState::Error;
         }
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_loadingState = LoadingState::error;
+        m_loadingState = LoadingState::Error;
         log(QStringLiteral("Failed to load servers: ") + errorText(error));
     }
     notifyListeners();
@@ -108,7 +111,7 @@ QCoro::QmlTask ServersProvider::load(bool forceRefresh)
     return loadServers(forceRefresh);
 }
 
-void ServersProvider::_saveToCache(const QList<ServerModel> &servers)
+void ServersProvider::saveToCache(const QList<ServerModel> &servers)
 {
     m_preferences.saveServers(servers);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/server_model.h"
+#include "records/server_model.h"
 #include "providers/server_list_model.h"
 #include "utils/change_notifier.h"
 #include "utils/logger.h"
@@ -37,16 +37,11 @@ public:
     // ServersLoadingState. QML reads enumeration values only when they begin with a capital:
     // ServersProvider.Loading, ...
     enum class LoadingState {
-        initial,
-        loading,
-        loaded,
-        error,
-        refreshing,
-        Initial = initial,
-        Loading = loading,
-        Loaded = loaded,
-        Error = error,
-        Refreshing = refreshing,
+        Initial,
+        Loading,
+        Loaded,
+        Error,
+        Refreshing,
     };
     Q_ENUM(LoadingState)
 
@@ -69,7 +64,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask load(bool forceRefresh = false);
 
     // Run by the provider tree right after construction; reading the cache involves no waiting.
-    QCoro::Task<void> _loadFromCacheFirst();
+    QCoro::Task<void> loadFromCacheFirst();
 
     // "ServersLoadingState.loaded", ...
     static QString textOf(LoadingState state);
@@ -82,7 +77,7 @@ Q_SIGNALS:
 private:
     void notifyListeners();
     void setServers(const QList<ServerModel> &servers);
-    void _saveToCache(const QList<ServerModel> &servers);
+    void saveToCache(const QList<ServerModel> &servers);
 
     std::unique_ptr<NetworkService> m_network;
     PreferencesService &m_preferences;
@@ -90,7 +85,7 @@ private:
     ServerListModel m_model;
     ChangeNotifier<LoadingState> m_loadingStateNotifier;
     ChangeNotifier<bool> m_hasLoadedNotifier;
-    LoadingState m_loadingState = LoadingState::initial;
+    LoadingState m_loadingState = LoadingState::Initial;
     bool m_hasLoaded = false;
 };
 

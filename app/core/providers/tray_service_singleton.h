@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/macos_tray_service.h"
+#include "services/tray_service.h"
 
 #include <QtQml/qqml.h>
 
@@ -14,12 +14,12 @@ namespace veln {
 struct TrayServiceSingleton
 {
     Q_GADGET
-    QML_FOREIGN(veln::MacOSTrayService)
-    QML_NAMED_ELEMENT(MacOSTrayService)
+    QML_FOREIGN(veln::TrayService)
+    QML_NAMED_ELEMENT(TrayService)
     QML_SINGLETON
 
 public:
-    static MacOSTrayService *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    static TrayService *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 };
 
 } // namespace veln

@@ -38,7 +38,7 @@ UserProvider::UserProvider(Collaborators collaborators, std::unique_ptr<NetworkS
     : QObject(parent), Logger(QStringLiteral("UserProvider")), m_c(collaborators), m_network(std::move(network))
 {
     // Not awaited: the handler's own failures are handled inside it.
-    m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { m_background.start(_onAuthChanged()); });
+    m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { m_background.start(onAuthChanged()); });
 }
 
 UserProvider::~UserProvider()
@@ -81,7 +81,7 @@ QCoro::Task<void> UserProvider::init()
     if (!session)
         co_return;
     if (session->isFullyExpired(m_c.clock.now())) {
-        // The stream event that follows clears the state through _onAuthChanged.
+        // The stream event that follows clears the state through onAuthChanged.
         auto loggingOut = m_c.auth.logout();
         co_await std::move(loggingOut);
         co_return;
@@ -91,14 +91,14 @@ QCoro::Task<void> UserProvider::init()
     } catch (const std::exception &) {
         m_user.reset(); // an unreadable cache is as good as none
     }
-    _startUserRefreshTimer();
+    startUserRefreshTimer();
     // Not awaited: fetchUser never throws and logs its own failures.
     m_background.start(fetchUser(true));
 }
 
 QCoro::Task<void> UserProvider::fetchUser(bool force)
 {
-    if (!isAuthorized() || !(force || _shouldFetchUserNow()))
+    if (!isAuthorized() || !(force || shouldFetchUserNow()))
         co_return;
     QPointer<UserProvider> self(this);
     try {
@@ -107,23 +107,23 @@ QCoro::Task<void> UserProvider::fetchUser(bool force)
         if (!self)
             co_return;
         m_lastUserFetchAt = m_c.clock.now().toLocalTime();
-        _setUser(fetched);
+        setUser(fetched);
     } catch (const std::exception &error) {
         if (self)
             log(QStringLiteral("Failed to fetch current user: ") + errorText(error));
     }
 }
 
-bool UserProvider::_shouldFetchUserNow() const
+bool UserProvider::shouldFetchUserNow() const
 {
     if (!m_lastUserFetchAt)
         return true;
     return m_lastUserFetchAt->secsTo(m_c.clock.now()) >= kRefreshAgeSeconds;
 }
 
-void UserProvider::_startUserRefreshTimer()
+void UserProvider::startUserRefreshTimer()
 {
-    _stopUserRefreshTimer();
+    stopUserRefreshTimer();
     m_userRefreshTimer = m_c.clock.createTimer(this);
     connect(m_userRefreshTimer.get(), &Timer::timeout, this, [this] {
         if (isAuthorized())
@@ -132,32 +132,32 @@ void UserProvider::_startUserRefreshTimer()
     m_userRefreshTimer->start(kRefreshCheckInterval);
 }
 
-void UserProvider::_stopUserRefreshTimer()
+void UserProvider::stopUserRefreshTimer()
 {
     m_userRefreshTimer.reset();
 }
 
-void UserProvider::_setUser(const UserModel &user)
+void UserProvider::setUser(const UserModel &user)
 {
     m_c.preferences.setUser(user);
     m_user = user;
     notifyListeners();
 }
 
-QCoro::Task<void> UserProvider::_onAuthChanged()
+QCoro::Task<void> UserProvider::onAuthChanged()
 {
     if (!isAuthorized()) {
-        _logout();
+        forgetUser();
         co_return;
     }
-    _startUserRefreshTimer();
+    startUserRefreshTimer();
     auto fetching = fetchUser(true);
     co_await std::move(fetching);
 }
 
-void UserProvider::_logout()
+void UserProvider::forgetUser()
 {
-    _stopUserRefreshTimer();
+    stopUserRefreshTimer();
     m_lastUserFetchAt.reset();
     m_user.reset();
     notifyListeners();
@@ -171,7 +171,7 @@ QCoro::Task<bool> UserProvider::googleLogin()
     if (starts)
         m_isGoogleSignInWaiting = true; // announced with isLoading below
     QPointer<UserProvider> self(this);
-    auto task = _loginWithSocial([auth] { return auth->googleLogin(); });
+    auto task = loginWithSocial([auth] { return auth->googleLogin(); });
     const bool answer = co_await std::move(task);
     if (self && starts) {
         m_isGoogleSignInWaiting = false;
@@ -186,7 +186,7 @@ void UserProvider::cancelGoogleLogin()
         m_c.auth.cancelGoogleLogin();
 }
 
-QCoro::Task<bool> UserProvider::_loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn)
+QCoro::Task<bool> UserProvider::loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn)
 {
     if (m_isLoading)
         co_return false;
@@ -200,7 +200,7 @@ QCoro::Task<bool> UserProvider::_loginWithSocial(std::function<QCoro::Task<std::
         if (!self)
             co_return false;
         if (user) {
-            _setUser(*user);
+            setUser(*user);
             answer = true;
         }
     } catch (const std::exception &error) {
@@ -221,7 +221,7 @@ QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
         co_return false;
     }
     AuthService *auth = &m_c.auth;
-    auto task = _runSignInStep([auth, email] { return auth->loginWithEmail(email); },
+    auto task = runSignInStep([auth, email] { return auth->loginWithEmail(email); },
                                QStringLiteral("Failed to send code: "));
     co_return co_await std::move(task);
 }
@@ -230,7 +230,7 @@ QCoro::Task<bool> UserProvider::verifyCode(QString code, QString email)
 {
     AuthService *auth = &m_c.auth;
     // The user is stored by the forced fetch that the sign-in's session event leads to.
-    auto task = _runSignInStep(
+    auto task = runSignInStep(
         [auth, code, email]() -> QCoro::Task<void> {
             auto verifying = auth->verifyCode(code, email);
             co_await std::move(verifying);
@@ -239,7 +239,7 @@ QCoro::Task<bool> UserProvider::verifyCode(QString code, QString email)
     co_return co_await std::move(task);
 }
 
-QCoro::Task<bool> UserProvider::_runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog)
+QCoro::Task<bool> UserProvider::runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog)
 {
     m_isLoading = true;
     notifyListeners();
@@ -282,7 +282,7 @@ void UserProvider::showSignInFailure(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const UserException &userError) {
         if (!userError.errors().isEmpty()) {
-            m_c.snackBar.show(userError.errors().first(), SnackBarType::error);
+            m_c.snackBar.show(userError.errors().first(), SnackBarType::Error);
             return;
         }
     } catch (...) {
@@ -292,7 +292,7 @@ void UserProvider::showSignInFailure(std::exception_ptr error)
 
 void UserProvider::showError(const QString &text)
 {
-    m_c.snackBar.show(text, SnackBarType::error);
+    m_c.snackBar.show(text, SnackBarType::Error);
 }
 
 QCoro::Task<void> UserProvider::logout()
@@ -306,7 +306,7 @@ QCoro::Task<void> UserProvider::logout()
         if (self)
             log(QStringLiteral("Failed to call logout API: ") + errorText(error));
     }
-    // Signing out locally never depends on the backend; its stream event runs _onAuthChanged.
+    // Signing out locally never depends on the backend; its stream event runs onAuthChanged.
     auto signingOut = auth->logout();
     co_await std::move(signingOut);
 }
@@ -363,20 +363,20 @@ QCoro::Task<void> UserProvider::shareInviteLink()
 void UserProvider::dispose()
 {
     QObject::disconnect(m_authListener);
-    _stopUserRefreshTimer();
+    stopUserRefreshTimer();
 }
 
-QCoro::QmlTask UserProvider::googleLoginFromQml()
+QCoro::QmlTask UserProvider::startGoogleLogin()
 {
     return googleLogin();
 }
 
-QCoro::QmlTask UserProvider::loginWithEmailFromQml(const QString &email)
+QCoro::QmlTask UserProvider::startLoginWithEmail(const QString &email)
 {
     return loginWithEmail(email);
 }
 
-QCoro::QmlTask UserProvider::verifyCodeFromQml(const QString &code, const QString &email)
+QCoro::QmlTask UserProvider::startVerifyCode(const QString &code, const QString &email)
 {
     return verifyCode(code, email);
 }
@@ -391,12 +391,12 @@ void UserProvider::startFetchUser(bool force)
     m_background.start(fetchUser(force)); // never throws
 }
 
-QCoro::QmlTask UserProvider::logoutFromQml()
+QCoro::QmlTask UserProvider::startLogout()
 {
     return logout();
 }
 
-QCoro::QmlTask UserProvider::deleteAccountFromQml()
+QCoro::QmlTask UserProvider::startDeleteAccount()
 {
     return deleteAccount();
 }

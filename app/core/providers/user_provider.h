@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/user_model.h"
-#include "models/user_summary.h"
+#include "records/user_model.h"
+#include "records/user_summary.h"
 #include "utils/background_tasks.h"
 #include "utils/change_notifier.h"
 #include "utils/logger.h"
@@ -91,15 +91,15 @@ public:
 
     // QML forms: the three sign-in steps answer through .then(ok => ...); the rest are started
     // and left to finish on their own (they report their failures as notices themselves).
-    Q_INVOKABLE QCoro::QmlTask googleLoginFromQml();
+    Q_INVOKABLE QCoro::QmlTask startGoogleLogin();
     // Ends a waiting Google sign-in as a cancellation: no notice, googleLogin answers false.
     Q_INVOKABLE void cancelGoogleLogin();
-    Q_INVOKABLE QCoro::QmlTask loginWithEmailFromQml(const QString &email);
-    Q_INVOKABLE QCoro::QmlTask verifyCodeFromQml(const QString &code, const QString &email);
+    Q_INVOKABLE QCoro::QmlTask startLoginWithEmail(const QString &email);
+    Q_INVOKABLE QCoro::QmlTask startVerifyCode(const QString &code, const QString &email);
     Q_INVOKABLE void startResendVerificationCode(const QString &email);
     Q_INVOKABLE void startFetchUser(bool force);
-    Q_INVOKABLE QCoro::QmlTask logoutFromQml();
-    Q_INVOKABLE QCoro::QmlTask deleteAccountFromQml();
+    Q_INVOKABLE QCoro::QmlTask startLogout();
+    Q_INVOKABLE QCoro::QmlTask startDeleteAccount();
     Q_INVOKABLE void startShareInviteLink();
 
 Q_SIGNALS:
@@ -112,14 +112,14 @@ Q_SIGNALS:
 private:
     void notifyListeners();
     UserSummary userSummary() const;
-    bool _shouldFetchUserNow() const;
-    void _startUserRefreshTimer();
-    void _stopUserRefreshTimer();
-    void _setUser(const UserModel &user);
-    QCoro::Task<void> _onAuthChanged();
-    void _logout();
-    QCoro::Task<bool> _loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn);
-    QCoro::Task<bool> _runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog);
+    bool shouldFetchUserNow() const;
+    void startUserRefreshTimer();
+    void stopUserRefreshTimer();
+    void setUser(const UserModel &user);
+    QCoro::Task<void> onAuthChanged();
+    void forgetUser();
+    QCoro::Task<bool> loginWithSocial(std::function<QCoro::Task<std::optional<UserModel>>()> signIn);
+    QCoro::Task<bool> runSignInStep(std::function<QCoro::Task<void>()> step, QString failureLog);
     void showSignInFailure(std::exception_ptr error);
     void showError(const QString &text);
 

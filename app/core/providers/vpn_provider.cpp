@@ -9,7 +9,7 @@
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
 #include "utils/clock.h"
-#include "utils/duration_extension.h"
+#include "utils/duration_format.h"
 #include "utils/errors.h"
 #include "services/review_request.h"
 #include "utils/timer.h"
@@ -39,9 +39,9 @@ public:
     void disable() { m_enabled = false; }
     bool isTimerActive() const { return m_timer && m_timer->isActive(); }
 
-    void onStateUpdated(VPNStatus status)
+    void onStateUpdated(VpnStatus status)
     {
-        if (status == VPNStatus::connecting) {
+        if (status == VpnStatus::Connecting) {
             // A new timer replaces any running one; it fires at most once.
             m_timer = m_clock.createTimer();
             m_timer->setSingleShot(true);
@@ -53,8 +53,8 @@ public:
         } else if (m_timer) {
             m_timer->stop();
         }
-        if (m_lastStatus == VPNStatus::connecting
-            && (status == VPNStatus::disconnected || status == VPNStatus::disconnecting) && m_enabled)
+        if (m_lastStatus == VpnStatus::Connecting
+            && (status == VpnStatus::Disconnected || status == VpnStatus::Disconnecting) && m_enabled)
             onConnectionFailed();
         m_lastStatus = status;
     }
@@ -65,7 +65,7 @@ private:
     std::function<void()> onConnectionFailed;
     std::function<void()> onConnectingTimeout;
     bool m_enabled = false;
-    std::optional<VPNStatus> m_lastStatus;
+    std::optional<VpnStatus> m_lastStatus;
     std::unique_ptr<Timer> m_timer;
     Clock &m_clock;
 };
@@ -95,7 +95,7 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
         m_clock, [this] { showError(QStringLiteral("try_again_later")); },
         [this] {
             // Not awaited: the notice and the disconnect are the whole reaction.
-            m_background.start(_onConnectingTimeout());
+            m_background.start(onConnectingTimeout());
         });
     // A refusal by the system (polkit) never shows as a status: the tunnel never started.
     m_vpnService.setNotPermittedListener([this] { showError(QStringLiteral("vpn_not_permitted")); });
@@ -130,14 +130,14 @@ const std::optional<ServerModel> &VpnProvider::server() const
     return m_vpnService.server();
 }
 
-VPNStatus VpnProvider::status() const
+VpnStatus VpnProvider::status() const
 {
     return m_vpnService.status();
 }
 
 QString VpnProvider::connectionTimeText() const
 {
-    return DurationExtension::formatTime(std::chrono::seconds(m_sessionSeconds));
+    return DurationFormat::formatTime(std::chrono::seconds(m_sessionSeconds));
 }
 
 ServerSummary VpnProvider::serverSummary() const
@@ -148,7 +148,7 @@ ServerSummary VpnProvider::serverSummary() const
 
 void VpnProvider::showError(const QString &key)
 {
-    m_snackBar.show(Translator::instance().translate(key), SnackBarType::error);
+    m_snackBar.show(Translator::instance().translate(key), SnackBarType::Error);
 }
 
 void VpnProvider::hapticSuccess()
@@ -174,7 +174,7 @@ QCoro::Task<void> VpnProvider::init()
         co_await std::move(tunnelReady);
         if (!self)
             co_return;
-        auto validated = _validateConnection();
+        auto validated = validateConnection();
         co_await std::move(validated);
     } catch (const std::exception &error) {
         // No portable stack trace; the line break keeps the line's shape.
@@ -184,21 +184,21 @@ QCoro::Task<void> VpnProvider::init()
     if (!self || m_disposed)
         co_return;
     m_statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
-                                       &VpnProvider::_onVpnStatus, Qt::QueuedConnection);
-    if (m_vpnService.status() == VPNStatus::connected)
-        _bootstrapSessionFromStored();
+                                       &VpnProvider::onVpnStatus, Qt::QueuedConnection);
+    if (m_vpnService.status() == VpnStatus::Connected)
+        bootstrapSessionFromStored();
     else
-        _resetVPNTimePrefs();
+        resetVpnTimePrefs();
     notifyListeners();
 }
 
 void VpnProvider::startValidation()
 {
-    // Not awaited: _validateConnection logs its own failures.
-    m_background.start(_validateConnection());
+    // Not awaited: validateConnection logs its own failures.
+    m_background.start(validateConnection());
 }
 
-QCoro::Task<void> VpnProvider::_validateConnection()
+QCoro::Task<void> VpnProvider::validateConnection()
 {
     QPointer<VpnProvider> self(this);
     const bool signedIn = isAuthorized();
@@ -207,8 +207,8 @@ QCoro::Task<void> VpnProvider::_validateConnection()
         co_return;
     }
     if (!signedIn) {
-        const VPNStatus current = status();
-        if (current == VPNStatus::connected || current == VPNStatus::connecting) {
+        const VpnStatus current = status();
+        if (current == VpnStatus::Connected || current == VpnStatus::Connecting) {
             log(QStringLiteral("User cannot use VPN, aborting connection..."));
             auto stopped = disconnect();
             co_await std::move(stopped);
@@ -240,7 +240,7 @@ QCoro::Task<void> VpnProvider::connect()
         co_return;
     }
     // Not awaited: a failed report is logged and never delays the connection.
-    m_background.start(_reportConnectionIntent());
+    m_background.start(reportConnectionIntent());
     auto connecting = m_vpnService.connect();
     co_await std::move(connecting);
     if (self)
@@ -257,7 +257,7 @@ QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
     co_await std::move(stopping);
     if (!self)
         co_return;
-    _stopSessionTimer();
+    stopSessionTimer();
     if (userRequested) {
         auto review = requestReview();
         co_await std::move(review);
@@ -275,7 +275,7 @@ QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
         reconnected = true;
         // Not awaited, as in connect().
         if (self)
-            self->m_background.start(self->_reportConnectionIntent());
+            self->m_background.start(self->reportConnectionIntent());
     });
     co_await std::move(changing);
     if (!self)
@@ -291,7 +291,7 @@ void VpnProvider::setServer(const std::optional<ServerModel> &server)
     notifyListeners();
 }
 
-QCoro::Task<void> VpnProvider::_reportConnectionIntent()
+QCoro::Task<void> VpnProvider::reportConnectionIntent()
 {
     QPointer<VpnProvider> self(this);
     if (!server()) {
@@ -307,57 +307,57 @@ QCoro::Task<void> VpnProvider::_reportConnectionIntent()
     }
 }
 
-QCoro::Task<void> VpnProvider::_onConnectingTimeout()
+QCoro::Task<void> VpnProvider::onConnectingTimeout()
 {
     showError(QStringLiteral("try_again_later"));
     auto stopped = disconnect();
     co_await std::move(stopped);
 }
 
-void VpnProvider::_onVpnStatus(VPNStatus status)
+void VpnProvider::onVpnStatus(VpnStatus status)
 {
     m_errorDetector->onStateUpdated(status);
     switch (status) {
-    case VPNStatus::connected:
+    case VpnStatus::Connected:
         hapticSuccess();
-        _startSessionTimer();
+        startSessionTimer();
         notifyListeners();
         break;
-    case VPNStatus::disconnected:
+    case VpnStatus::Disconnected:
         hapticSuccess();
-        _stopSessionTimer();
+        stopSessionTimer();
         break;
-    case VPNStatus::connecting:
-    case VPNStatus::disconnecting:
+    case VpnStatus::Connecting:
+    case VpnStatus::Disconnecting:
         notifyListeners();
         break;
     }
 }
 
-void VpnProvider::_startSessionTimer()
+void VpnProvider::startSessionTimer()
 {
     if (m_isSessionRunning)
         return;
     m_isSessionRunning = true;
-    if (!m_preferences.getVPNStartTime())
-        m_preferences.setVPNStartTime(m_clock.now());
-    _tickSession();
+    if (!m_preferences.getVpnStartTime())
+        m_preferences.setVpnStartTime(m_clock.now());
+    tickSession();
     m_sessionTimer = m_clock.createTimer();
     QObject::connect(m_sessionTimer.get(), &Timer::timeout, this, [this] {
-        _tickSession();
+        tickSession();
         notifyListeners();
     });
     m_sessionTimer->start(kTick);
 }
 
-void VpnProvider::_tickSession()
+void VpnProvider::tickSession()
 {
-    _syncSecondsPassed();
+    syncSecondsPassed();
 }
 
-void VpnProvider::_syncSecondsPassed()
+void VpnProvider::syncSecondsPassed()
 {
-    const std::optional<qint64> start = m_preferences.getVPNStartTime();
+    const std::optional<qint64> start = m_preferences.getVpnStartTime();
     if (!start)
         return;
     const qint64 elapsedMs = m_clock.now().toMSecsSinceEpoch() - *start;
@@ -365,24 +365,24 @@ void VpnProvider::_syncSecondsPassed()
     m_sessionSeconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
 }
 
-void VpnProvider::_bootstrapSessionFromStored()
+void VpnProvider::bootstrapSessionFromStored()
 {
-    _syncSecondsPassed();
-    _startSessionTimer();
+    syncSecondsPassed();
+    startSessionTimer();
 }
 
-void VpnProvider::_stopSessionTimer()
+void VpnProvider::stopSessionTimer()
 {
     m_sessionTimer.reset();
     m_isSessionRunning = false;
     m_sessionSeconds = 0;
-    _resetVPNTimePrefs();
+    resetVpnTimePrefs();
     notifyListeners();
 }
 
-void VpnProvider::_resetVPNTimePrefs()
+void VpnProvider::resetVpnTimePrefs()
 {
-    m_preferences.resetVPNStartTime();
+    m_preferences.resetVpnStartTime();
 }
 
 void VpnProvider::dispose()
@@ -408,7 +408,7 @@ QCoro::QmlTask VpnProvider::startDisconnect(bool userRequested)
     return disconnect(userRequested);
 }
 
-QCoro::QmlTask VpnProvider::changeServer(qint64 serverId)
+QCoro::QmlTask VpnProvider::startChangeServer(qint64 serverId)
 {
     std::optional<ServerModel> chosen = m_serverLookup ? m_serverLookup(serverId) : std::nullopt;
     if (!chosen) {

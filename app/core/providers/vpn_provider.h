@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/server_model.h"
-#include "models/server_summary.h"
+#include "records/server_model.h"
+#include "records/server_summary.h"
 #include "services/vpn_status.h"
 #include "utils/background_tasks.h"
 #include "utils/change_notifier.h"
@@ -41,7 +41,7 @@ class VpnProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(veln::VPNStatusType::VPNStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(veln::VpnStatusType::VpnStatus status READ status NOTIFY statusChanged)
     // The chosen server; isValid is false while none is chosen.
     Q_PROPERTY(veln::ServerSummary server READ serverSummary NOTIFY serverChanged)
     // Whole seconds connected, and the same as "HH:MM:SS".
@@ -77,7 +77,7 @@ public:
     QCoro::Task<void> init();
 
     const std::optional<ServerModel> &server() const;
-    VPNStatus status() const;
+    VpnStatus status() const;
     std::chrono::seconds connectionTime() const { return std::chrono::seconds(m_sessionSeconds); }
     bool isSessionRunning() const { return m_isSessionRunning; }
 
@@ -88,11 +88,11 @@ public:
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
-    // QML forms (they never throw). changeServer takes the id of a catalogue server; an id the
+    // QML forms (they never throw). startChangeServer takes the id of a catalogue server; an id the
     // catalogue does not hold changes nothing.
     Q_INVOKABLE QCoro::QmlTask startConnect();
     Q_INVOKABLE QCoro::QmlTask startDisconnect(bool userRequested);
-    Q_INVOKABLE QCoro::QmlTask changeServer(qint64 serverId);
+    Q_INVOKABLE QCoro::QmlTask startChangeServer(qint64 serverId);
 
     // Whether the connecting time-out is running (for tests of the detector).
     bool isConnectingTimerActive() const;
@@ -118,16 +118,16 @@ private:
     void showError(const QString &key);
     void hapticSuccess();
 
-    QCoro::Task<void> _validateConnection();
-    QCoro::Task<void> _reportConnectionIntent();
-    QCoro::Task<void> _onConnectingTimeout();
-    void _onVpnStatus(VPNStatus status);
-    void _startSessionTimer();
-    void _tickSession();
-    void _syncSecondsPassed();
-    void _bootstrapSessionFromStored();
-    void _stopSessionTimer();
-    void _resetVPNTimePrefs();
+    QCoro::Task<void> validateConnection();
+    QCoro::Task<void> reportConnectionIntent();
+    QCoro::Task<void> onConnectingTimeout();
+    void onVpnStatus(VpnStatus status);
+    void startSessionTimer();
+    void tickSession();
+    void syncSecondsPassed();
+    void bootstrapSessionFromStored();
+    void stopSessionTimer();
+    void resetVpnTimePrefs();
 
     PreferencesService &m_preferences;
     std::unique_ptr<NetworkService> m_network;
@@ -144,7 +144,7 @@ private:
     bool m_isSessionRunning = false;
     bool m_disposed = false;
     std::function<std::optional<ServerModel>(qint64)> m_serverLookup;
-    ChangeNotifier<VPNStatus> m_statusNotifier;
+    ChangeNotifier<VpnStatus> m_statusNotifier;
     ChangeNotifier<ServerSummary> m_serverNotifier;
     ChangeNotifier<qint64> m_connectionTimeNotifier;
     ChangeNotifier<bool> m_sessionRunningNotifier;

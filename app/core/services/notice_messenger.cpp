@@ -1,7 +1,7 @@
 #include "services/notice_messenger.h"
 
 #include "services/messenger_key.h"
-#include "resources/snack_bar_type.h"
+#include "theme/snack_bar_type.h"
 
 namespace veln {
 
@@ -58,7 +58,7 @@ void NoticeMessenger::show(const Notice &notice)
 {
     m_queue.push_back(notice);
     Q_EMIT queuedChanged();
-    if (m_state == State::idle)
+    if (m_state == State::Idle)
         showNext();
 }
 
@@ -70,16 +70,16 @@ void NoticeMessenger::showNotice(const QString &text, int type)
 
 void NoticeMessenger::expire()
 {
-    if (m_state != State::showing)
+    if (m_state != State::Showing)
         return;
-    moveTo(State::closing);
+    moveTo(State::Closing);
 }
 
 void NoticeMessenger::finishClosing()
 {
-    if (m_state != State::closing)
+    if (m_state != State::Closing)
         return;
-    moveTo(State::idle);
+    moveTo(State::Idle);
     showNext();
 }
 
@@ -91,7 +91,7 @@ void NoticeMessenger::showNext()
     m_queue.pop_front();
     Q_EMIT queuedChanged();
     Q_EMIT currentChanged();
-    moveTo(State::showing);
+    moveTo(State::Showing);
 }
 
 // The one place the notice's state moves, with the timer that ends the new state.
@@ -100,9 +100,9 @@ void NoticeMessenger::moveTo(State state)
     m_state = state;
     m_displayTimer.stop();
     m_transitionTimer.stop();
-    if (state == State::showing)
+    if (state == State::Showing)
         m_displayTimer.start(m_transitionDuration + m_displayTime);
-    else if (state == State::closing)
+    else if (state == State::Closing)
         m_transitionTimer.start(m_transitionDuration);
     Q_EMIT stateChanged();
 }

@@ -31,7 +31,7 @@ class NoticeMessenger : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool rootMessenger READ rootMessenger WRITE setRootMessenger NOTIFY rootMessengerChanged)
 
 public:
-    enum class State { idle, showing, closing };
+    enum class State { Idle, Showing, Closing };
     Q_ENUM(State)
 
     static constexpr int kDefaultDisplayTime = 4000;
@@ -45,9 +45,9 @@ public:
     Q_INVOKABLE void showNotice(const QString &text, int type);
 
     State state() const { return m_state; }
-    bool showing() const { return m_state == State::showing; }
+    bool showing() const { return m_state == State::Showing; }
     // A notice is on screen (showing or closing).
-    bool active() const { return m_state != State::idle; }
+    bool active() const { return m_state != State::Idle; }
     const Notice &current() const { return m_current; }
     QString text() const { return m_current.text; }
     QColor color() const { return m_current.color; }
@@ -81,7 +81,7 @@ private:
     void moveTo(State state);
     void showNext();
 
-    State m_state = State::idle;
+    State m_state = State::Idle;
     Notice m_current;
     std::deque<Notice> m_queue;
     QTimer m_displayTimer;

@@ -334,22 +334,22 @@ void PreferencesService::setPushRequested()
     m_shared->setValue(kPushRequested, true);
 }
 
-std::optional<qint64> PreferencesService::getVPNStartTime() const
+std::optional<qint64> PreferencesService::getVpnStartTime() const
 {
     return m_shared->intValue(kVpnStartTime);
 }
 
-void PreferencesService::setVPNStartTime(const QDateTime &time)
+void PreferencesService::setVpnStartTime(const QDateTime &time)
 {
     m_shared->setValue(kVpnStartTime, time.toMSecsSinceEpoch());
 }
 
-void PreferencesService::setVPNStartTime(std::chrono::system_clock::time_point time)
+void PreferencesService::setVpnStartTime(std::chrono::system_clock::time_point time)
 {
     m_shared->setValue(kVpnStartTime, epochMilliseconds(time));
 }
 
-void PreferencesService::resetVPNStartTime()
+void PreferencesService::resetVpnStartTime()
 {
     m_shared->remove(kVpnStartTime);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/server_model.h"
-#include "models/user_model.h"
+#include "records/server_model.h"
+#include "records/user_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -65,10 +65,10 @@ public:
     void setWarningShowed();
     void setPushRequested();
 
-    std::optional<qint64> getVPNStartTime() const;
-    void setVPNStartTime(const QDateTime &time);
-    void setVPNStartTime(std::chrono::system_clock::time_point time);
-    void resetVPNStartTime();
+    std::optional<qint64> getVpnStartTime() const;
+    void setVpnStartTime(const QDateTime &time);
+    void setVpnStartTime(std::chrono::system_clock::time_point time);
+    void resetVpnStartTime();
 
     KeyValueStore &store() { return *m_shared; }
 

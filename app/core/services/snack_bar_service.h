@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/snack_bar_type.h"
+#include "theme/snack_bar_type.h"
 
 #include <QString>
 

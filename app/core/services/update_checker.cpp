@@ -52,9 +52,9 @@ UpdateChecker *UpdateChecker::forEngine(Engine &engine)
 
 QCoro::Task<void> UpdateChecker::initialise()
 {
-    if (m_state != State::idle)
+    if (m_state != State::Idle)
         co_return;
-    m_state = State::checking;
+    m_state = State::Checking;
     const QPointer<UpdateChecker> self(this);
     std::optional<VersionInfo> info;
     QString installed;
@@ -75,13 +75,13 @@ QCoro::Task<void> UpdateChecker::initialise()
         co_return;
     m_installedVersion = installed;
     m_info = std::move(info);
-    m_state = State::ready;
+    m_state = State::Ready;
     Q_EMIT ready();
 }
 
 UpdateChecker::Decision UpdateChecker::decision() const
 {
-    if (m_state != State::ready)
+    if (m_state != State::Ready)
         return {};
     return decide(m_installedVersion, m_info, m_history.lastPromptTime(), m_clock.now());
 }

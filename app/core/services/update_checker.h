@@ -32,7 +32,7 @@ public:
     static constexpr std::chrono::seconds kPromptInterval{259200};
     static inline const QString kAppName = QStringLiteral("Veln VPN");
 
-    enum class State { idle, checking, ready };
+    enum class State { Idle, Checking, Ready };
 
     struct Decision
     {
@@ -85,7 +85,7 @@ private:
     const AppVersion *m_appVersion;
     PromptHistory m_history;
     Clock &m_clock;
-    State m_state = State::idle;
+    State m_state = State::Idle;
     QString m_installedVersion;
     std::optional<VersionInfo> m_info;
 };

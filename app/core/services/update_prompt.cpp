@@ -59,7 +59,7 @@ void UpdatePrompt::startChecker()
     m_checker = m_lookup ? m_lookup() : nullptr;
     if (!m_checker)
         return;
-    if (m_checker->state() == UpdateChecker::State::ready) {
+    if (m_checker->state() == UpdateChecker::State::Ready) {
         decide();
         return;
     }

@@ -47,30 +47,30 @@ void VpnService::handleFacilityState(FacilityState state)
 {
     m_lastFacilityState = state;
     switch (state) {
-    case FacilityState::disconnected:
+    case FacilityState::Disconnected:
         log(QStringLiteral("disconnected 🔴"));
-        setStatus(VPNStatus::disconnected);
+        setStatus(VpnStatus::Disconnected);
         break;
-    case FacilityState::connecting:
+    case FacilityState::Connecting:
         log(QStringLiteral("connecting 🟡"));
-        setStatus(VPNStatus::connecting);
+        setStatus(VpnStatus::Connecting);
         break;
-    case FacilityState::connected:
+    case FacilityState::Connected:
         log(QStringLiteral("connected 🟢"));
-        setStatus(VPNStatus::connected);
+        setStatus(VpnStatus::Connected);
         break;
-    case FacilityState::disconnecting:
+    case FacilityState::Disconnecting:
         log(QStringLiteral("disconnecting 🟠"));
-        setStatus(VPNStatus::disconnecting);
+        setStatus(VpnStatus::Disconnecting);
         break;
-    case FacilityState::error:
+    case FacilityState::Error:
         log(QStringLiteral("error ❌"));
-        setStatus(VPNStatus::disconnected);
+        setStatus(VpnStatus::Disconnected);
         break;
     }
 }
 
-void VpnService::setStatus(VPNStatus status)
+void VpnService::setStatus(VpnStatus status)
 {
     if (status == m_status)
         return;
@@ -140,7 +140,7 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
         m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
         co_return;
     }
-    if (m_lastFacilityState != FacilityState::connecting && m_lastFacilityState != FacilityState::connected) {
+    if (m_lastFacilityState != FacilityState::Connecting && m_lastFacilityState != FacilityState::Connected) {
         setServer(server);
         co_return;
     }
@@ -150,7 +150,7 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
     co_await std::move(stopping);
     if (!alive)
         co_return;
-    while (m_status != VPNStatus::disconnected && !m_broadcast.isClosed()) {
+    while (m_status != VpnStatus::Disconnected && !m_broadcast.isClosed()) {
         auto statusReport = qCoro(&m_broadcast, &VpnStatusBroadcast::changed);
         co_await std::move(statusReport);
         if (!alive)
@@ -167,7 +167,7 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
 void VpnService::reportRefusal(const std::exception &error)
 {
     const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
-    if (facilityError && facilityError->kind() == VpnFacilityError::Kind::permissionDenied && m_notPermitted)
+    if (facilityError && facilityError->kind() == VpnFacilityError::Kind::PermissionDenied && m_notPermitted)
         m_notPermitted();
 }
 

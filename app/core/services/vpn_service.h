@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/server_model.h"
+#include "records/server_model.h"
 #include "platform/vpn_facility.h"
 #include "services/vpn_status.h"
 #include "services/vpn_status_broadcast.h"
@@ -18,7 +18,7 @@ class AnalyticsService;
 class PreferencesService;
 
 // The client's only bridge to the system VPN facility: remembers the chosen server, asks the
-// facility to connect or disconnect, and mirrors the facility's reports as VPNStatus on
+// facility to connect or disconnect, and mirrors the facility's reports as VpnStatus on
 // onChange(). connect() and disconnect() never set the status; only facility reports do.
 class VpnService : private Logger
 {
@@ -32,7 +32,7 @@ public:
 
     // The status broadcast (see VpnStatusBroadcast: connect with Qt::QueuedConnection).
     VpnStatusBroadcast *onChange() { return &m_broadcast; }
-    VPNStatus status() const { return m_status; }
+    VpnStatus status() const { return m_status; }
     const std::optional<ServerModel> &server() const { return m_server; }
 
     // Failures are logged, never thrown; the outcome arrives on onChange().
@@ -60,7 +60,7 @@ private:
     };
 
     void handleFacilityState(FacilityState state);
-    void setStatus(VPNStatus status);
+    void setStatus(VpnStatus status);
     void reportRefusal(const std::exception &error);
 
     PreferencesService &m_preferences;
@@ -68,8 +68,8 @@ private:
     VpnFacility &m_facility;
     VpnStatusBroadcast m_broadcast;
     QObject m_following; // context of the facility connection; it ends with the service
-    VPNStatus m_status = VPNStatus::disconnected;
-    FacilityState m_lastFacilityState = FacilityState::disconnected;
+    VpnStatus m_status = VpnStatus::Disconnected;
+    FacilityState m_lastFacilityState = FacilityState::Disconnected;
     std::optional<ServerModel> m_server;
     std::optional<ServerChange> m_serverChange;
     std::function<void()> m_notPermitted;

@@ -2,16 +2,16 @@
 
 namespace veln {
 
-QString textOf(VPNStatus status)
+QString textOf(VpnStatus status)
 {
     switch (status) {
-    case VPNStatus::connected:
+    case VpnStatus::Connected:
         return QStringLiteral("VPNStatus.connected");
-    case VPNStatus::disconnected:
+    case VpnStatus::Disconnected:
         return QStringLiteral("VPNStatus.disconnected");
-    case VPNStatus::connecting:
+    case VpnStatus::Connecting:
         return QStringLiteral("VPNStatus.connecting");
-    case VPNStatus::disconnecting:
+    case VpnStatus::Disconnecting:
         return QStringLiteral("VPNStatus.disconnecting");
     }
     return {};

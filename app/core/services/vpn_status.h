@@ -6,30 +6,26 @@
 
 namespace veln {
 
-// The client's connection status. In QML: VPNStatus.Connected, ... (QML reads enumeration
-// values only when they begin with a capital; C++ keeps the lower-case names).
-namespace VPNStatusType {
+// The client's connection status. In QML: VpnStatus.Connected, ... (QML reads enumeration
+// values only when they begin with a capital).
+namespace VpnStatusType {
 Q_NAMESPACE
-QML_NAMED_ELEMENT(VPNStatus)
+QML_NAMED_ELEMENT(VpnStatus)
 
 // In declaration order; a facility error maps to disconnected.
-enum class VPNStatus {
-    connected,
-    disconnected,
-    connecting,
-    disconnecting,
-    Connected = connected,
-    Disconnected = disconnected,
-    Connecting = connecting,
-    Disconnecting = disconnecting,
+enum class VpnStatus {
+    Connected,
+    Disconnected,
+    Connecting,
+    Disconnecting,
 };
-Q_ENUM_NS(VPNStatus)
+Q_ENUM_NS(VpnStatus)
 
-} // namespace VPNStatusType
+} // namespace VpnStatusType
 
-using VPNStatus = VPNStatusType::VPNStatus;
+using VpnStatus = VpnStatusType::VpnStatus;
 
 // "VPNStatus.connected", ...
-QString textOf(VPNStatus status);
+QString textOf(VpnStatus status);
 
 } // namespace veln

@@ -2,7 +2,7 @@
 
 namespace veln {
 
-void VpnStatusBroadcast::add(VPNStatus status)
+void VpnStatusBroadcast::add(VpnStatus status)
 {
     if (!m_closed)
         Q_EMIT changed(status);

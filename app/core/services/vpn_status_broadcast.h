@@ -17,12 +17,12 @@ class VpnStatusBroadcast : public QObject
 public:
     using QObject::QObject;
 
-    void add(VPNStatus status);
+    void add(VpnStatus status);
     void close() { m_closed = true; }
     bool isClosed() const { return m_closed; }
 
 Q_SIGNALS:
-    void changed(veln::VPNStatusType::VPNStatus status);
+    void changed(veln::VpnStatusType::VpnStatus status);
 
 private:
     bool m_closed = false;

@@ -14,20 +14,20 @@ int ServerPing::draw(bool status, QRandomGenerator &random)
 ServerPing::Level ServerPing::levelOf(int pingMs)
 {
     if (pingMs >= 1 && pingMs <= 50)
-        return Level::low;
+        return Level::Low;
     if (pingMs >= 51 && pingMs <= 100)
-        return Level::normal;
-    return Level::high;
+        return Level::Normal;
+    return Level::High;
 }
 
 QUrl ServerPing::iconOf(Level level)
 {
     switch (level) {
-    case Level::low:
+    case Level::Low:
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_low.svg"));
-    case Level::normal:
+    case Level::Normal:
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_normal.svg"));
-    case Level::high:
+    case Level::High:
         break;
     }
     return QUrl(QStringLiteral("qrc:/assets/icons/ping_high.svg"));

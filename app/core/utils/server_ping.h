@@ -22,7 +22,7 @@ class ServerPing : public QObject
     Q_PROPERTY(int refreshInterval READ refreshInterval CONSTANT)
 
 public:
-    enum class Level { low, normal, high, Low = low, Normal = normal, High = high };
+    enum class Level { Low, Normal, High };
     Q_ENUM(Level)
 
     static constexpr int kRefreshIntervalMs = 5000;

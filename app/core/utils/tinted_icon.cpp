@@ -1,6 +1,6 @@
 #include "utils/tinted_icon.h"
 
-#include "utils/color_extension.h"
+#include "utils/color_adjust.h"
 
 #include <QHash>
 #include <QMutex>
@@ -99,7 +99,7 @@ void TintedIcon::paint(QPainter *painter)
         const QMutexLocker locked(&renderLock);
         m_renderer->render(&icon, target);
     }
-    layer = ColorExtension::colorFilter(layer, m_color);
+    layer = ColorAdjust::colorFilter(layer, m_color);
     painter->drawImage(QPointF(0, 0), layer);
 }
 

@@ -24,12 +24,12 @@ Button {
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
     background: Rectangle {
-        color: control.down ? ColorExtension.withOpacity(control.textColor, 0.08) : "transparent"
+        color: control.down ? ColorAdjust.withOpacity(control.textColor, 0.08) : "transparent"
     }
     contentItem: StyledText {
         textStyle: control.textStyle
         text: control.label
-        color: control.enabled ? control.textColor : ColorExtension.withOpacity(AppColors.ink, 0.38)
+        color: control.enabled ? control.textColor : ColorAdjust.withOpacity(AppColors.ink, 0.38)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

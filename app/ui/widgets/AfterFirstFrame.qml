@@ -10,7 +10,7 @@ Item {
 
     property bool _fired: false
 
-    function _fire() {
+    function fire() {
         if (_fired)
             return
         _fired = true
@@ -20,13 +20,13 @@ Item {
     Connections {
         target: probe.Window.window
         ignoreUnknownSignals: true
-        function onFrameSwapped() { probe._fire() }
+        function onFrameSwapped() { probe.fire() }
     }
 
     // No window, or one that never presents (hidden): do not wait for ever.
     Timer {
         interval: probe.Window.window ? 250 : 0
         running: !probe._fired
-        onTriggered: probe._fire()
+        onTriggered: probe.fire()
     }
 }

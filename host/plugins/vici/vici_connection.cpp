@@ -142,10 +142,10 @@ void ViciConnection::complete(const std::shared_ptr<Pending> &pending)
 
 QCoro::Task<ViciMessage> ViciConnection::request(const char *command, ViciMessage arguments)
 {
-    auto pending = enqueue(ViciPacket{ViciPacket::commandRequest, command, std::move(arguments)});
+    auto pending = enqueue(ViciPacket{ViciPacket::CommandRequest, command, std::move(arguments)});
     Answer answer{pending};
     co_await answer;
-    if (pending->answer.type == ViciPacket::commandUnknown)
+    if (pending->answer.type == ViciPacket::CommandUnknown)
         throw ViciConnectionError(QStringLiteral("charon does not know the VICI command ") + QString::fromUtf8(command));
     co_return pending->answer.message;
 }
@@ -153,28 +153,28 @@ QCoro::Task<ViciMessage> ViciConnection::request(const char *command, ViciMessag
 QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(const char *command, const char *event, ViciMessage arguments)
 {
     // Queued back to back, so nothing else runs on this connection between the three.
-    auto subscribe = enqueue(ViciPacket{ViciPacket::eventRegister, event, {}});
-    auto run = enqueue(ViciPacket{ViciPacket::commandRequest, command, std::move(arguments)}, event);
-    auto unsubscribe = enqueue(ViciPacket{ViciPacket::eventUnregister, event, {}});
+    auto subscribe = enqueue(ViciPacket{ViciPacket::EventRegister, event, {}});
+    auto run = enqueue(ViciPacket{ViciPacket::CommandRequest, command, std::move(arguments)}, event);
+    auto unsubscribe = enqueue(ViciPacket{ViciPacket::EventUnregister, event, {}});
     Answer subscribed{subscribe};
     co_await subscribed;
     Answer ran{run};
     co_await ran;
     Answer unsubscribed{unsubscribe};
     co_await unsubscribed;
-    if (subscribe->answer.type != ViciPacket::eventConfirm)
+    if (subscribe->answer.type != ViciPacket::EventConfirm)
         throw ViciConnectionError(QStringLiteral("charon does not offer the VICI event ") + QString::fromUtf8(event));
-    if (run->answer.type == ViciPacket::commandUnknown)
+    if (run->answer.type == ViciPacket::CommandUnknown)
         throw ViciConnectionError(QStringLiteral("charon does not know the VICI command ") + QString::fromUtf8(command));
     co_return run->collected;
 }
 
 QCoro::Task<void> ViciConnection::registerEvent(const char *event)
 {
-    auto pending = enqueue(ViciPacket{ViciPacket::eventRegister, event, {}});
+    auto pending = enqueue(ViciPacket{ViciPacket::EventRegister, event, {}});
     Answer answer{pending};
     co_await answer;
-    if (pending->answer.type != ViciPacket::eventConfirm)
+    if (pending->answer.type != ViciPacket::EventConfirm)
         throw ViciConnectionError(QStringLiteral("charon does not offer the VICI event ") + QString::fromUtf8(event));
 }
 
@@ -190,7 +190,7 @@ void ViciConnection::onReadyRead()
     }
     while (self && m_reader.hasPacket()) {
         ViciPacket packet = m_reader.take();
-        if (packet.type == ViciPacket::event) {
+        if (packet.type == ViciPacket::Event) {
             if (m_inFlight && !m_queue.front()->collectEvent.isEmpty() && m_queue.front()->collectEvent == packet.name)
                 m_queue.front()->collected.append(packet.message);
             else

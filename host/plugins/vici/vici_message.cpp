@@ -7,12 +7,12 @@ namespace veln {
 namespace {
 
 enum Element : quint8 {
-    sectionStart = 1,
-    sectionEnd = 2,
-    keyValue = 3,
-    listStart = 4,
-    listItem = 5,
-    listEnd = 6,
+    SectionStart = 1,
+    SectionEnd = 2,
+    KeyValue = 3,
+    ListStart = 4,
+    ListItem = 5,
+    ListEnd = 6,
 };
 
 void appendName(QByteArray &out, const QByteArray &name)
@@ -115,7 +115,7 @@ ViciMessage::Entry &ViciMessage::entry(const QByteArray &name, Kind kind)
 
 void ViciMessage::set(const QByteArray &name, const QByteArray &value)
 {
-    Entry &e = entry(name, Kind::value);
+    Entry &e = entry(name, Kind::Value);
     e.value = value;
     e.items.clear();
     e.section.reset();
@@ -123,7 +123,7 @@ void ViciMessage::set(const QByteArray &name, const QByteArray &value)
 
 QByteArrayList &ViciMessage::emptyList(const QByteArray &name)
 {
-    Entry &e = entry(name, Kind::list);
+    Entry &e = entry(name, Kind::List);
     e.items.clear();
     e.value.clear();
     e.section.reset();
@@ -137,7 +137,7 @@ void ViciMessage::setList(const QByteArray &name, const QByteArrayList &items)
 
 ViciMessage &ViciMessage::section(const QByteArray &name)
 {
-    Entry &e = entry(name, Kind::section);
+    Entry &e = entry(name, Kind::Section);
     if (!e.section)
         e.section = std::make_shared<ViciMessage>();
     e.value.clear();
@@ -158,19 +158,19 @@ ViciMessage::Kind ViciMessage::kind(const QByteArray &name) const
 QByteArray ViciMessage::value(const QByteArray &name) const
 {
     const Entry *e = find(name);
-    return e && e->kind == Kind::value ? e->value : QByteArray();
+    return e && e->kind == Kind::Value ? e->value : QByteArray();
 }
 
 QByteArrayList ViciMessage::list(const QByteArray &name) const
 {
     const Entry *e = find(name);
-    return e && e->kind == Kind::list ? e->items : QByteArrayList();
+    return e && e->kind == Kind::List ? e->items : QByteArrayList();
 }
 
 const ViciMessage *ViciMessage::findSection(const QByteArray &name) const
 {
     const Entry *e = find(name);
-    return e && e->kind == Kind::section ? e->section.get() : nullptr;
+    return e && e->kind == Kind::Section ? e->section.get() : nullptr;
 }
 
 QByteArrayList ViciMessage::names() const
@@ -185,25 +185,25 @@ void ViciMessage::encodeInto(QByteArray &out) const
 {
     for (const Entry &e : m_entries) {
         switch (e.kind) {
-        case Kind::value:
-            out.append(char(keyValue));
+        case Kind::Value:
+            out.append(char(KeyValue));
             appendName(out, e.name);
             appendValue(out, e.value);
             break;
-        case Kind::list:
-            out.append(char(listStart));
+        case Kind::List:
+            out.append(char(ListStart));
             appendName(out, e.name);
             for (const QByteArray &item : e.items) {
-                out.append(char(listItem));
+                out.append(char(ListItem));
                 appendValue(out, item);
             }
-            out.append(char(listEnd));
+            out.append(char(ListEnd));
             break;
-        case Kind::section:
-            out.append(char(sectionStart));
+        case Kind::Section:
+            out.append(char(SectionStart));
             appendName(out, e.name);
             e.section->encodeInto(out);
-            out.append(char(sectionEnd));
+            out.append(char(SectionEnd));
             break;
         }
     }
@@ -224,37 +224,37 @@ ViciMessage ViciMessage::decode(const QByteArray &bytes)
     Reader reader(bytes);
     while (!reader.atEnd()) {
         const quint8 type = reader.byte();
-        if (currentList && type != listItem && type != listEnd)
+        if (currentList && type != ListItem && type != ListEnd)
             reader.fail(QStringLiteral("element type %1 inside a list").arg(type));
         switch (type) {
-        case sectionStart: {
+        case SectionStart: {
             const QByteArray name = reader.name();
             if (open.size() > maxDepth)
                 reader.fail(QStringLiteral("sections nested deeper than %1").arg(maxDepth));
             open.append(&open.last()->section(name));
             break;
         }
-        case sectionEnd:
+        case SectionEnd:
             if (open.size() == 1)
                 reader.fail(QStringLiteral("section end without a section"));
             open.removeLast();
             break;
-        case keyValue: {
+        case KeyValue: {
             const QByteArray name = reader.name();
             open.last()->set(name, reader.value());
             break;
         }
-        case listStart: {
+        case ListStart: {
             // A name that comes again takes the later element whole, as set() and section() do.
             currentList = &open.last()->emptyList(reader.name());
             break;
         }
-        case listItem:
+        case ListItem:
             if (!currentList)
                 reader.fail(QStringLiteral("list item outside a list"));
             currentList->append(reader.value());
             break;
-        case listEnd:
+        case ListEnd:
             if (!currentList)
                 reader.fail(QStringLiteral("list end without a list"));
             currentList = nullptr;
@@ -279,7 +279,7 @@ bool ViciMessage::operator==(const ViciMessage &other) const
         const Entry &b = other.m_entries[i];
         if (a.name != b.name || a.kind != b.kind || a.value != b.value || a.items != b.items)
             return false;
-        if (a.kind == Kind::section && !(*a.section == *b.section))
+        if (a.kind == Kind::Section && !(*a.section == *b.section))
             return false;
     }
     return true;

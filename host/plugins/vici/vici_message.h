@@ -24,7 +24,7 @@ public:
 class ViciMessage
 {
 public:
-    enum class Kind { value, list, section };
+    enum class Kind { Value, List, Section };
 
     // Sections nest at most this deep in a decoded message. charon's own messages go four or
     // five levels down; a peer that goes deeper is broken or hostile, and unbounded nesting
@@ -57,7 +57,7 @@ private:
     struct Entry
     {
         QByteArray name;
-        Kind kind = Kind::value;
+        Kind kind = Kind::Value;
         QByteArray value;
         QByteArrayList items;
         std::shared_ptr<ViciMessage> section;

@@ -7,12 +7,12 @@ namespace veln {
 
 bool ViciPacket::isNamed(Type type)
 {
-    return type == commandRequest || type == eventRegister || type == eventUnregister || type == event;
+    return type == CommandRequest || type == EventRegister || type == EventUnregister || type == Event;
 }
 
 bool ViciPacket::hasMessage(Type type)
 {
-    return type == commandRequest || type == commandResponse || type == event;
+    return type == CommandRequest || type == CommandResponse || type == Event;
 }
 
 QByteArray ViciPacket::encode() const
@@ -39,7 +39,7 @@ ViciPacket ViciPacket::decode(const QByteArray &packet)
     if (packet.isEmpty())
         throw ViciProtocolError(QStringLiteral("empty VICI packet"));
     const quint8 type = quint8(packet[0]);
-    if (type > event)
+    if (type > Event)
         throw ViciProtocolError(QStringLiteral("unknown VICI packet type %1").arg(type));
     ViciPacket out;
     out.type = Type(type);

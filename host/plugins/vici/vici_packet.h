@@ -12,20 +12,20 @@ namespace veln {
 struct ViciPacket
 {
     enum Type : quint8 {
-        commandRequest = 0,
-        commandResponse = 1,
-        commandUnknown = 2,
-        eventRegister = 3,
-        eventUnregister = 4,
-        eventConfirm = 5,
-        eventUnknown = 6,
-        event = 7,
+        CommandRequest = 0,
+        CommandResponse = 1,
+        CommandUnknown = 2,
+        EventRegister = 3,
+        EventUnregister = 4,
+        EventConfirm = 5,
+        EventUnknown = 6,
+        Event = 7,
     };
 
     // charon refuses segments above 512 KiB; so do we, in both directions.
     static constexpr qsizetype maxSegment = 512 * 1024;
 
-    Type type = commandRequest;
+    Type type = CommandRequest;
     QByteArray name;
     ViciMessage message;
 

@@ -137,11 +137,11 @@ TestResponse FakeAuthBackend::authorize(const TestRequest &request)
         || request.query.queryItemValue("code_challenge_method") != QLatin1String("S256")
         || request.query.queryItemValue("response_type") != QLatin1String("code"))
         return TestResponse::json(QJsonObject{{"error", "invalid_request"}}, 400);
-    if (consent == Consent::deny)
+    if (consent == Consent::Deny)
         return TestResponse::redirect(withQuery(redirect, {{"error", "access_denied"}, {"state", state}}));
     const QString code = QStringLiteral("ac-%1-%2").arg(m_salt).arg(m_challenges.size() + 1);
     m_challenges.insert(code, request.query.queryItemValue("code_challenge", QUrl::FullyDecoded));
-    const QString echoed = consent == Consent::wrongState ? state + QStringLiteral("x") : state;
+    const QString echoed = consent == Consent::WrongState ? state + QStringLiteral("x") : state;
     return TestResponse::redirect(withQuery(redirect, {{"code", code}, {"state", echoed}}));
 }
 

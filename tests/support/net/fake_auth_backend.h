@@ -27,8 +27,8 @@ public:
     QJsonObject ipInfo;
 
     // Google OAuth: what the consent page does, and the identity token it issues.
-    enum class Consent { grant, deny, wrongState };
-    Consent consent = Consent::grant;
+    enum class Consent { Grant, Deny, WrongState };
+    Consent consent = Consent::Grant;
     QString googleClientId = QStringLiteral("veln-test-client");
     QString googleIdToken;
 

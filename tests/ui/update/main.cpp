@@ -2,7 +2,7 @@
 // UpdateChecker on fakes of the platform facilities (version source, installed version,
 // preferences, URL opener) and a fake clock, driven from QML through UpdateFixture.
 #include "engine/engine.h"
-#include "resources/app_theme.h"
+#include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "services/update_checker.h"
 #include "support/fake_clock.h"

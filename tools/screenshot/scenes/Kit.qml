@@ -39,7 +39,7 @@ Item {
                 width: parent.width
                 textStyle: VelnVpnStyles.timerExtraLarge
                 color: AppColors.inkSecondary
-                text: DurationExtension.formatTime(3599900)
+                text: DurationFormat.formatTime(3599900)
             }
             StyledText {
                 textStyle: VelnVpnStyles.footerLink

@@ -40,7 +40,7 @@ QCoro::Task<std::optional<UserModel>> AuthService::googleLogin()
             throw VelnError(QStringLiteral("Google Id token is null"));
         auto signIn = m_authApi.googleLogin(*account.idToken);
         const AuthResponseModel reply = co_await signIn;
-        auto stored = _setSession(reply.session);
+        auto stored = setSession(reply.session);
         co_await stored;
         co_return reply.user;
     } catch (const GoogleSignInError &error) {
@@ -82,7 +82,7 @@ QCoro::Task<UserModel> AuthService::verifyCode(QString code, QString email)
     try {
         auto verified = m_authApi.emailVerifyCode(code, email);
         const AuthResponseModel reply = co_await verified;
-        auto stored = _setSession(reply.session);
+        auto stored = setSession(reply.session);
         co_await stored;
         co_return reply.user;
     } catch (...) {
@@ -109,7 +109,7 @@ QCoro::Task<void> AuthService::refreshSession()
     std::exception_ptr outcome;
     try {
         if (m_session->needsRefresh())
-            co_await _refreshSession();
+            co_await exchangeRefreshToken();
         else
             co_await logout();
     } catch (...) {
@@ -121,7 +121,7 @@ QCoro::Task<void> AuthService::refreshSession()
         std::rethrow_exception(outcome);
 }
 
-QCoro::Task<void> AuthService::_refreshSession()
+QCoro::Task<void> AuthService::exchangeRefreshToken()
 {
     const SessionModel refreshed = *m_session;
     std::exception_ptr failure;
@@ -132,7 +132,7 @@ QCoro::Task<void> AuthService::_refreshSession()
         // A logout or a new sign-in while the call was out is newer than this answer.
         if (m_session != refreshed)
             co_return;
-        auto stored = _setSession(fresh);
+        auto stored = setSession(fresh);
         co_await stored;
         co_return;
     } catch (const HttpError &error) {
@@ -159,17 +159,17 @@ QCoro::Task<void> AuthService::logout()
 {
     m_session.reset();
     co_await persistCurrentSession();
-    _notifyAuthStateChange();
+    notifyAuthStateChange();
 }
 
-QCoro::Task<void> AuthService::_setSession(SessionModel session)
+QCoro::Task<void> AuthService::setSession(SessionModel session)
 {
     m_session = std::move(session);
     co_await persistCurrentSession();
-    _notifyAuthStateChange();
+    notifyAuthStateChange();
 }
 
-void AuthService::_notifyAuthStateChange()
+void AuthService::notifyAuthStateChange()
 {
     if (!m_streamClosed)
         Q_EMIT authStateChanges();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/user_model.h"
+#include "records/user_model.h"
 #include "services/auth/session_holder.h"
 #include "services/auth/session_storage.h"
 #include "services/network/auth_api.h"
@@ -62,9 +62,9 @@ Q_SIGNALS:
     void authStateChanges();
 
 private:
-    QCoro::Task<void> _setSession(SessionModel session);
-    QCoro::Task<void> _refreshSession();
-    void _notifyAuthStateChange();
+    QCoro::Task<void> setSession(SessionModel session);
+    QCoro::Task<void> exchangeRefreshToken();
+    void notifyAuthStateChange();
     QCoro::Task<void> persistCurrentSession();
 
     AnalyticsService &m_analytics;

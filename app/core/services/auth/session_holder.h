@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/session_model.h"
+#include "records/session_model.h"
 
 #include <QCoroTask>
 

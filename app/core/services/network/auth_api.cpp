@@ -1,8 +1,8 @@
 #include "services/network/auth_api.h"
 
-#include "models/code_verification_request.h"
-#include "models/email_request.h"
-#include "models/token_request.h"
+#include "records/code_verification_request.h"
+#include "records/email_request.h"
+#include "records/token_request.h"
 #include "services/network/api_response.h"
 #include "services/network/http_client.h"
 #include "services/network/user_exception.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/auth_response_model.h"
-#include "models/session_model.h"
+#include "records/auth_response_model.h"
+#include "records/session_model.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -114,7 +114,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
         // A hook that fails instead of deciding still ends the request, as a failure for its caller.
         if (failure)
-            throw HttpError(HttpErrorKind::unknown, errorText(failure), prepared, std::nullopt, failure);
+            throw HttpError(HttpErrorKind::Unknown, errorText(failure), prepared, std::nullopt, failure);
         if (auto *refusal = std::get_if<HttpError>(&*decision))
             throw *refusal; // a refusal goes straight to the caller
         prepared = std::get<HttpRequest>(std::move(*decision));
@@ -190,12 +190,12 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
     if (!alive) {
         // Its manager deleted it: nothing is left to delete, and nothing will answer.
         (void)reply.release();
-        throw HttpError(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), request);
+        throw HttpError(HttpErrorKind::Cancel, QStringLiteral("The request was cancelled"), request);
     }
     connectTimer.stop();
 
     if (timedOut) {
-        throw HttpError(HttpErrorKind::connectionTimeout,
+        throw HttpError(HttpErrorKind::ConnectionTimeout,
                         QStringLiteral("The connection to %1 was not established within %2 ms")
                             .arg(url.host(QUrl::FullyEncoded))
                             .arg(m_options.connectTimeout.count()),
@@ -209,8 +209,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
     const bool connectionFailed = failure != QNetworkReply::NoError && failure < QNetworkReply::ProxyConnectionRefusedError;
     if (!status.isValid() || connectionFailed) {
         if (failure == QNetworkReply::OperationCanceledError)
-            throw HttpError(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"), request);
-        throw HttpError(HttpErrorKind::connectionError, rawReply->errorString(), request);
+            throw HttpError(HttpErrorKind::Cancel, QStringLiteral("The request was cancelled"), request);
+        throw HttpError(HttpErrorKind::ConnectionError, rawReply->errorString(), request);
     }
 
     HttpResponse response;
@@ -231,12 +231,12 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
         response.data = QString::fromUtf8(body);
     }
     if (!success) {
-        throw HttpError(HttpErrorKind::badResponse,
+        throw HttpError(HttpErrorKind::BadResponse,
                         QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode),
                         request, response);
     }
     if (decodeFailure)
-        throw HttpError(HttpErrorKind::unknown, errorText(decodeFailure), request, response, decodeFailure);
+        throw HttpError(HttpErrorKind::Unknown, errorText(decodeFailure), request, response, decodeFailure);
     co_return response;
 }
 

@@ -5,11 +5,11 @@ namespace veln {
 QString kindName(HttpErrorKind kind)
 {
     switch (kind) {
-    case HttpErrorKind::badResponse: return QStringLiteral("badResponse");
-    case HttpErrorKind::connectionError: return QStringLiteral("connectionError");
-    case HttpErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
-    case HttpErrorKind::cancel: return QStringLiteral("cancel");
-    case HttpErrorKind::unknown: return QStringLiteral("unknown");
+    case HttpErrorKind::BadResponse: return QStringLiteral("badResponse");
+    case HttpErrorKind::ConnectionError: return QStringLiteral("connectionError");
+    case HttpErrorKind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
+    case HttpErrorKind::Cancel: return QStringLiteral("cancel");
+    case HttpErrorKind::Unknown: return QStringLiteral("unknown");
     }
     return QString();
 }

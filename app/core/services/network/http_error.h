@@ -10,11 +10,11 @@
 namespace veln {
 
 enum class HttpErrorKind {
-    badResponse,       // a reply arrived with a status outside 200-299 (or an undecodable body)
-    connectionError,   // no usable connection, or a refusal that stands for one
-    connectionTimeout, // the connection was not established within the connect time-out
-    cancel,            // ended on purpose before or while being sent
-    unknown,           // anything else raised while handling the request
+    BadResponse,       // a reply arrived with a status outside 200-299 (or an undecodable body)
+    ConnectionError,   // no usable connection, or a refusal that stands for one
+    ConnectionTimeout, // the connection was not established within the connect time-out
+    Cancel,            // ended on purpose before or while being sent
+    Unknown,           // anything else raised while handling the request
 };
 
 QString kindName(HttpErrorKind kind);

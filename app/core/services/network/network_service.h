@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/ip_info_model.h"
-#include "models/server_model.h"
-#include "models/user_model.h"
+#include "records/ip_info_model.h"
+#include "records/server_model.h"
+#include "records/user_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>

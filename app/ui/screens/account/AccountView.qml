@@ -8,17 +8,17 @@ Item {
     id: view
     objectName: "accountView"
 
-    function _logout() {
+    function confirmLogout() {
         Router.showDialog("LogoutDialog").then(answer => {
             if (answer === true)
-                UserProvider.logoutFromQml()
+                UserProvider.startLogout()
         })
     }
 
-    function _deleteAccount() {
+    function confirmDeleteAccount() {
         Router.showDialog("DeleteAccountDialog").then(answer => {
             if (answer === true)
-                UserProvider.deleteAccountFromQml()
+                UserProvider.startDeleteAccount()
         })
     }
 
@@ -85,7 +85,7 @@ Item {
                     width: parent.width
                     iconPath: "qrc:/assets/icons/logout.svg"
                     title: qsTr("logout")
-                    tapAction: () => view._logout()
+                    tapAction: () => view.confirmLogout()
                 }
                 MenuItem {
                     objectName: "menuDeleteAccount"
@@ -93,7 +93,7 @@ Item {
                     iconPath: "qrc:/assets/icons/delete.svg"
                     title: qsTr("delete_account")
                     showDivider: false
-                    tapAction: () => view._deleteAccount()
+                    tapAction: () => view.confirmDeleteAccount()
                 }
             }
         }

@@ -20,7 +20,7 @@ Rectangle {
 
     function loginWithEmail(email) {
         const life = screen._life
-        UserProvider.loginWithEmailFromQml(email).then(ok => {
+        UserProvider.startLoginWithEmail(email).then(ok => {
             if (ok && life.mounted)
                 Router.pushNamed("verify-code", {"email": email})
         })
@@ -28,7 +28,7 @@ Rectangle {
 
     function loginWithSocialMedia() {
         const life = screen._life
-        UserProvider.googleLoginFromQml().then(ok => {
+        UserProvider.startGoogleLogin().then(ok => {
             if (ok && life.mounted)
                 Router.go("/main")
         })

@@ -19,7 +19,7 @@ AppPage {
 
     function verifyCode(email) {
         const life = screen._life
-        UserProvider.verifyCodeFromQml(codeInput.text, email).then(ok => {
+        UserProvider.startVerifyCode(codeInput.text, email).then(ok => {
             if (ok && life.mounted)
                 Router.go("/main")
         })

@@ -12,26 +12,26 @@ Rectangle {
     objectName: "connectionButton"
 
     readonly property int status: VpnProvider.status
-    readonly property bool busy: status === VPNStatus.Connecting || status === VPNStatus.Disconnecting
-    readonly property string label: status === VPNStatus.Connected ? qsTr("disconnect")
-                                  : status === VPNStatus.Connecting ? qsTr("connecting")
-                                  : status === VPNStatus.Disconnecting ? qsTr("disconnecting")
+    readonly property bool busy: status === VpnStatus.Connecting || status === VpnStatus.Disconnecting
+    readonly property string label: status === VpnStatus.Connected ? qsTr("disconnect")
+                                  : status === VpnStatus.Connecting ? qsTr("connecting")
+                                  : status === VpnStatus.Disconnecting ? qsTr("disconnecting")
                                   : qsTr("connect")
-    readonly property color foreground: status === VPNStatus.Connected ? AppColors.alert
-                                      : status === VPNStatus.Disconnected ? AppColors.white
+    readonly property color foreground: status === VpnStatus.Connected ? AppColors.alert
+                                      : status === VpnStatus.Disconnected ? AppColors.white
                                       : AppColors.inkFaint
 
     function press() {
-        if (status === VPNStatus.Connected)
+        if (status === VpnStatus.Connected)
             VpnProvider.startDisconnect(true)
-        else if (status === VPNStatus.Disconnected)
+        else if (status === VpnStatus.Disconnected)
             VpnProvider.startConnect()
     }
 
     implicitHeight: ScreenScale.h(56)
     radius: ScreenScale.r(30)
-    color: status === VPNStatus.Connected ? AppColors.alertSurface
-         : status === VPNStatus.Disconnected ? AppColors.positive
+    color: status === VpnStatus.Connected ? AppColors.alertSurface
+         : status === VpnStatus.Disconnected ? AppColors.positive
          : AppColors.divider
 
     Behavior on color { ColorAnimation { duration: 300 } }

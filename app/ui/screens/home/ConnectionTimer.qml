@@ -19,7 +19,7 @@ StyledText {
     // layout every second would be most of what the client does there. Shown again, it reads
     // the time at once.
     readonly property bool seen: Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
-    text: !seen ? "" : VpnProvider.status === VPNStatus.Disconnected ? "00:00:00" : VpnProvider.connectionTimeText
+    text: !seen ? "" : VpnProvider.status === VpnStatus.Disconnected ? "00:00:00" : VpnProvider.connectionTimeText
     horizontalAlignment: Text.AlignHCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -9,7 +9,7 @@ Rectangle {
     objectName: "serverInfo"
 
     readonly property var server: VpnProvider.server
-    readonly property bool connected: VpnProvider.status === VPNStatus.Connected
+    readonly property bool connected: VpnProvider.status === VpnStatus.Connected
     readonly property string title: server.isValid ? server.name : qsTr("choose_server")
 
     function open() {

@@ -21,10 +21,10 @@ Item {
         // Synchronous: the new table is in place when it returns.
         Translator.changeLanguageTo(item.localeName)
         // Read before the page goes: the tray service is a singleton, null in runs without a tray.
-        const tray = MacOSTrayService
+        const tray = TrayService
         Router.pop()
         if (tray)
-            tray.refreshTooltipFromQml()
+            tray.startRefreshTooltip()
     }
 
     Accessible.role: Accessible.Button

@@ -40,7 +40,7 @@ AppPage {
     }
 
     AfterFirstFrame {
-        onDone: OnboardingProvider.requestMissingPermissionsOnMainFromQml()
+        onDone: OnboardingProvider.startRequestMissingPermissionsOnMain()
     }
 
     Item {

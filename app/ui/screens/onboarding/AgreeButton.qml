@@ -20,7 +20,7 @@ Rectangle {
 
     implicitHeight: ScreenScale.h(56)
     radius: height / 2
-    color: button.processing ? ColorExtension.withOpacity(AppColors.positive, 0.7) : AppColors.positive
+    color: button.processing ? ColorAdjust.withOpacity(AppColors.positive, 0.7) : AppColors.positive
 
     activeFocusOnTab: true
     Keys.onSpacePressed: button.press()

@@ -51,7 +51,7 @@ Rectangle {
                 width: parent.width
                 height: notice.height + 2 * ScreenScale.r(20)
                 radius: ScreenScale.r(16)
-                color: ColorExtension.withOpacity(AppColors.border, 0.45)
+                color: ColorAdjust.withOpacity(AppColors.border, 0.45)
 
                 StyledText {
                     id: notice
@@ -112,7 +112,7 @@ Rectangle {
         anchors.bottom: footer.top
         anchors.bottomMargin: ScreenScale.h(16)
         processing: OnboardingProvider.isProcessing
-        onActivated: OnboardingProvider.completePrivacyOnboardingFromQml()
+        onActivated: OnboardingProvider.startCompletePrivacyOnboarding()
     }
 
     Footer {

@@ -15,9 +15,9 @@ Rectangle {
 
     implicitHeight: ScreenScale.h(48)
     radius: ScreenScale.r(12)
-    color: card.highlighted ? ColorExtension.withOpacity(AppColors.alert, 0.05) : AppColors.white
+    color: card.highlighted ? ColorAdjust.withOpacity(AppColors.alert, 0.05) : AppColors.white
     border.width: 1
-    border.color: card.highlighted ? ColorExtension.withOpacity(AppColors.alert, 0.15) : AppColors.border
+    border.color: card.highlighted ? ColorAdjust.withOpacity(AppColors.alert, 0.15) : AppColors.border
 
     Accessible.role: Accessible.StaticText
     Accessible.name: card.label + ": " + card.value

@@ -18,18 +18,18 @@ Rectangle {
 
     function skip() { OnboardingProvider.skipSecurityWarning() }
 
-    function _openedOnce() {
+    function openedOnce() {
         if (screen._opened)
             return
         screen._opened = true
-        OnboardingProvider.onSecurityWarningScreenOpenedFromQml()
+        OnboardingProvider.startLoadSecurityWarningIpInfo()
     }
 
     // After the first frame that shows this page.
     Connections {
         target: screen.Window.window
         enabled: !screen._opened
-        function onFrameSwapped() { screen._openedOnce() }
+        function onFrameSwapped() { screen.openedOnce() }
     }
 
     ColumnLayout {
@@ -130,7 +130,7 @@ Rectangle {
         width: 48
         height: 48
         radius: width / 2
-        color: closeMouse.pressed ? ColorExtension.withOpacity(AppColors.ink, 0.08) : "transparent"
+        color: closeMouse.pressed ? ColorAdjust.withOpacity(AppColors.ink, 0.08) : "transparent"
         border.width: close.activeFocus ? 2 : 0
         border.color: AppColors.ink
 

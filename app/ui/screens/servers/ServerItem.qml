@@ -29,7 +29,7 @@ Rectangle {
     function choose() {
         if (selected)
             return
-        VpnProvider.changeServer(row.serverId)
+        VpnProvider.startChangeServer(row.serverId)
         Router.pop()
     }
 

@@ -11,7 +11,7 @@ SplashArtwork {
     signal delayElapsed()
 
     // The timer below lives and dies with this page, so a splash that is gone never gets here.
-    onDelayElapsed: OnboardingProvider.navigateFromSplashFromQml()
+    onDelayElapsed: OnboardingProvider.startNavigateFromSplash()
 
     ClockTimer {
         interval: 2000

@@ -24,7 +24,7 @@ BusyOverlay {
         width: Math.max(ScreenScale.w(140), cancelLabel.implicitWidth + 2 * ScreenScale.w(24))
         height: ScreenScale.h(48)
         radius: height / 2
-        color: cancelMouse.pressed ? ColorExtension.withOpacity(AppColors.white, 0.85) : AppColors.white
+        color: cancelMouse.pressed ? ColorAdjust.withOpacity(AppColors.white, 0.85) : AppColors.white
 
         function press() { UserProvider.cancelGoogleLogin() }
 

@@ -24,8 +24,8 @@ Button {
 
     background: Rectangle {
         radius: ScreenScale.r(30)
-        color: control.down ? ColorExtension.withOpacity(AppColors.border, 0.6)
-                            : (control.hovered ? ColorExtension.withOpacity(AppColors.border, 0.3) : AppColors.white)
+        color: control.down ? ColorAdjust.withOpacity(AppColors.border, 0.6)
+                            : (control.hovered ? ColorAdjust.withOpacity(AppColors.border, 0.3) : AppColors.white)
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? AppColors.ink : AppColors.border
     }

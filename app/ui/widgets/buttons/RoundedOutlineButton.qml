@@ -23,8 +23,8 @@ Button {
         implicitWidth: 64
         implicitHeight: 40
         radius: ScreenScale.r(30)
-        color: control.down ? ColorExtension.withOpacity(AppColors.accent, 0.12)
-                            : (control.hovered ? ColorExtension.withOpacity(AppColors.accent, 0.04) : "transparent")
+        color: control.down ? ColorAdjust.withOpacity(AppColors.accent, 0.12)
+                            : (control.hovered ? ColorAdjust.withOpacity(AppColors.accent, 0.04) : "transparent")
         border.width: ScreenScale.w(1)
         border.color: control.enabled ? AppColors.accent : "#1F1F1F22"
     }

@@ -16,7 +16,7 @@ QCoro::Task<Interceptor::Decision> AuthInterceptor::onRequest(HttpRequest reques
         co_return request;
 
     if (!m_authService.session())
-        co_return HttpError(HttpErrorKind::cancel, QStringLiteral("No active session"), request);
+        co_return HttpError(HttpErrorKind::Cancel, QStringLiteral("No active session"), request);
 
     const SessionModel &before = *m_authService.session();
     if (before.needsRefresh() || !before.isRefreshTokenValid()) {
@@ -28,14 +28,14 @@ QCoro::Task<Interceptor::Decision> AuthInterceptor::onRequest(HttpRequest reques
         }
         // Any other failure of the refresh propagates and ends the request as a failure.
         if (refreshFailure) {
-            co_return HttpError(HttpErrorKind::connectionError, QStringLiteral("Failed to refresh token"), request,
+            co_return HttpError(HttpErrorKind::ConnectionError, QStringLiteral("Failed to refresh token"), request,
                                 std::nullopt, refreshFailure);
         }
     }
 
     const std::optional<SessionModel> &after = m_authService.session();
     if (!after || !after->isAccessTokenValid())
-        co_return HttpError(HttpErrorKind::cancel, QStringLiteral("Session expired or refresh failed"), request);
+        co_return HttpError(HttpErrorKind::Cancel, QStringLiteral("Session expired or refresh failed"), request);
 
     request.setHeader("Authorization", QByteArray("Bearer ") + after->accessToken.toUtf8());
     co_return request;
@@ -45,10 +45,10 @@ QCoro::Task<void> AuthInterceptor::onError(HttpError error)
 {
     const bool forbidden = error.response() && error.response()->statusCode == 403;
     if (error.request().flag(QStringLiteral("logoutOn403")) && forbidden)
-        co_await _handleAuthFailureOnForbidden();
+        co_await handleAuthFailureOnForbidden();
 }
 
-QCoro::Task<void> AuthInterceptor::_handleAuthFailureOnForbidden()
+QCoro::Task<void> AuthInterceptor::handleAuthFailureOnForbidden()
 {
     if (m_authService.session())
         co_await m_authService.logout();

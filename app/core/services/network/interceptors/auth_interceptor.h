@@ -18,7 +18,7 @@ public:
     QCoro::Task<void> onError(HttpError error) override;
 
 private:
-    QCoro::Task<void> _handleAuthFailureOnForbidden();
+    QCoro::Task<void> handleAuthFailureOnForbidden();
 
     SessionHolder &m_authService;
 };

@@ -1,0 +1,78 @@
+#include "theme/app_theme.h"
+
+#include "theme/app_colors.h"
+#include "theme/velnvpn_styles.h"
+#include "utils/logger.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFontDatabase>
+#include <QJSEngine>
+#include <QResource>
+
+namespace veln {
+
+AppTheme &AppTheme::instance()
+{
+    static AppTheme theme;
+    return theme;
+}
+
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+QColor AppTheme::appBarForeground() const
+{
+    return AppColors::color(AppColors::kInk);
+}
+
+TextStyle AppTheme::appBarTitleStyle() const
+{
+    return VelnVpnStyles::titleMedium().withColor(appBarForeground());
+}
+
+QStringList AppTheme::install()
+{
+    return loadFonts();
+}
+
+namespace {
+
+// A font compiled into the library is handed to the font database where it lies: a copy would
+// cost its whole size in memory for as long as the process runs. Files elsewhere are read.
+QByteArray fontData(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QStringList AppTheme::loadFonts(const QString &folder)
+{
+    static const Logger logger(QStringLiteral("AppTheme"));
+    QStringList families;
+    QDirIterator files(folder, {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const int id = QFontDatabase::addApplicationFontFromData(fontData(path));
+        if (id < 0) {
+            logger.log(QStringLiteral("cannot load font ") + path);
+            continue;
+        }
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!families.contains(family))
+                families.append(family);
+        }
+    }
+    return families;
+}
+
+} // namespace veln

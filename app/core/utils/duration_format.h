@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace veln {
+
+// Operations on a time span.
+class DurationFormat : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // "HH:MM:SS": whole hours (not wrapped at 24, more digits when needed), minutes within the
+    // hour, seconds within the minute, each at least two digits; sub-second parts are dropped.
+    // A negative span (a clock set back under a running timer) shows as 00:00:00.
+    static QString formatTime(std::chrono::microseconds span);
+    // For QML: the span in milliseconds.
+    Q_INVOKABLE QString formatTime(double milliseconds) const;
+
+    static DurationFormat &instance();
+    static DurationFormat *create(QQmlEngine *, QJSEngine *);
+
+private:
+    DurationFormat() = default;
+};
+
+} // namespace veln

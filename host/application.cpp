@@ -1,0 +1,51 @@
+#include "application.h"
+
+#include "main_window.h"
+#include "single_instance.h"
+#include "utils/log_console.h"
+#include "utils/logger.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace veln {
+
+int Application::run(int argc, char *argv[])
+{
+    // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quorvix"));
+    QApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
+    QApplication::setApplicationName(QStringLiteral("Veln VPN"));
+    QApplication::setDesktopFileName(QStringLiteral("com.quorvix.desktop"));
+    // The installed icon theme's icon (hicolor), else the bundled artwork when run from a build.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"), QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
+    // The tray icon must not keep the process alive once the window is gone.
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // One copy per user session: a second launch brings the running window forward and ends
+    // before it makes a window or a tray icon of its own.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        printLine(QStringLiteral("Application: Veln VPN is already running; brought its window forward"));
+        LogConsole::instance().flush();
+        return 0;
+    }
+
+    int result = 0;
+    {
+        MainWindow window;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                         [&window](const QByteArray &token) { window.bringToFront(token); });
+        window.start();
+        result = app.exec();
+    }
+    // Requests still in flight when the window and its engine went resume with their
+    // cancellation on a turn of the event loop that exec() no longer gives them.
+    QCoreApplication::sendPostedEvents();
+    LogConsole::instance().flush();
+    return result;
+}
+
+} // namespace veln

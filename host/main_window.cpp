@@ -1,0 +1,96 @@
+#include "main_window.h"
+
+#include "app_main.h"
+#include "config/app_config.h"
+#include "engine/engine.h"
+#include "plugins/plugin_set.h"
+#include "tray_icon_method_channel_handler.h"
+#include "utils/errors.h"
+#include "utils/logger.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QTimer>
+
+namespace veln {
+
+MainWindow::MainWindow()
+    : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
+    , m_engine(std::make_unique<Engine>())
+{
+    prepareClient(*m_engine);
+    setTitle(QStringLiteral("Veln VPN"));
+    setColor(QColor(0xFF111111));
+}
+
+MainWindow::~MainWindow()
+{
+    m_engine.reset();
+}
+
+void MainWindow::registerPlugins()
+{
+    registerPlatformPlugins(m_engine->plugins(), AppConfig::current());
+}
+
+QPoint MainWindow::centredPosition(QSize size, QRect available)
+{
+    const int x = available.x() + (available.width() - size.width()) / 2;
+    const int y = available.y() + (available.height() - size.height()) / 2;
+    return QPoint(x, std::max(y, available.y()));
+}
+
+void MainWindow::bringToFront(const QByteArray &activationToken)
+{
+    // Put where Qt's platform plug-ins look for a start-up token; where the running Qt does not
+    // use it, the window manager's focus-stealing rules decide whether the window gets focus.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+        qputenv("DESKTOP_STARTUP_ID", activationToken);
+    }
+    printLine(QStringLiteral("MainWindow: another launch asked for the window"));
+    if (windowState() & Qt::WindowMinimized)
+        showNormal();
+    else
+        show();
+    raise();
+    requestActivate();
+}
+
+void MainWindow::start()
+{
+    m_engine->setWindow(this);
+    resize(kContentSize);
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(kMaximumSize);
+    if (QScreen *screen = this->screen()) {
+        // The whole window, frame included, is centred; the frame is known once the window exists.
+        create();
+        setFramePosition(centredPosition(kContentSize.grownBy(frameMargins()), screen->availableGeometry()));
+    }
+
+    // A configuration that cannot be used stops start-up here: the window opens empty and the
+    // reason is on the console.
+    bool configured = true;
+    try {
+        AppConfig::setCurrent(AppConfig::load());
+        registerPlugins();
+    } catch (const std::exception &error) {
+        printLine(errorText(error));
+        configured = false;
+    }
+    // From here on the client can call the tray channel.
+    m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
+    if (!configured) {
+        show();
+        return;
+    }
+    // The window appears with its first content rather than blank a frame earlier: it is shown
+    // when the client puts its interface in it, or after kLatestShow if start-up stops before.
+    QObject::connect(m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
+    QTimer::singleShot(kLatestShow, this, [this] { show(); });
+    runClient(*m_engine);
+}
+
+} // namespace veln

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QQuickWindow>
+
+#include <chrono>
+#include <memory>
+
+namespace veln {
+
+class Engine;
+class TrayIconMethodChannelHandler;
+
+// The single main window: hosts the client's interface at the design frame's size and
+// registers the platform plug-ins before the client starts.
+class MainWindow : public QQuickWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize kContentSize{390, 844};
+    static constexpr QSize kMinimumSize{360, 700};
+    static constexpr QSize kMaximumSize{430, 932};
+    static constexpr std::chrono::milliseconds kLatestShow{1000};
+
+    MainWindow();
+    ~MainWindow() override;
+
+    // Registers the plug-ins, sizes and centres the window and runs the client; the window is
+    // shown with the client's first interface (at the latest after kLatestShow).
+    void start();
+
+    // Shows, raises and activates the window (another launch asked for it). `activationToken` is
+    // that launch's desktop start-up token, which lets the compositor hand focus over.
+    void bringToFront(const QByteArray &activationToken = {});
+
+    // Top-left corner that centres `size` in `available`; on a screen too short for the window
+    // its top edge stays on the screen, so the title bar can still be reached.
+    static QPoint centredPosition(QSize size, QRect available);
+
+    Engine &engine() { return *m_engine; }
+    TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }
+
+private:
+    void registerPlugins();
+
+    // Created first and released with the window: the only strong reference to the handler.
+    std::unique_ptr<TrayIconMethodChannelHandler> m_trayIconMethodChannelHandler;
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace veln

@@ -1,0 +1,85 @@
+#include "engine/engine.h"
+#include "engine/method_channel.h"
+#include "main_window.h"
+#include "tray_icon_method_channel_handler.h"
+
+#include <QCborMap>
+#include <QCoroTask>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veln;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void sizedAndCentred();
+    void centredPosition_data();
+    void centredPosition();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void MainWindowTest::initTestCase()
+{
+    // A configuration of its own: nothing read from, or written to, the user's folders.
+    QVERIFY(m_dir.isValid());
+    const QString config = m_dir.filePath(QStringLiteral("config.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"dataDirectory": "%1"})").arg(m_dir.path()).toUtf8());
+    file.close();
+    qputenv("VELN_CONFIG", config.toUtf8());
+}
+
+void MainWindowTest::sizedAndCentred()
+{
+    MainWindow window;
+    // The window appears with the client's first interface in it, never blank before it.
+    bool interfaceWhenShown = false;
+    connect(&window, &QWindow::visibleChanged, this, [&](bool visible) {
+        if (visible)
+            interfaceWhenShown = window.engine().root() != nullptr;
+    });
+    window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(interfaceWhenShown);
+
+    QCOMPARE(window.size(), QSize(390, 844));
+    QCOMPARE(window.minimumSize(), QSize(360, 700));
+    QCOMPARE(window.maximumSize(), QSize(430, 932));
+    QCOMPARE(window.framePosition(),
+             MainWindow::centredPosition(window.frameGeometry().size(), window.screen()->availableGeometry()));
+
+    // The tray channel is answered by the window's handler from start() on.
+    MethodChannel tray(TrayIconMethodChannelHandler::channelName, window.engine().messenger());
+    QCborMap notText;
+    notText.insert(QStringLiteral("tooltip"), 3);
+    const MethodReply reply = QCoro::waitFor(tray.call(QStringLiteral("setTooltip"), notText));
+    QCOMPARE(int(reply.kind), int(MethodReply::Kind::Error));
+    QCOMPARE(reply.message, QStringLiteral("Expected tooltip argument"));
+}
+
+void MainWindowTest::centredPosition_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("full HD") << QRect(0, 0, 1920, 1080) << QPoint(765, 118);
+    QTest::newRow("below a top bar") << QRect(0, 32, 1920, 1048) << QPoint(765, 134);
+    QTest::newRow("second screen") << QRect(1920, 0, 2560, 1440) << QPoint(3005, 298);
+    QTest::newRow("screen shorter than the window: top stays visible") << QRect(0, 0, 800, 600) << QPoint(205, 0);
+}
+
+void MainWindowTest::centredPosition()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, position);
+    QCOMPARE(MainWindow::centredPosition(QSize(390, 844), available), position);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
