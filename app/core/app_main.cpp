@@ -9,7 +9,6 @@
 #include "providers/provider_tree.h"
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
-#include "utils/environment.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
@@ -100,24 +99,22 @@ QCoro::Task<void> main(Engine &engine)
     // 2. The analytics application, with this deployment's options.
     auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
     co_await std::move(analyticsReady);
-    // 3. The environment asset must exist and must not be empty.
-    Environment::instance().load(QStringLiteral("assets/.env"));
-    // 4. Localisation: the starting language is known before the first frame.
+    // 3. Localisation: the starting language is known before the first frame.
     auto localised = initialiseLocalisation(engine);
     co_await std::move(localised);
     auto launchFrameShown = showLaunchFrame(engine);
     co_await std::move(launchFrameShown);
     startBackgroundWork(engine);
     try {
-        // 5. Every long-lived service, in a fixed order.
+        // 4. Every long-lived service, in a fixed order.
         auto servicesReady = setUpDI(engine);
         co_await std::move(servicesReady);
-        // 6. The provider tree, owned by the engine so that it is torn down with the interface;
+        // 5. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it serves the QML singletons of the engine's screens.
         auto *tree = new ProviderTree(engine.plugins(), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
-        // 7. The application frame with the routed application.
+        // 6. The application frame with the routed application.
         showRoutedInterface(engine);
     } catch (...) {
         // Start-up stops here: the window goes back to having no interface.

@@ -16,7 +16,6 @@
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
-#include "services/push_notifications/macos_push_notifications_service.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
 #include "utils/service_registry.h"
@@ -79,13 +78,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
         return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
                                                 AppConfig::current().ipInfoUrl);
     });
-    // 11. Push notifications
-    {
-        auto push = std::make_unique<MacOSPushNotificationsService>();
-        co_await push->init();
-        registry.registerSingleton<PushNotificationsService>(std::move(push));
-    }
-    // 12. Tray status service, last: registered only once the menu bar shows the current status.
+    // 11. Tray status service, last: registered only once the menu bar shows the current status.
     //     A tray that does not answer "initialize" fails start-up.
     {
         auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), *engine.messenger());

@@ -11,7 +11,6 @@
 #include "plugins/in_window_share_sheet.h"
 #include "plugins/json_file_key_value_store.h"
 #include "plugins/keychain_secure_store.h"
-#include "plugins/no_haptics.h"
 #include "plugins/oauth_google_sign_in.h"
 #include "plugins/vpn_facility_chooser.h"
 
@@ -48,9 +47,7 @@ void registerPlatformPlugins(PluginRegistry &plugins, const AppConfig &config)
     plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::make_unique<InWindowShareSheet>());
     // 9. Key-value preferences store
     plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
-    // 10. Haptic feedback: none on the desktop
-    plugins.registerPlugin<Haptics>(QStringLiteral("haptics"), std::make_unique<NoHaptics>());
-    // 12. URL opener
+    // 10. URL opener
     plugins.registerPlugin<UrlOpener>(QStringLiteral("url_launcher"), std::make_unique<DesktopUrlOpener>());
 }
 

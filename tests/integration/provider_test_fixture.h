@@ -17,7 +17,6 @@
 #include "services/network/network_service.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
-#include "services/push_notifications/macos_push_notifications_service.h"
 #include "services/snack_bar_service.h"
 #include "support/gate.h"
 #include "support/await.h"
@@ -149,7 +148,6 @@ struct ProviderWorld
             return std::make_unique<NetworkService>(ServiceRegistry::instance().get<AuthService>(), newClient(),
                                                     config->ipInfoUrl);
         });
-        registry.registerSingleton<PushNotificationsService>(std::make_unique<MacOSPushNotificationsService>());
         tree = std::make_unique<ProviderTree>(plugins, registry, clock);
         return true;
     }

@@ -24,30 +24,6 @@ using namespace veln;
 using namespace veln::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A permission request that waits until the test answers it.
-class GatedPush : public PushNotificationsService
-{
-public:
-    int requests = 0;
-    bool fail = false;
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> requestPermission() override
-    {
-        ++requests;
-        co_await qCoro(&m_gate, &test::Gate::opened);
-        if (fail)
-            throw VelnError(QStringLiteral("permission refused"));
-    }
-    void answer() { m_gate.open(); }
-
-private:
-    test::Gate m_gate;
-};
-
-} // namespace
-
 class TestOnboardingProvider : public QObject
 {
     Q_OBJECT
@@ -59,13 +35,6 @@ class TestOnboardingProvider : public QObject
         await(m_world->auth().loginWithEmail(kEmail));
         await(m_world->auth().verifyCode(kFixedCode, kEmail));
         QVERIFY(m_world->auth().session());
-    }
-
-    std::unique_ptr<OnboardingProvider> withPush(PushNotificationsService &push)
-    {
-        return std::make_unique<OnboardingProvider>(ServiceRegistry::instance().create<NetworkService>(),
-                                                    m_world->preferences(), push, m_world->router(),
-                                                    m_world->tree->userProvider());
     }
 
 private Q_SLOTS:
@@ -156,42 +125,17 @@ private Q_SLOTS:
         }
     }
 
-    void agreeingTwiceAgreesOnce()
+    void agreeingAcceptsAndMovesToTheWarning()
     {
-        GatedPush push;
-        auto onboarding = withPush(push);
+        OnboardingProvider &onboarding = m_world->tree->onboardingProvider();
         m_world->router().go(QStringLiteral("/privacy-notice"));
         LogCapture log;
-        auto first = onboarding->completePrivacyOnboarding();
-        QVERIFY(onboarding->isProcessing());
-        await(onboarding->completePrivacyOnboarding());
-        QCOMPARE(push.requests, 1);
-        push.answer();
-        await(std::move(first));
-        QVERIFY(!onboarding->isProcessing());
+        await(onboarding.completePrivacyOnboarding());
         QVERIFY(m_world->preferences().getIsPrivacyNoticeAccepted());
         QCOMPARE(m_world->router().location(), QStringLiteral("/security-warning"));
         QCOMPARE(m_world->router().depth(), 1); // the notice was replaced
         QCOMPARE(ProviderWorld::logLines(log).filter(QStringLiteral("OnboardingProvider: ")),
-                 (QStringList{QStringLiteral("OnboardingProvider: Starting agreement process"),
-                              QStringLiteral("OnboardingProvider: Requesting permissions"),
-                              QStringLiteral("OnboardingProvider: Already processing, ignoring tap"),
-                              QStringLiteral("OnboardingProvider: Permissions requested successfully")}));
-    }
-
-    void failedPermissionStillMovesOnWithoutTheFlag()
-    {
-        GatedPush push;
-        push.fail = true;
-        auto onboarding = withPush(push);
-        LogCapture log;
-        auto agreeing = onboarding->completePrivacyOnboarding();
-        push.answer();
-        await(std::move(agreeing));
-        QVERIFY(!m_world->preferences().getIsPrivacyNoticeAccepted());
-        QCOMPARE(m_world->router().location(), QStringLiteral("/security-warning"));
-        QVERIFY(ProviderWorld::logLines(log).contains(
-            QStringLiteral("OnboardingProvider: Error completing privacy onboarding: permission refused")));
+                 (QStringList{QStringLiteral("OnboardingProvider: Starting agreement process")}));
     }
 
     void securityWarningLoadsIpInfoAndLeavesForSignIn()
@@ -220,15 +164,6 @@ private Q_SLOTS:
                      .filter(QStringLiteral("OnboardingProvider: Error loading security warning IP info: "))
                      .size(),
                  1);
-    }
-
-    void permissionsOnMainStoreTheFlag()
-    {
-        LogCapture log;
-        await(m_world->tree->onboardingProvider().requestMissingPermissionsOnMain());
-        QVERIFY(ProviderWorld::logLines(log).contains(
-            QStringLiteral("MacOSPushNotificationsService: Push notifications are not supported on macOS")));
-        QVERIFY(m_world->keyValues.value(PreferencesService::kPushRequested).has_value());
     }
 
     void splashNavigatesAfterTwoSecondsOnlyWhileShown_data()

@@ -204,7 +204,6 @@ private Q_SLOTS:
         m_world->clock.setNow(m_world->clock.now().addYears(1));
         UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
                                                   m_world->analytics(), ServiceRegistry::instance().get<SnackBarService>(),
-                                                  ServiceRegistry::instance().get<PushNotificationsService>(),
                                                   ServiceRegistry::instance().get<ReferralService>(), nullptr,
                                                   m_world->clock};
         UserProvider later(collaborators, ServiceRegistry::instance().create<NetworkService>());
@@ -220,7 +219,6 @@ private Q_SLOTS:
         const int fetches = m_world->requests("/users/current");
         UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
                                                   m_world->analytics(), ServiceRegistry::instance().get<SnackBarService>(),
-                                                  ServiceRegistry::instance().get<PushNotificationsService>(),
                                                   ServiceRegistry::instance().get<ReferralService>(), nullptr,
                                                   m_world->clock};
         UserProvider later(collaborators, ServiceRegistry::instance().create<NetworkService>());

@@ -18,12 +18,12 @@ private Q_SLOTS:
         test::LogCapture capture;
         const Logger logger(QStringLiteral("VpnService"));
         logger.log(QStringLiteral("connected 🟢"));
-        printLine(QStringLiteral("Failed to request review: x"));
+        printLine(QStringLiteral("Failed to load servers: x"));
         for (int i = 0; i < 1000; ++i)
             logger.log(QString::number(i));
         const QStringList lines = capture.lines();
         QCOMPARE(lines.first(), QStringLiteral("VpnService: connected 🟢"));
-        QCOMPARE(lines.at(1), QStringLiteral("Failed to request review: x"));
+        QCOMPARE(lines.at(1), QStringLiteral("Failed to load servers: x"));
         for (int i = 0; i < 1000; ++i)
             QCOMPARE(lines.at(2 + i), QStringLiteral("VpnService: %1").arg(i));
     }

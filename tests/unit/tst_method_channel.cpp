@@ -1,8 +1,6 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "support/await.h"
-#include "support/log_capture.h"
-#include "services/review_request.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -172,16 +170,6 @@ private Q_SLOTS:
         QVERIFY2(!handlerRan, "the handler must not run inside the caller's send");
         QCOMPARE(await(std::move(task)).toString(), QStringLiteral("late"));
         QVERIFY(handlerRan);
-    }
-
-    void reviewRequestWithoutHostHandlerLogsTheFailure()
-    {
-        BinaryMessenger messenger;
-        test::LogCapture logs;
-        await(requestReview(&messenger));
-        QCOMPARE(logs.lines(),
-                 QStringList{QStringLiteral("Failed to request review: MissingPluginException(No implementation "
-                                            "found for method requestReview on channel com.quorvix.desktop/review)")});
     }
 };
 

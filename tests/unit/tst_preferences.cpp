@@ -155,10 +155,8 @@ private Q_SLOTS:
         QVERIFY(!preferences.getVpnStartTime());
         preferences.setPrivacyNoticeAccepted();
         preferences.setWarningShowed();
-        preferences.setPushRequested();
         QVERIFY(preferences.getIsPrivacyNoticeAccepted());
         QVERIFY(preferences.getIsWarningShowed());
-        QCOMPARE(store.boolValue(QStringLiteral("push_requested")), true);
     }
 
     void serversRoundTripWithSecretsOutOfTheFile()

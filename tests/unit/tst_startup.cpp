@@ -10,7 +10,6 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/recording_tray_host.h"
-#include "utils/environment.h"
 #include "utils/service_registry.h"
 
 #include <QCoroSignal>
@@ -62,51 +61,7 @@ class TestStartup : public QObject
 
     QTemporaryDir m_dir;
 
-    void writeAsset(const QByteArray &content)
-    {
-        QDir().mkpath(m_dir.filePath(QStringLiteral("assets")));
-        QFile file(m_dir.filePath(QStringLiteral("assets/.env")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
 private Q_SLOTS:
-    void environmentAsset_data()
-    {
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << false << QByteArray() << QStringLiteral("FileNotFoundError: assets/.env");
-        QTest::newRow("empty") << true << QByteArray() << QStringLiteral("EmptyEnvFileError: assets/.env is empty");
-        QTest::newRow("blank lines only") << true << QByteArray("\n  \n") << QStringLiteral("EmptyEnvFileError: assets/.env is empty");
-        QTest::newRow("present") << true << QByteArray("# comment\nA=1\nB=\"two words\"\n") << QString();
-    }
-    void environmentAsset()
-    {
-        QFETCH(bool, present);
-        QFETCH(QByteArray, content);
-        QFETCH(QString, error);
-        QFile::remove(m_dir.filePath(QStringLiteral("assets/.env")));
-        if (present)
-            writeAsset(content);
-        Environment &environment = Environment::instance();
-        try {
-            environment.load(QStringLiteral("assets/.env"), m_dir.path() + QLatin1Char('/'));
-            QVERIFY2(error.isEmpty(), "loading should have failed");
-            QCOMPARE(environment.values().value(QStringLiteral("B")), QStringLiteral("two words"));
-            QCOMPARE(environment.values().size(), 2);
-        } catch (const VelnError &e) {
-            QCOMPARE(e.message(), error);
-            QVERIFY(environment.values().isEmpty());
-        }
-    }
-
-    void bundledEnvironmentAssetIsUsable()
-    {
-        Environment::instance().load(QStringLiteral("assets/.env"));
-        QVERIFY(!Environment::instance().values().isEmpty());
-    }
-
     void configurationDefaultsAreValidAndOverridesNameBadFields_data()
     {
         QTest::addColumn<QByteArray>("overrides");

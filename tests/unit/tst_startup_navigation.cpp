@@ -1,7 +1,6 @@
 #include "app_main.h"
 #include "engine/engine.h"
 #include "router/router.h"
-#include "services/push_notifications/push_notifications_service.h"
 #include "services/referral_service.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
@@ -16,7 +15,7 @@
 
 using namespace veln;
 
-// Start-up as the host runs it: the router, the referral and push services are registered, and
+// Start-up as the host runs it: the router and the referral service are registered, and
 // the first page drawn is the splash at "/".
 class StartupNavigationTest : public QObject
 {
@@ -39,7 +38,6 @@ void StartupNavigationTest::startsAtTheSplash()
     ServiceRegistry &registry = ServiceRegistry::instance();
     QVERIFY(registry.isRegistered<Router>());
     QVERIFY(registry.isRegistered<ReferralService>());
-    QVERIFY(registry.isRegistered<PushNotificationsService>());
     Router &router = registry.get<Router>();
     QCOMPARE(router.location(), QStringLiteral("/"));
 

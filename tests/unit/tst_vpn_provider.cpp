@@ -2,7 +2,6 @@
 // TLS, a fake clock for the one-second tick and the ten-second connecting time-out, and a real
 // notice queue.
 #include "engine/engine.h"
-#include "engine/method_channel.h"
 #include "providers/vpn_provider.h"
 #include "i18n/translator.h"
 #include "services/analytics/backend_analytics_service.h"
@@ -19,7 +18,6 @@
 #include "support/log_capture.h"
 #include "utils/log_console.h"
 #include "support/net/run_task.h"
-#include "support/recording_haptics.h"
 #include "support/signed_in_backend.h"
 
 #include <QSignalSpy>
@@ -73,10 +71,8 @@ struct Rig
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
-    RecordingHaptics haptics;
     FakeUserState user;
     Engine engine;
-    int reviews = 0;
     QStringList shown; // notice texts, in the order they came up
     std::unique_ptr<VpnProvider> provider;
 
@@ -89,11 +85,6 @@ struct Rig
         user.authorized = signedIn;
         key.attach(&notices);
         QObject::connect(&notices, &NoticeMessenger::currentChanged, &notices, [this] { shown << notices.text(); });
-        engine.messenger()->setMessageHandler(QStringLiteral("com.quorvix.desktop/review"),
-                                              [this](const QByteArray &, BinaryMessenger::Reply reply) {
-            ++reviews;
-            reply(MethodCodec::encodeReply(MethodReply::success()));
-        });
     }
 
     ~Rig() { provider.reset(); }
@@ -102,7 +93,7 @@ struct Rig
     {
         vpn = std::make_unique<VpnService>(preferences, analytics, facility);
         provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, preferences, net.network(), *vpn, &haptics, &clock);
+                                                 snackBar, preferences, net.network(), *vpn, &clock);
         runTask(provider->init());
         settle();
     }
@@ -209,7 +200,6 @@ private Q_SLOTS:
         Rig::settle();
         QCOMPARE(rig.facility.disconnectCalls, disconnects);
         QCOMPARE(logs.contains("VpnProvider: User cannot use VPN, aborting connection..."), disconnects == 1);
-        QCOMPARE(rig.reviews, 0);
     }
 
     void signingInWithoutServerPicksTheFirst_data()
@@ -267,7 +257,6 @@ private Q_SLOTS:
         if (notices)
             QCOMPARE(rig.shown.first(), translated("try_again_later"));
         QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == disconnects; }, 2000));
-        QCOMPARE(rig.reviews, 0);
     }
 
     // Taking the tunnel down on purpose while it comes up is no failed attempt: no notice.
@@ -393,7 +382,6 @@ private Q_SLOTS:
         rig.start();
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
         rig.report(FacilityState::Connected);
-        QCOMPARE(rig.haptics.impacts, 1);
         QVERIFY(rig.provider->isSessionRunning());
         QCOMPARE(rig.preferences.getVpnStartTime(), rig.clock.now().toMSecsSinceEpoch());
         const int before = notified.size();
@@ -406,7 +394,6 @@ private Q_SLOTS:
         rig.clock.advance(1s);
         QCOMPARE(rig.seconds(), 70);
         rig.report(FacilityState::Disconnected);
-        QCOMPARE(rig.haptics.impacts, 2);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
         QVERIFY(!rig.preferences.getVpnStartTime());
@@ -478,26 +465,35 @@ private Q_SLOTS:
         QCOMPARE(rig.seconds(), 421);
     }
 
-    void userRequestedDisconnectResetsAtOnceAndAsksForReview_data()
+    void disconnectResetsAtOnceAndAsksForNothingMore_data()
     {
         QTest::addColumn<bool>("userRequested");
         QTest::newRow("user requested") << true;
         QTest::newRow("internal") << false;
     }
 
-    void userRequestedDisconnectResetsAtOnceAndAsksForReview()
+    // Nothing else is asked of the platform on a disconnect: a call that no part of the program
+    // answers would end in a "MissingPluginException" line on every disconnect.
+    void disconnectResetsAtOnceAndAsksForNothingMore()
     {
         QFETCH(bool, userRequested);
         Rig rig;
         rig.start();
         rig.report(FacilityState::Connected);
         rig.clock.advance(65s);
+        LogCapture logs;
         runTask(rig.provider->disconnect(userRequested)); // the facility has not reported it down yet
         QCOMPARE(rig.vpn->status(), VpnStatus::Disconnecting);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
         QVERIFY(!rig.preferences.getVpnStartTime());
-        QCOMPARE(rig.reviews, userRequested ? 1 : 0);
+        rig.report(FacilityState::Disconnected);
+        Rig::settle();
+        QCOMPARE(rig.vpn->status(), VpnStatus::Disconnected);
+        for (const QString &line : logs.lines()) {
+            QVERIFY2(!line.contains(QLatin1String("review"), Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("MissingPluginException")), qPrintable(line));
+        }
     }
 
     void changingServersReportsTheNewServerAndRestartsTheTime()

@@ -5,7 +5,6 @@
 #include "router/router.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
-#include "services/push_notifications/push_notifications_service.h"
 #include "utils/errors.h"
 
 #include <QJSEngine>
@@ -14,10 +13,9 @@
 namespace veln {
 
 OnboardingProvider::OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
-                                       PushNotificationsService &push, Router &router, UserProvider &userProvider,
-                                       QObject *parent)
+                                       Router &router, UserProvider &userProvider, QObject *parent)
     : QObject(parent), Logger(QStringLiteral("OnboardingProvider")), m_network(std::move(network)),
-      m_preferences(preferences), m_push(push), m_router(router), m_userProvider(userProvider)
+      m_preferences(preferences), m_router(router), m_userProvider(userProvider)
 {
 }
 
@@ -30,7 +28,6 @@ OnboardingProvider *OnboardingProvider::create(QQmlEngine *qmlEngine, QJSEngine 
 
 void OnboardingProvider::notifyListeners()
 {
-    m_processingNotifier.update(m_isProcessing, [this] { Q_EMIT isProcessingChanged(); });
     m_ipInfoNotifier.update(ipInfoSummary(), [this] { Q_EMIT ipInfoChanged(); });
     Q_EMIT changed();
 }
@@ -62,38 +59,12 @@ void OnboardingProvider::setOnboardingCompleted()
     m_preferences.setWarningShowed();
 }
 
-QCoro::Task<void> OnboardingProvider::requestOnboardingPermissions()
-{
-    auto requesting = m_push.requestPermission();
-    co_await std::move(requesting);
-}
-
 QCoro::Task<void> OnboardingProvider::completePrivacyOnboarding()
 {
-    if (m_isProcessing) {
-        log(QStringLiteral("Already processing, ignoring tap"));
-        co_return;
-    }
     log(QStringLiteral("Starting agreement process"));
-    m_isProcessing = true;
-    notifyListeners();
-    QPointer<OnboardingProvider> self(this);
-    try {
-        log(QStringLiteral("Requesting permissions"));
-        auto requesting = requestOnboardingPermissions();
-        co_await std::move(requesting);
-        if (!self)
-            co_return;
-        m_preferences.setPrivacyNoticeAccepted();
-        log(QStringLiteral("Permissions requested successfully"));
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        log(QStringLiteral("Error completing privacy onboarding: ") + errorText(error));
-    }
+    m_preferences.setPrivacyNoticeAccepted();
     m_router.pushReplacement(QStringLiteral("/security-warning"));
-    m_isProcessing = false;
-    notifyListeners();
+    co_return;
 }
 
 QCoro::Task<void> OnboardingProvider::onSecurityWarningScreenOpened()
@@ -118,21 +89,6 @@ void OnboardingProvider::skipSecurityWarning()
     m_router.go(QStringLiteral("/login"));
 }
 
-QCoro::Task<void> OnboardingProvider::requestMissingPermissionsOnMain()
-{
-    QPointer<OnboardingProvider> self(this);
-    try {
-        auto requesting = m_push.requestPermission();
-        co_await std::move(requesting);
-        if (!self)
-            co_return;
-        m_preferences.setPushRequested();
-    } catch (const std::exception &error) {
-        if (self)
-            log(QStringLiteral("Error requesting missing permissions on main open: ") + errorText(error));
-    }
-}
-
 QCoro::QmlTask OnboardingProvider::startNavigateFromSplash()
 {
     return navigateFromSplash();
@@ -146,11 +102,6 @@ QCoro::QmlTask OnboardingProvider::startCompletePrivacyOnboarding()
 QCoro::QmlTask OnboardingProvider::startLoadSecurityWarningIpInfo()
 {
     return onSecurityWarningScreenOpened();
-}
-
-QCoro::QmlTask OnboardingProvider::startRequestMissingPermissionsOnMain()
-{
-    return requestMissingPermissionsOnMain();
 }
 
 } // namespace veln

@@ -20,7 +20,6 @@ namespace veln {
 
 class NetworkService;
 class PreferencesService;
-class PushNotificationsService;
 class Router;
 class UserProvider;
 
@@ -31,14 +30,12 @@ class OnboardingProvider : public QObject, private Logger
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
     // The current connection's IP information; isValid is false until it has arrived.
     Q_PROPERTY(veln::IpInfoSummary ipInfo READ ipInfoSummary NOTIFY ipInfoChanged)
 
 public:
     OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
-                       PushNotificationsService &push, Router &router, UserProvider &userProvider,
-                       QObject *parent = nullptr);
+                       Router &router, UserProvider &userProvider, QObject *parent = nullptr);
     ~OnboardingProvider() override;
 
     // The provider tree's instance (C++-owned), created on this first read.
@@ -49,38 +46,29 @@ public:
     // Never throws.
     QCoro::Task<void> onSecurityWarningScreenOpened();
     Q_INVOKABLE void skipSecurityWarning();
-    // Never throws.
-    QCoro::Task<void> requestMissingPermissionsOnMain();
     void dispose() { }
 
-    bool isProcessing() const { return m_isProcessing; }
     const std::optional<IpInfoModel> &ipInfo() const { return m_ipInfo; }
 
     // QML forms (the screens wait on them with .then()).
     Q_INVOKABLE QCoro::QmlTask startNavigateFromSplash();
     Q_INVOKABLE QCoro::QmlTask startCompletePrivacyOnboarding();
     Q_INVOKABLE QCoro::QmlTask startLoadSecurityWarningIpInfo();
-    Q_INVOKABLE QCoro::QmlTask startRequestMissingPermissionsOnMain();
 
 Q_SIGNALS:
     void changed();
-    void isProcessingChanged();
     void ipInfoChanged();
 
 private:
     void notifyListeners();
     IpInfoSummary ipInfoSummary() const;
     void setOnboardingCompleted();
-    QCoro::Task<void> requestOnboardingPermissions();
 
     std::unique_ptr<NetworkService> m_network;
     PreferencesService &m_preferences;
-    PushNotificationsService &m_push;
     Router &m_router;
     UserProvider &m_userProvider;
     std::optional<IpInfoModel> m_ipInfo;
-    bool m_isProcessing = false;
-    ChangeNotifier<bool> m_processingNotifier;
     ChangeNotifier<IpInfoSummary> m_ipInfoNotifier;
 };
 

@@ -2,7 +2,6 @@
 
 #include "config/app_config.h"
 #include "engine/plugin_registry.h"
-#include "platform/haptics.h"
 #include "platform/share_sheet.h"
 #include "providers/app_links.h"
 #include "providers/onboarding_provider.h"
@@ -16,7 +15,6 @@
 #include "services/tray_service.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
-#include "services/push_notifications/push_notifications_service.h"
 #include "services/referral_service.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
@@ -101,7 +99,6 @@ UserProvider &ProviderTree::userProvider()
             service<PreferencesService>(),
             service<AnalyticsService>(),
             service<SnackBarService>(),
-            service<PushNotificationsService>(),
             service<ReferralService>(),
             m_plugins.has<ShareSheet>() ? &m_plugins.get<ShareSheet>() : nullptr,
             m_clock,
@@ -118,7 +115,7 @@ OnboardingProvider &ProviderTree::onboardingProvider()
         UserProvider &user = userProvider();
         m_onboarding = std::make_unique<OnboardingProvider>(m_registry.create<NetworkService>(),
                                                             service<PreferencesService>(),
-                                                            service<PushNotificationsService>(), service<Router>(), user);
+                                                            service<Router>(), user);
     }
     return *m_onboarding;
 }
@@ -138,9 +135,7 @@ VpnProvider &ProviderTree::vpnProvider()
     if (!m_vpn) {
         UserProvider &user = userProvider();
         m_vpn = std::make_unique<VpnProvider>(user, service<SnackBarService>(), service<PreferencesService>(),
-                                              m_registry.create<NetworkService>(), service<VpnService>(),
-                                              m_plugins.has<Haptics>() ? &m_plugins.get<Haptics>() : nullptr,
-                                              &m_clock);
+                                              m_registry.create<NetworkService>(), service<VpnService>(), &m_clock);
         // A server picked in the list is looked up in the catalogue here, so the EAP credential
         // never passes through QML.
         m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });

@@ -26,7 +26,6 @@ class AuthService;
 class Clock;
 class NetworkService;
 class PreferencesService;
-class PushNotificationsService;
 class ReferralService;
 class Router;
 class ShareSheet;
@@ -57,7 +56,6 @@ public:
         PreferencesService &preferences;
         AnalyticsService &analytics;
         SnackBarService &snackBar;
-        PushNotificationsService &push;
         ReferralService &referral;
         // Null where the platform has none; sharing then fails with a notice.
         ShareSheet *shareSheet;

@@ -1,6 +1,5 @@
 #include "providers/vpn_provider.h"
 
-#include "platform/haptics.h"
 #include "providers/provider_tree.h"
 #include "providers/user_provider.h"
 #include "i18n/translator.h"
@@ -11,7 +10,6 @@
 #include "utils/clock.h"
 #include "utils/duration_format.h"
 #include "utils/errors.h"
-#include "services/review_request.h"
 #include "utils/timer.h"
 
 #include <QPointer>
@@ -71,16 +69,16 @@ private:
 };
 
 VpnProvider::VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics,
-                         Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock,
+                         QObject *parent)
     : VpnProvider(UserState{&userProvider, [&userProvider] { return userProvider.isAuthorized(); }}, snackBar,
-                  preferences, std::move(network), vpnService, haptics, clock, parent)
+                  preferences, std::move(network), vpnService, clock, parent)
 {
 }
 
 VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics,
-                         Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock,
+                         QObject *parent)
     : QObject(parent)
     , Logger(QStringLiteral("VpnProvider"))
     , m_preferences(preferences)
@@ -88,7 +86,6 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
     , m_snackBar(snackBar)
     , m_user(std::move(userState))
     , m_vpnService(vpnService)
-    , m_haptics(haptics)
     , m_clock(clock ? *clock : Clock::current())
 {
     m_errorDetector = std::make_unique<ConnectionErrorDetector>(
@@ -149,12 +146,6 @@ ServerSummary VpnProvider::serverSummary() const
 void VpnProvider::showError(const QString &key)
 {
     m_snackBar.show(Translator::instance().translate(key), SnackBarType::Error);
-}
-
-void VpnProvider::hapticSuccess()
-{
-    if (m_haptics)
-        m_haptics->mediumImpact();
 }
 
 bool VpnProvider::isConnectingTimerActive() const
@@ -258,10 +249,6 @@ QCoro::Task<void> VpnProvider::disconnect(bool userRequested)
     if (!self)
         co_return;
     stopSessionTimer();
-    if (userRequested) {
-        auto review = requestReview();
-        co_await std::move(review);
-    }
 }
 
 QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
@@ -319,12 +306,10 @@ void VpnProvider::onVpnStatus(VpnStatus status)
     m_errorDetector->onStateUpdated(status);
     switch (status) {
     case VpnStatus::Connected:
-        hapticSuccess();
         startSessionTimer();
         notifyListeners();
         break;
     case VpnStatus::Disconnected:
-        hapticSuccess();
         stopSessionTimer();
         break;
     case VpnStatus::Connecting:

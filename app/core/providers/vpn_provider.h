@@ -23,7 +23,6 @@ class QJSEngine;
 namespace veln {
 
 class Clock;
-class Haptics;
 class NetworkService;
 class PreferencesService;
 class SnackBarService;
@@ -59,12 +58,12 @@ public:
     };
 
     VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics = nullptr,
-                Clock *clock = nullptr, QObject *parent = nullptr);
-    // haptics: nullptr → the engine's plug-in when there is one; clock: nullptr → Clock::current().
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
+                QObject *parent = nullptr);
+    // clock: nullptr → Clock::current().
     VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Haptics *haptics = nullptr,
-                Clock *clock = nullptr, QObject *parent = nullptr);
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
+                QObject *parent = nullptr);
     ~VpnProvider() override;
 
     // QML's instance: the provider tree's (C++-owned).
@@ -116,7 +115,6 @@ private:
     ServerSummary serverSummary() const;
     bool isAuthorized() const { return m_user.isAuthorized && m_user.isAuthorized(); }
     void showError(const QString &key);
-    void hapticSuccess();
 
     QCoro::Task<void> validateConnection();
     QCoro::Task<void> reportConnectionIntent();
@@ -135,7 +133,6 @@ private:
     UserState m_user;
     std::unique_ptr<ConnectionErrorDetector> m_errorDetector;
     VpnService &m_vpnService;
-    Haptics *m_haptics;
     Clock &m_clock;
     QMetaObject::Connection m_statusListener;
     QMetaObject::Connection m_userListener;

@@ -329,11 +329,6 @@ void PreferencesService::setWarningShowed()
     m_shared->setValue(kWarningShowed, true);
 }
 
-void PreferencesService::setPushRequested()
-{
-    m_shared->setValue(kPushRequested, true);
-}
-
 std::optional<qint64> PreferencesService::getVpnStartTime() const
 {
     return m_shared->intValue(kVpnStartTime);

@@ -38,7 +38,6 @@ public:
     static inline const QString kUser = QStringLiteral("user");
     static inline const QString kPrivacyNoticeAccepted = QStringLiteral("is_privacy_notice_accepted_v2");
     static inline const QString kWarningShowed = QStringLiteral("warning_showed");
-    static inline const QString kPushRequested = QStringLiteral("push_requested");
     static inline const QString kVpnStartTime = QStringLiteral("vpn_start_time");
     static inline const QString kLocale = QStringLiteral("locale");
     static inline const QString kServerSecrets = QStringLiteral("server_secrets_v1");
@@ -63,7 +62,6 @@ public:
     void setPrivacyNoticeAccepted();
     bool getIsWarningShowed() const;
     void setWarningShowed();
-    void setPushRequested();
 
     std::optional<qint64> getVpnStartTime() const;
     void setVpnStartTime(const QDateTime &time);

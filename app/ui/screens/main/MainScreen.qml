@@ -39,10 +39,6 @@ AppPage {
         title: qsTr("account")
     }
 
-    AfterFirstFrame {
-        onDone: OnboardingProvider.startRequestMissingPermissionsOnMain()
-    }
-
     Item {
         id: body
         anchors.fill: parent

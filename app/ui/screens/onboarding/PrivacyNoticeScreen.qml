@@ -111,7 +111,6 @@ Rectangle {
         anchors.rightMargin: screen.sideMargin
         anchors.bottom: footer.top
         anchors.bottomMargin: ScreenScale.h(16)
-        processing: OnboardingProvider.isProcessing
         onActivated: OnboardingProvider.startCompletePrivacyOnboarding()
     }
 

@@ -1,22 +1,19 @@
 #include "services/site_referral_service.h"
-#include "services/push_notifications/macos_push_notifications_service.h"
 #include "support/await.h"
-#include "support/log_capture.h"
 
 #include <QTest>
 
 using namespace veln;
 
-class ReferralAndPushServicesTest : public QObject
+class SiteReferralServiceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void inviteLink_data();
     void inviteLink();
-    void pushPermissionOnlyLogs();
 };
 
-void ReferralAndPushServicesTest::inviteLink_data()
+void SiteReferralServiceTest::inviteLink_data()
 {
     QTest::addColumn<QUrl>("site");
     QTest::addColumn<QString>("userId");
@@ -27,7 +24,7 @@ void ReferralAndPushServicesTest::inviteLink_data()
                                                         << "https://veln.example?referral=1%26admin%3D1";
 }
 
-void ReferralAndPushServicesTest::inviteLink()
+void SiteReferralServiceTest::inviteLink()
 {
     QFETCH(QUrl, site);
     QFETCH(QString, userId);
@@ -37,17 +34,5 @@ void ReferralAndPushServicesTest::inviteLink()
     QCOMPARE(test::await(referral.generateInviteLink(userId)), link);
 }
 
-void ReferralAndPushServicesTest::pushPermissionOnlyLogs()
-{
-    test::LogCapture logs;
-    MacOSPushNotificationsService service;
-    PushNotificationsService &push = service;
-    test::await(push.init());
-    QCOMPARE(logs.lines(), QStringList());
-    test::await(push.requestPermission());
-    QCOMPARE(logs.lines(),
-             QStringList{QStringLiteral("MacOSPushNotificationsService: Push notifications are not supported on macOS")});
-}
-
-QTEST_MAIN(ReferralAndPushServicesTest)
-#include "tst_referral_and_push_services.moc"
+QTEST_MAIN(SiteReferralServiceTest)
+#include "tst_site_referral_service.moc"
