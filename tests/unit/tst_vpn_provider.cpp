@@ -518,6 +518,30 @@ private Q_SLOTS:
         QCOMPARE(rig.seconds(), 2);
     }
 
+    // A second pick while the first change waits for the tunnel to go down: the first change
+    // reconnects once, to the later server, and watches that attempt again (a fall back from
+    // connecting is a failure told to the user). Under the sanitizers this also catches the
+    // first change calling back into the second's finished frame.
+    void overlappingServerChangesReconnectOnceAndWatchAgain()
+    {
+        Rig rig;
+        rig.start();
+        rig.report(FacilityState::Connected);
+        auto first = rig.provider->changeServer(server(2));
+        QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::Disconnecting; }, 2000));
+        runTask(rig.provider->changeServer(server(3)));
+        rig.report(FacilityState::Disconnected);
+        runTask(std::move(first));
+        QCOMPARE(rig.facility.connectCalls.size(), 1);
+        QCOMPARE(rig.facility.connectCalls.first().serverAddress, QStringLiteral("vpn3.example.org"));
+        QVERIFY(QTest::qWaitFor([&] { return rig.intents() == 1; }, 5000));
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Disconnected);
+        QCOMPARE(rig.shown, QStringList{translated("try_again_later")});
+        Rig::settle();
+        QCOMPARE(rig.intents(), 1);
+    }
+
     void initFailureIsLoggedAndStartUpGoesOn()
     {
         Rig rig(FacilityState::Connected);

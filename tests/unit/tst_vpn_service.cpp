@@ -375,14 +375,21 @@ private Q_SLOTS:
         rig.init();
         rig.service->setServer(server(1, "vpn1.example"));
         rig.facility.report(FacilityState::Connected);
-        int reconnects = 0;
-        auto first = rig.service->changeServer(server(2, "vpn2.example"), [&] { ++reconnects; });
-        auto second = rig.service->changeServer(server(3, "vpn3.example"), [&] { ++reconnects; });
-        QVERIFY(QTest::qWaitFor([&] { return second.isReady(); }, 2000));
+        int firstReconnects = 0;
+        int secondReconnects = 0;
+        auto first = rig.service->changeServer(server(2, "vpn2.example"), [&] { ++firstReconnects; });
+        {
+            // The second caller's frame ends before the reconnect: its callback must never run.
+            auto second = rig.service->changeServer(server(3, "vpn3.example"), [&] { ++secondReconnects; });
+            QVERIFY(QTest::qWaitFor([&] { return second.isReady(); }, 2000));
+            QCOMPARE(QCoro::waitFor(std::move(second)), false);
+        }
         QVERIFY(!first.isReady());
         rig.facility.report(FacilityState::Disconnected);
         QVERIFY(QTest::qWaitFor([&] { return first.isReady(); }, 2000));
-        QCOMPARE(reconnects, 1);
+        QCOMPARE(QCoro::waitFor(std::move(first)), true);
+        QCOMPARE(firstReconnects, 1);
+        QCOMPARE(secondReconnects, 0);
         QCOMPARE(rig.facility.disconnectCalls, 1);
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QCOMPARE(rig.facility.connectCalls.first().serverAddress, QStringLiteral("vpn3.example"));

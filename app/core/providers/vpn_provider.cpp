@@ -257,14 +257,14 @@ QCoro::Task<void> VpnProvider::changeServer(ServerModel server)
     // The change takes the tunnel down on purpose: that fall back is not a failed attempt. The
     // reconnection that follows is watched again, as any connect() is.
     m_errorDetector->disable();
-    bool reconnected = false;
-    auto changing = m_vpnService.changeServer(std::move(server), [self, &reconnected] {
-        reconnected = true;
+    // The callback outlives this call when a later change takes over the reconnect: it holds
+    // nothing of this frame.
+    auto changing = m_vpnService.changeServer(std::move(server), [self] {
         // Not awaited, as in connect().
         if (self)
             self->m_background.start(self->reportConnectionIntent());
     });
-    co_await std::move(changing);
+    const bool reconnected = co_await std::move(changing);
     if (!self)
         co_return;
     if (reconnected)

@@ -131,30 +131,31 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
     }
 }
 
-QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<void()> onReconnect)
+QCoro::Task<bool> VpnService::changeServer(ServerModel server, std::function<void()> onReconnect)
 {
     printLine(QStringLiteral("VpnService: changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
               + QStringLiteral(")"));
     if (m_serverChange) {
-        // The change under way reconnects to this server once the tunnel is down.
-        m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
-        co_return;
+        // The change under way reconnects to this server once the tunnel is down. Its caller
+        // still waits, so its callback is the one to keep: this caller returns now.
+        m_serverChange->server = std::move(server);
+        co_return false;
     }
     if (m_lastFacilityState != FacilityState::Connecting && m_lastFacilityState != FacilityState::Connected) {
         setServer(server);
-        co_return;
+        co_return false;
     }
     m_serverChange = ServerChange{std::move(server), std::move(onReconnect)};
     const QPointer<QObject> alive(&m_following);
     auto stopping = disconnect(true);
     co_await std::move(stopping);
     if (!alive)
-        co_return;
+        co_return false;
     while (m_status != VpnStatus::Disconnected && !m_broadcast.isClosed()) {
         auto statusReport = qCoro(&m_broadcast, &VpnStatusBroadcast::changed);
         co_await std::move(statusReport);
         if (!alive)
-            co_return;
+            co_return false;
     }
     ServerChange change = *std::exchange(m_serverChange, std::nullopt);
     setServer(change.server);
@@ -162,6 +163,7 @@ QCoro::Task<void> VpnService::changeServer(ServerModel server, std::function<voi
         change.onReconnect();
     auto connecting = connect();
     co_await std::move(connecting);
+    co_return true;
 }
 
 void VpnService::reportRefusal(const std::exception &error)

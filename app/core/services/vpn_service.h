@@ -39,9 +39,10 @@ public:
     QCoro::Task<void> connect();
     QCoro::Task<void> disconnect(bool userRequested);
     // While connecting or connected: disconnects, waits for the tunnel to be down, chooses the
-    // server, calls onReconnect and connects again. A second change while the first waits takes
-    // its place: the first then reconnects to the later server and the second returns at once.
-    QCoro::Task<void> changeServer(ServerModel server, std::function<void()> onReconnect);
+    // server, calls onReconnect and connects again; true when this call reconnected. A second
+    // change while the first waits only replaces the server: the first then reconnects to the
+    // later server (calling its own onReconnect, once) and the second returns false at once.
+    QCoro::Task<bool> changeServer(ServerModel server, std::function<void()> onReconnect);
     void setServer(const std::optional<ServerModel> &server);
     void dispose();
 
@@ -51,8 +52,9 @@ public:
     void setNotPermittedListener(std::function<void()> listener) { m_notPermitted = std::move(listener); }
 
 private:
-    // A change of server under way: where it reconnects to. A later change while it waits for
-    // the tunnel to go down takes its place.
+    // A change of server under way: where it reconnects to, and what its caller runs before the
+    // reconnect. A later change while it waits for the tunnel to go down replaces the server
+    // only; the callback stays the waiting caller's, whose state it may reference.
     struct ServerChange
     {
         ServerModel server;
