@@ -302,9 +302,11 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
     }
 
     // Another client of this charon (a second instance of the application) may have brought
-    // the same tunnel up under the same name meanwhile: charon then refuses this attempt while
-    // the SA asked for is up. That SA is the answer; reporting none, or taking it down, would be
-    // false for both instances.
+    // a tunnel up under the same name meanwhile: charon then refuses this attempt (a duplicate,
+    // or its definition met the other's secret). What this instance reports is the tunnel that
+    // charon holds under the name, as its up and down events are read: that SA is the answer,
+    // to whichever server it goes. Reporting none, or taking it down, would be false for both
+    // instances, and whether it did would depend on whether its up event came before this answer.
     if (m_state == FacilityState::Connecting || m_state == FacilityState::Connected) {
         std::optional<ViciMessage> sa;
         try {
@@ -313,8 +315,11 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
         }
         if (!self || attempt != m_attempt)
             co_return;
-        if (sa && stateOf(*sa) == FacilityState::Connected && text(sa->value("remote-host")) == m_serverAddress) {
-            log(QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+        if (sa && stateOf(*sa) == FacilityState::Connected) {
+            const QString server = text(sa->value("remote-host"));
+            log((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+                                           : QStringLiteral("connection attempt refused, a tunnel to ") + server
+                                                 + QStringLiteral(" is up under the same name: "))
                 + failureReason(answer.value("errmsg")));
             m_initiating = false;
             m_ikeUniqueId = sa->value("uniqueid");

@@ -18,6 +18,7 @@
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
+#include "support/await.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
@@ -56,10 +57,17 @@ struct Instance
                          [this](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
     }
 
+    // False, with the reason on the console, when the preferences or the facility (charon's
+    // socket) cannot be opened.
     bool start()
     {
-        QCoro::waitFor(preferences.init());
-        QCoro::waitFor(service.init());
+        try {
+            await(preferences.init());
+            await(service.init());
+        } catch (const std::exception &error) {
+            qWarning("the instance did not start: %s", error.what());
+            return false;
+        }
         return true;
     }
 
@@ -116,21 +124,24 @@ private Q_SLOTS:
     {
         if (!m_lab)
             return;
-        m_lab->run(QStringLiteral("link-up"));
-        m_lab->run(QStringLiteral("start-client"));
-        m_lab->run(QStringLiteral("start-responder"));
+        // A sweep that fails is the row's failure: the next row would start from a lab that
+        // still holds this one's tunnel (or lacks a charon) and fail for a reason not its own.
+        QVERIFY(m_lab->run(QStringLiteral("link-up")));
+        QVERIFY(m_lab->run(QStringLiteral("start-client")));
+        QVERIFY(m_lab->run(QStringLiteral("start-responder")));
         {
             Instance sweeper(*m_lab);
-            sweeper.start();
+            QVERIFY2(sweeper.start(), "the sweeper could not open charon's socket");
             if (sweeper.service.status() != VpnStatus::Disconnected) {
                 sweeper.service.setServer(m_lab->server(1));
-                QCoro::waitFor(sweeper.service.disconnect(false));
-                sweeper.settlesAt(VpnStatus::Disconnected);
+                await(sweeper.service.disconnect(false));
+                QVERIFY2(sweeper.settlesAt(VpnStatus::Disconnected), "the lab's tunnel did not go down");
             }
         }
         // Requests to charon still in flight when an instance went end with their failure on
         // the next turn of the event loop; after the last row there is none but this.
         QCoreApplication::sendPostedEvents();
+        QCOMPARE(saCount(), 0);
     }
 
     void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain_data()

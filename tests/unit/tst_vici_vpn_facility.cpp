@@ -202,20 +202,22 @@ private Q_SLOTS:
         QVERIFY(m_facility->lastFailure().contains(QLatin1String("EAP-MS-CHAPv2 failed")));
     }
 
-    void aRefusedAttemptWhileTheTunnelAskedForIsUpEndsConnected_data()
+    void aRefusedAttemptWhileATunnelUnderTheNameIsUpEndsConnected_data()
     {
         QTest::addColumn<QByteArray>("listedServer"); // empty: charon lists no SA
         QTest::addColumn<QList<FacilityState>>("seen");
         const QList<FacilityState> refused{FacilityState::Connecting, FacilityState::Error, FacilityState::Disconnected};
-        QTest::newRow("the same server") << QByteArray("192.0.2.1")
-                                         << QList<FacilityState>{FacilityState::Connecting, FacilityState::Connected};
-        QTest::newRow("another server") << QByteArray("192.0.2.9") << refused;
+        const QList<FacilityState> up{FacilityState::Connecting, FacilityState::Connected};
+        QTest::newRow("the same server") << QByteArray("192.0.2.1") << up;
+        // Another instance's tunnel to its own server: the tunnel under the name is up, as its up
+        // event would have said had it come before the refusal.
+        QTest::newRow("another server") << QByteArray("192.0.2.9") << up;
         QTest::newRow("no tunnel") << QByteArray() << refused;
     }
-    void aRefusedAttemptWhileTheTunnelAskedForIsUpEndsConnected()
+    void aRefusedAttemptWhileATunnelUnderTheNameIsUpEndsConnected()
     {
         // A second instance of the application brought a tunnel up under the same name while
-        // this one initiated, and charon refused this attempt. Only the tunnel asked for counts.
+        // this one initiated, and charon refused this attempt. The tunnel under the name counts.
         QFETCH(QByteArray, listedServer);
         QFETCH(QList<FacilityState>, seen);
         // The other instance's tunnel comes up while this one initiates.
