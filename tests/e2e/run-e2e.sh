@@ -3,7 +3,8 @@
 # Exit 77 (reported by ctest as skipped) where root or namespaces are missing.
 #   run-e2e.sh [--lab-optional] TEST_BINARY [ARGS...]
 # --lab-optional: a test that has a part without the lab (the signed-in road on the fake VPN
-# facility) runs without it there, with VELN_E2E_SKIP saying why, and its own result counts.
+# facility) runs without it there, with VELN_E2E_SKIP saying why: a failure counts as one, and a
+# pass is reported as a skip (77), since the real tunnel was not taken.
 set -u
 optional=""
 if [ "${1:-}" = --lab-optional ]; then
@@ -17,7 +18,10 @@ export VELN_E2E_LAB_SCRIPT=$lab
 if ! reason=$("$lab" check); then
   if [ -n "$optional" ]; then
     echo "e2e: no tunnel lab ($reason): the parts that need it are skipped"
-    VELN_E2E_SKIP="$reason" exec "$test_binary" "${@:2}"
+    VELN_E2E_SKIP="$reason" "$test_binary" "${@:2}"
+    rc=$?
+    [ $rc -eq 0 ] && exit 77
+    exit $rc
   fi
   echo "e2e: skipped: $reason"
   VELN_E2E_SKIP="$reason" "$test_binary"

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -128,12 +129,16 @@ private Q_SLOTS:
     void failedAttemptsEndDisconnectedAfterAnError_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("wrong password") << "password";
-        QTest::newRow("unreachable server") << "unreachable";
+        // What charon's log says of the failure, carried in the reason the facility reports:
+        // another failure (a missing plug-in, a refused configuration) must not pass for this one.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong password") << "password" << "AUTHENTICATION_FAILED|EAP.* failed";
+        QTest::newRow("unreachable server") << "unreachable" << "giving up after \\d+ retransmits|peer not responding";
     }
     void failedAttemptsEndDisconnectedAfterAnError()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         ServerModel server = m_lab->server(1);
         if (kind == "password")
             server.password = QStringLiteral("not-the-password");
@@ -145,8 +150,9 @@ private Q_SLOTS:
         QVERIFY(waitFor(VpnStatus::Disconnected));
         QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Disconnected}));
         QVERIFY(m_lines.contains(QStringLiteral("VpnService: error ❌")));
-        QVERIFY(!m_facility->lastFailure().isEmpty());
         qInfo("failure reported: %s", qPrintable(m_facility->lastFailure()));
+        QVERIFY2(m_facility->lastFailure().contains(QRegularExpression(reason, QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(QStringLiteral("expected a reason matching ") + reason));
         QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
     }
 
@@ -167,6 +173,9 @@ private Q_SLOTS:
         QCOMPARE(seen, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Disconnected}));
         QVERIFY(m_lines.contains(QStringLiteral("VpnService: error ❌")));
         qInfo("failure reported: %s", qPrintable(facility.lastFailure()));
+        QVERIFY2(facility.lastFailure().contains(QRegularExpression(QStringLiteral("no trusted|no issuer|constraint"),
+                                                                    QRegularExpression::CaseInsensitiveOption)),
+                 "expected charon's certificate complaint as the reason");
         QVERIFY(!m_lab->clientSa(ViciVpnFacility::connectionName));
     }
 

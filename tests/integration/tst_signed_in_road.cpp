@@ -222,8 +222,17 @@ class SignedInRoad : public QObject
 private Q_SLOTS:
     void initTestCase();
     // No token, code, password or Authorization value the backend handed out reaches the log.
-    void init() { m_secrets.emplace(); }
-    void cleanup() { SecretLogWatch::endAndVerify(m_secrets); }
+    // Every function that runs the client is watched; the tunnel verdict runs none.
+    void init()
+    {
+        if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("tunnelThroughTheRealResponder"))
+            m_secrets.emplace();
+    }
+    void cleanup()
+    {
+        if (m_secrets)
+            SecretLogWatch::endAndVerify(m_secrets);
+    }
     void road();
     void tunnelThroughTheRealResponder();
     void homeAndServersInOtherLanguages_data();

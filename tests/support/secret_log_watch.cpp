@@ -135,12 +135,22 @@ int SecretLogWatch::secretCount() const
     return int(m_state->secrets.size());
 }
 
+QString SecretLogWatch::verdict() const
+{
+    if (secretCount() == 0)
+        return QStringLiteral("no secret was handed out while the log was watched: the watch checked nothing");
+    const QStringList found = leaks();
+    if (!found.isEmpty())
+        return QStringLiteral("secrets in the client's log:\n") + found.join(QLatin1Char('\n'));
+    return {};
+}
+
 void SecretLogWatch::endAndVerify(std::optional<SecretLogWatch> &watch)
 {
-    const QStringList leaks = watch->leaks();
+    const QString wrong = watch->verdict();
     qInfo("%d log lines checked against %d secrets", watch->lineCount(), watch->secretCount());
     watch.reset();
-    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 } // namespace veln::test

@@ -38,8 +38,12 @@ public:
     int lineCount() const;
     int secretCount() const;
 
+    // What is wrong with the watch so far, empty when nothing: a line that held a secret, or no
+    // secret to look for at all (a watch that never saw one proves nothing, so it fails too).
+    QString verdict() const;
+
     // Ends the watch of one test function (its cleanup()): prints what was checked, and the
-    // test fails on any line that held a secret.
+    // test fails on its verdict.
     static void endAndVerify(std::optional<SecretLogWatch> &watch);
 
     struct State;

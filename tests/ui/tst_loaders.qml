@@ -87,14 +87,24 @@ Item {
             compare(box.implicitWidth, 50 + 8 + 20)
         }
 
-        function test_shimmerRunsOnlyWhileVisible() {
+        function test_shimmerRunsOnlyWhileVisible_data() {
+            return [
+                { tag: "with shader effects", effects: true },
+                { tag: "software renderer: never", effects: false },
+            ]
+        }
+        function test_shimmerRunsOnlyWhileVisible(data) {
             const holder = createTemporaryObject(wrapperInParent, root)
+            // Offscreen tests draw with the software renderer; the rule is tested with the
+            // effects a GPU renderer has, and without them.
+            holder.wrapper.effects = data.effects
             compare(holder.wrapper.height, 20)
-            // Offscreen tests draw with the software renderer (no shader effects): the sweep then
-            // never runs at all, which is the off-screen case too.
-            const effects = GraphicsInfo.api !== GraphicsInfo.Software
-            compare(holder.wrapper.running, effects)
+            compare(holder.wrapper.running, data.effects)
             holder.visible = false
+            compare(holder.wrapper.running, false)
+            holder.visible = true
+            compare(holder.wrapper.running, data.effects)
+            holder.wrapper.width = 0
             compare(holder.wrapper.running, false)
         }
 

@@ -409,12 +409,17 @@ private Q_SLOTS:
         QVERIFY(server.requests().isEmpty());
     }
 
-    void unconfiguredServicesSendNothing()
+    // No collector configured: events and errors go to the console only, and the collector's
+    // rules still hold (a bad event is a bug whether or not it is sent).
+    void unconfiguredServicesLogOnlyAndKeepTheRules()
     {
         HttpsAnalyticsBackend backend(AppConfig::Analytics{}, [] { return tlsConfiguration(QStringList()); });
+        QVERIFY(!backend.eventsEnabled());
+        QVERIFY(!backend.errorReportsEnabled());
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), {}));
         await(backend.recordError(ErrorReport{}));
+        QVERIFY_THROWS_EXCEPTION(VelnError, await(backend.logEvent(QStringLiteral("connect-to-vpn"), {})));
     }
 
     void rejectedNamesAndRefusedPostsFail_data()

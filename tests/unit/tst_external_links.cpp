@@ -2,6 +2,7 @@
 // to the platform's URL opener.
 #include "platform/url_opener.h"
 #include "providers/external_links.h"
+#include "support/log_capture.h"
 
 #include <QtTest>
 
@@ -49,11 +50,15 @@ private Q_SLOTS:
         QCOMPARE(opener.opened.first().scheme(), QStringLiteral("mailto"));
     }
 
-    void withoutOpenerNothingIsOpened()
+    // A run without a URL opener (tests, a screenshot) keeps what was asked for and says in the
+    // log that nothing could open it.
+    void withoutOpenerTheRequestIsKeptAndLogged()
     {
+        test::LogCapture logs;
         ExternalLinks links(nullptr);
         links.writeTo(QStringLiteral("support@veln.example"));
-        QCOMPARE(links.opened().size(), 1);
+        QCOMPARE(links.opened(), QList<QUrl>{QUrl(QStringLiteral("mailto:support@veln.example"))});
+        QVERIFY(logs.lines().filter(QStringLiteral("no URL opener in this run")).size() == 1);
     }
 };
 

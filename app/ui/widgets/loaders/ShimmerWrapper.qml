@@ -17,7 +17,7 @@ Item {
     implicitHeight: holder.childrenRect.height
 
     // The software renderer has no shader effects: the skeleton then shows without the sweep.
-    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
+    property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
 
     Item {
         id: holder
