@@ -6,6 +6,8 @@
 #   tunnel-lab.sh check                  prints why the lab cannot run here (exit 1), or nothing
 #   tunnel-lab.sh up DIR                 builds everything under DIR; writes DIR/lab.env
 #   tunnel-lab.sh down DIR               stops both charons by PID and deletes the namespaces
+#   tunnel-lab.sh alive DIR              exit 0 when DIR's lab runs: both namespaces exist and both
+#                                        charons live; else prints what is missing (exit 1)
 #   tunnel-lab.sh kill-responder DIR     SIGKILL the responder (the client must notice by DPD)
 #   tunnel-lab.sh start-responder DIR    start the responder again (if it is not running)
 #   tunnel-lab.sh ping DIR               one ping from the client namespace to the inside address
@@ -201,6 +203,29 @@ start_charon() {
   return 1
 }
 
+# charon_alive DIR: the charon that DIR/charon.mypid names still runs (not a reused PID).
+charon_alive() {
+  local pid
+  [ -s "$1/charon.mypid" ] || return 1
+  pid=$(cat "$1/charon.mypid")
+  [ -e "/proc/$pid" ] && grep -q charon "/proc/$pid/cmdline" 2>/dev/null
+}
+
+do_alive() {
+  local d=$1 ns side
+  [ -s "$d/lab.env" ] || { echo "no lab in $d"; return 1; }
+  # shellcheck disable=SC1091
+  . "$d/lab.env"
+  for ns in "$SRV_NS" "$CLI_NS"; do
+    ip netns list 2>/dev/null | grep -qw "$ns" || { echo "namespace $ns is gone"; return 1; }
+  done
+  for side in server client; do
+    charon_alive "$d/$side" || { echo "the $side charon is not running"; return 1; }
+  done
+  [ -S "$d/client/charon.vici" ] || { echo "the client charon's VICI socket is gone"; return 1; }
+  return 0
+}
+
 stop_charon() {
   local d=$1 sig=${2:-TERM} pid
   [ -s "$d/charon.mypid" ] || return 0
@@ -308,6 +333,7 @@ case "$cmd" in
   up) [ -n "${2:-}" ] || die "usage: $0 up DIR"
       do_up "$2" || { rc=$?; echo "tunnel-lab: up failed, tearing down" >&2; do_down "$2"; exit $rc; } ;;
   down) do_down "${2:?DIR}" ;;
+  alive) do_alive "${2:?DIR}" ;;
   kill-responder) load_env "${2:?DIR}"; stop_charon "$LAB_DIR/server" KILL ;;
   start-responder) load_env "${2:?DIR}"; [ -s "$LAB_DIR/server/charon.mypid" ] || start_responder "$LAB_DIR" ;;
   ping) load_env "${2:?DIR}"; ip netns exec "$CLI_NS" ping -c 2 -i 0.2 -W 1 "$INSIDE_ADDR" ;;
@@ -315,5 +341,5 @@ case "$cmd" in
   start-client) load_env "${2:?DIR}"; [ -s "$LAB_DIR/client/charon.mypid" ] || start_charon "$CLI_NS" "$LAB_DIR/client" ;;
   link-down) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" down ;;
   link-up) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" up ;;
-  *) die "usage: $0 check|up|down|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up [DIR]" ;;
+  *) die "usage: $0 check|up|down|alive|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up [DIR]" ;;
 esac

@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "i18n/translator.h"
 #include "plugins/vici_vpn_facility.h"
+#include "providers/server_list_model.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -284,6 +285,12 @@ void SignedInRoad::road()
     // No server is in use: every row shows a ping, none the check mark.
     QVERIFY(!app.item(QStringLiteral("serverItemCheck")));
     QVERIFY(app.item(QStringLiteral("availabilityIndicator")));
+    // The list tells its model which rows it shows (only those are measured): from the first.
+    auto *serverRows = qobject_cast<ServerListModel *>(
+        app.item(QStringLiteral("serverListView"))->property("model").value<QObject *>());
+    QVERIFY(serverRows);
+    QTRY_COMPARE(serverRows->firstVisibleRow(), 0);
+    QVERIFY(serverRows->lastVisibleRow() >= 0 && serverRows->lastVisibleRow() < serverRows->rowCount());
     app.settle();
     app.picture(QStringLiteral("servers-en"));
 
@@ -292,6 +299,8 @@ void SignedInRoad::road()
     QVERIFY(app.click(pick));
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
     QTRY_COMPARE(app.text(QStringLiteral("serverInfoName")), chosen);
+    // The list is gone: nothing is measured any more.
+    QTRY_COMPARE(serverRows->firstVisibleRow(), -1);
     app.settle();
 
     // Connect: the tunnel comes up.

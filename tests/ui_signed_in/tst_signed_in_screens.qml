@@ -67,17 +67,20 @@ Item {
             SignedInTestWorld.reportFacility(0)
         }
 
-        // The ping icon: 0 and above 100 high, 1-50 low, 51-100 normal.
+        // The ping icon: 0 and above 100 high, 1-50 low, 51-100 normal; -1 (nothing measured) the
+        // grey mark, named for a screen reader.
         function test_availability_data() {
             return [
-                {tag: "0", ping: 0, icon: "ping_high"}, {tag: "1", ping: 1, icon: "ping_low"},
-                {tag: "50", ping: 50, icon: "ping_low"}, {tag: "51", ping: 51, icon: "ping_normal"},
-                {tag: "100", ping: 100, icon: "ping_normal"}, {tag: "101", ping: 101, icon: "ping_high"},
+                {tag: "0", ping: 0, icon: "ping_high", name: "Ping 0 ms"}, {tag: "1", ping: 1, icon: "ping_low", name: "Ping 1 ms"},
+                {tag: "50", ping: 50, icon: "ping_low", name: "Ping 50 ms"}, {tag: "51", ping: 51, icon: "ping_normal", name: "Ping 51 ms"},
+                {tag: "100", ping: 100, icon: "ping_normal", name: "Ping 100 ms"}, {tag: "101", ping: 101, icon: "ping_high", name: "Ping 101 ms"},
+                {tag: "unknown", ping: -1, icon: "ping_unknown", name: "Ping unknown"},
             ]
         }
         function test_availability(data) {
             const icon = createTemporaryObject(indicator, root, {ping: data.ping})
             compare(icon.source.toString(), "qrc:/assets/icons/" + data.icon + ".svg")
+            compare(icon.Accessible.name, data.name)
         }
 
         // The tab bar: home selected without a top bar; share leaves the selection and shares;

@@ -192,6 +192,9 @@ QJsonObject DevBackend::clientConfig() const
         {QStringLiteral("keychainService"), QStringLiteral("com.quorvix.desktop.dev")},
         {QStringLiteral("extraCaCertificates"), QJsonArray{caCertificatePath()}},
         {QStringLiteral("versionSourceUrl"), base + QStringLiteral("/version.json")},
+        // The demo catalogues name addresses that live in the responder's namespaces or nowhere:
+        // the server list probes loopback only and never resolves a name.
+        {QStringLiteral("serverPing"), QJsonObject{{QStringLiteral("targets"), QStringLiteral("loopback")}}},
         {QStringLiteral("google"),
          QJsonObject{{QStringLiteral("clientId"), OAuthProvider::clientId()},
                      {QStringLiteral("clientSecret"), OAuthProvider::clientSecret()},

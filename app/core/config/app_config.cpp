@@ -145,6 +145,7 @@ QJsonObject AppConfig::defaults()
                      {QStringLiteral("caCertificate"), QString()},
                      {QStringLiteral("initiateTimeoutMs"), 0},
                      {QStringLiteral("dpdDelaySeconds"), 30}}},
+        {QStringLiteral("serverPing"), QJsonObject{{QStringLiteral("targets"), QStringLiteral("any")}}},
         {QStringLiteral("google"),
          QJsonObject{{QStringLiteral("clientId"), QString()},
                      {QStringLiteral("clientSecret"), QString()},
@@ -204,6 +205,17 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.vpnCaCertificate = vpn.string(QStringLiteral("caCertificate"));
     config.vpnInitiateTimeoutMs = vpn.integer(QStringLiteral("initiateTimeoutMs"), 0, 0, 600000);
     config.vpnDpdDelaySeconds = vpn.integer(QStringLiteral("dpdDelaySeconds"), 30, 0, 3600);
+
+    const Reader serverPing = root.object(QStringLiteral("serverPing"));
+    const QString pingTargets = serverPing.string(QStringLiteral("targets"));
+    if (pingTargets.isEmpty() || pingTargets == QLatin1String("any"))
+        config.serverPingTargets = PingTargets::any;
+    else if (pingTargets == QLatin1String("loopback"))
+        config.serverPingTargets = PingTargets::loopback;
+    else if (pingTargets == QLatin1String("none"))
+        config.serverPingTargets = PingTargets::none;
+    else
+        bad(QStringLiteral("serverPing.targets"), QStringLiteral("must be \"any\", \"loopback\" or \"none\""));
 
     const Reader google = root.object(QStringLiteral("google"));
     config.google.clientId = google.string(QStringLiteral("clientId"));

@@ -35,6 +35,13 @@ struct AppConfig
     QUrl versionSourceUrl;              // "versionSourceUrl": empty = no update information
     QString dataDirectory;              // "dataDirectory": empty = the platform's app data folder
 
+    // Which servers the server list may send an ICMP echo to ("serverPing.targets"): "any"
+    // (production), "loopback" (127.0.0.0/8 and ::1 only, names are not even resolved: the
+    // development backend's configuration, so that a development catalogue never makes the app
+    // send probes or look-ups off the machine) or "none" (every server's ping is unknown).
+    enum class PingTargets { Any, Loopback, None };
+    PingTargets serverPingTargets = PingTargets::any;
+
     struct Google
     {
         QString clientId;

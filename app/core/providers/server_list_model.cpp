@@ -1,6 +1,24 @@
 #include "providers/server_list_model.h"
 
+#include <QScopeGuard>
+
 namespace veln {
+
+ServerListModel::ServerListModel(QObject *parent)
+    : ServerListModel(ServerPingScheduler::icmpProber(AppConfig::current().serverPingTargets), parent)
+{
+}
+
+ServerListModel::ServerListModel(ServerPingScheduler::Prober prober, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_ping(std::move(prober))
+{
+    connect(&m_ping, &ServerPingScheduler::measured, this, [this](qint64 id) {
+        const int row = rowOf(id);
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row), {PingRole});
+    });
+}
 
 int ServerListModel::rowCount(const QModelIndex &parent) const
 {
@@ -24,6 +42,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return row.status;
     case SelectedRole:
         return m_selectedId == row.id;
+    case PingRole:
+        return m_ping.pingOf(row.id);
     default:
         return {};
     }
@@ -31,15 +51,22 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ServerListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {NameRole, "name"}, {FlagRole, "flag"}, {StatusRole, "status"}, {SelectedRole, "selected"}};
+    return {{IdRole, "id"}, {NameRole, "name"}, {FlagRole, "flag"}, {StatusRole, "status"}, {SelectedRole, "selected"},
+            {PingRole, "ping"}};
 }
 
 void ServerListModel::setServers(const QList<ServerModel> &servers)
 {
     QList<ServerSummary> rows;
     rows.reserve(servers.size());
-    for (const ServerModel &server : servers)
+    QList<QString> addresses;
+    addresses.reserve(servers.size());
+    for (const ServerModel &server : servers) {
         rows << ServerSummary::of(server);
+        addresses << server.serverAddress;
+    }
+    // The view reports its rows again after a reset; until then the same positions stay shown.
+    const auto measureShown = qScopeGuard([this] { showVisibleRows(); });
 
     const bool sameServers = rows.size() == m_rows.size()
         && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
@@ -48,11 +75,13 @@ void ServerListModel::setServers(const QList<ServerModel> &servers)
         const bool countChanges = rows.size() != m_rows.size();
         beginResetModel();
         m_rows = std::move(rows);
+        m_addresses = std::move(addresses);
         endResetModel();
         if (countChanges)
             Q_EMIT countChanged();
         return;
     }
+    m_addresses = std::move(addresses);
     // One signal per run of changed rows: a refresh that changes every status is one signal,
     // not thousands.
     int runStart = -1;
@@ -80,6 +109,25 @@ void ServerListModel::setSelectedId(std::optional<qint64> id)
         if (row >= 0)
             Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
     }
+}
+
+void ServerListModel::setVisibleRows(int first, int last)
+{
+    m_firstVisible = first;
+    m_lastVisible = last;
+    showVisibleRows();
+}
+
+void ServerListModel::showVisibleRows()
+{
+    QList<ServerPingScheduler::Target> shown;
+    const int first = std::max(0, m_firstVisible);
+    const int last = std::min(int(m_rows.size()) - 1, m_lastVisible);
+    if (m_firstVisible >= 0) {
+        for (int row = first; row <= last; ++row)
+            shown.append({m_rows.at(row).id, m_addresses.at(row)});
+    }
+    m_ping.setShown(std::move(shown));
 }
 
 int ServerListModel::rowOf(std::optional<qint64> id) const

@@ -2,6 +2,7 @@
 
 #include "records/server_model.h"
 #include "records/server_summary.h"
+#include "services/ping/server_ping_scheduler.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -15,6 +16,10 @@ namespace veln {
 // catalogue's order, with the row of the chosen server marked. A new catalogue with the same
 // servers in the same order only updates the rows that differ (delegates and scroll position
 // stay); any other change resets the model.
+//
+// The "ping" role is the measured round trip to the row's server in ms, or -1 when it is unknown
+// (not measured yet, or nothing measurable). The view says which rows it shows
+// (setVisibleRows); only those are measured (ServerPingScheduler).
 class ServerListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,10 +28,13 @@ class ServerListModel : public QAbstractListModel
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, FlagRole, StatusRole, SelectedRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, FlagRole, StatusRole, SelectedRole, PingRole };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    // Measures with ICMP echoes within the configuration's serverPing.targets.
+    explicit ServerListModel(QObject *parent = nullptr);
+    // Measures with `prober` (tests).
+    explicit ServerListModel(ServerPingScheduler::Prober prober, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -37,13 +45,23 @@ public:
     std::optional<qint64> selectedId() const { return m_selectedId; }
     const ServerSummary &at(int row) const { return m_rows.at(row); }
 
+    // The rows from `first` to `last` (inclusive) are on screen; (-1, -1): none is.
+    Q_INVOKABLE void setVisibleRows(int first, int last);
+    int firstVisibleRow() const { return m_firstVisible; }
+    int lastVisibleRow() const { return m_lastVisible; }
+
 Q_SIGNALS:
     void countChanged();
 
 private:
     int rowOf(std::optional<qint64> id) const;
+    void showVisibleRows();
 
     QList<ServerSummary> m_rows;
+    QList<QString> m_addresses; // per row: the address the tunnel connects to
+    int m_firstVisible = -1;
+    int m_lastVisible = -1;
+    ServerPingScheduler m_ping;
     std::optional<qint64> m_selectedId;
 };
 

@@ -4,15 +4,11 @@
 
 namespace veln {
 
-int ServerPing::draw(bool status, QRandomGenerator &random)
-{
-    // bounded(71) is 0..70 inclusive.
-    const int spread = int(random.bounded(71));
-    return status ? spread : 50 + spread;
-}
-
 ServerPing::Level ServerPing::levelOf(int pingMs)
 {
+    if (pingMs < 0)
+        return Level::unknown;
+    // A measurement is at least 1 ms (IcmpEchoProbe rounds up); 0 cannot be one.
     if (pingMs >= 1 && pingMs <= 50)
         return Level::Low;
     if (pingMs >= 51 && pingMs <= 100)
@@ -27,15 +23,12 @@ QUrl ServerPing::iconOf(Level level)
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_low.svg"));
     case Level::Normal:
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_normal.svg"));
+    case Level::unknown:
+        return QUrl(QStringLiteral("qrc:/assets/icons/ping_unknown.svg"));
     case Level::High:
         break;
     }
     return QUrl(QStringLiteral("qrc:/assets/icons/ping_high.svg"));
-}
-
-int ServerPing::draw(bool status) const
-{
-    return draw(status, *QRandomGenerator::global());
 }
 
 ServerPing *ServerPing::create(QQmlEngine *, QJSEngine *)

@@ -2,9 +2,9 @@ import QtQuick
 import Veln
 
 // One server row: flag, name, and at the end a green check mark for the server in use or the
-// simulated ping indicator for any other. The selected row has a light green background and
-// does nothing when tapped; any other row hands its server to the connection controller and
-// closes the list. The ping is drawn when the row is made and every 5 seconds while it exists.
+// ping indicator for any other (the model's measured round trip, -1 unknown). The selected row
+// has a light green background and does nothing when tapped; any other row hands its server to
+// the connection controller and closes the list.
 Rectangle {
     id: row
 
@@ -15,10 +15,9 @@ Rectangle {
     required property string flag
     required property bool status
     required property bool selected
+    // Measured round trip in ms, -1 unknown (ServerListModel, refreshed while the row is shown).
+    required property int ping
     property bool showDivider: true
-
-    // Simulated, never measured (ServerPing).
-    property int currentPing: ServerPing.draw(status)
 
     readonly property var serverId: model.id
 
@@ -37,19 +36,13 @@ Rectangle {
     Accessible.name: name
     Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.description: selected ? "" : indicator.Accessible.name
     Accessible.focusable: true
     Accessible.onPressAction: row.choose()
 
     // The list keeps the keyboard focus; its current row shows it.
     FocusRing {
         shown: row.ListView.isCurrentItem && row.ListView.view !== null && row.ListView.view.activeFocus
-    }
-
-    ClockTimer {
-        interval: ServerPing.refreshInterval
-        repeat: true
-        running: true
-        onTriggered: row.currentPing = ServerPing.draw(row.status)
     }
 
     Rectangle {
@@ -101,9 +94,10 @@ Rectangle {
         }
 
         AvailabilityIndicator {
+            id: indicator
             anchors.fill: parent
             visible: !row.selected
-            ping: row.currentPing
+            ping: row.ping
         }
     }
 

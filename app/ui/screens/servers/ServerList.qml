@@ -4,13 +4,16 @@ import Veln
 // The catalogue in the provider's order, one ServerItem per server, 1-pixel dividers between
 // rows, in a virtualised list (only the rows on screen exist). Pulling the list down past the
 // threshold and letting go asks for a refresh; while `refreshing` an indicator stays open above
-// the first row.
+// the first row. The list tells the model which rows are on screen, so that only those servers'
+// round trips are measured; none while the list is hidden or gone.
 Item {
     id: container
 
     property bool refreshing: false
     signal refreshRequested()
     readonly property ListView view: list
+
+    onVisibleChanged: list.reportVisibleRows()
 
     ListView {
         id: list
@@ -46,6 +49,35 @@ Item {
                 visible: container.refreshing
             }
         }
+
+        // The first and last row inside the viewport. Where a viewport edge falls outside the
+        // rows (the header, pulled past either end, a list shorter than the view), it counts as
+        // the nearer end of the list.
+        function reportVisibleRows() {
+            if (!model)
+                return
+            if (!container.visible || count === 0 || height <= 0) {
+                model.setVisibleRows(-1, -1)
+                return
+            }
+            const x = width / 2
+            const rowsTop = originY + headerItemHeight
+            let first = indexAt(x, contentY)
+            let last = indexAt(x, contentY + height - 1)
+            if (first < 0)
+                first = contentY < rowsTop ? 0 : count - 1
+            if (last < 0)
+                last = contentY + height - 1 < rowsTop ? -1 : count - 1
+            if (last < first)
+                model.setVisibleRows(-1, -1)
+            else
+                model.setVisibleRows(first, last)
+        }
+        onContentYChanged: reportVisibleRows()
+        onHeightChanged: reportVisibleRows()
+        onCountChanged: reportVisibleRows()
+        Component.onCompleted: reportVisibleRows()
+        Component.onDestruction: if (model) model.setVisibleRows(-1, -1)
 
         delegate: ServerItem {
             width: list.width
