@@ -34,6 +34,11 @@ void MainWindow::registerPlugins()
     registerPlatformPlugins(m_engine->plugins(), AppConfig::current());
 }
 
+QSize MainWindow::initialContentSize(QRect available, QMargins frame)
+{
+    return kContentSize.boundedTo(available.size().shrunkBy(frame)).expandedTo(kMinimumSize);
+}
+
 QPoint MainWindow::centredPosition(QSize size, QRect available)
 {
     const int x = available.x() + (available.width() - size.width()) / 2;
@@ -65,9 +70,12 @@ void MainWindow::start()
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSize);
     if (QScreen *screen = this->screen()) {
-        // The whole window, frame included, is centred; the frame is known once the window exists.
+        // The whole window, frame included, fits the screen's available area and is centred on
+        // it; the frame is known once the window exists.
         create();
-        setFramePosition(centredPosition(kContentSize.grownBy(frameMargins()), screen->availableGeometry()));
+        const QSize content = initialContentSize(screen->availableGeometry(), frameMargins());
+        resize(content);
+        setFramePosition(centredPosition(content.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
     // A configuration that cannot be used stops start-up here: the window opens empty and the

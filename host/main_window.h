@@ -35,6 +35,10 @@ public:
     // Top-left corner that centres `size` in `available`; on a screen too short for the window
     // its top edge stays on the screen, so the title bar can still be reached.
     static QPoint centredPosition(QSize size, QRect available);
+    // The first window's content size: the design frame's size where the screen's available
+    // area (less the window frame) has room for it, else as much as there is, never below
+    // kMinimumSize (a 1366 × 768 laptop with a panel leaves about 390 × 700).
+    static QSize initialContentSize(QRect available, QMargins frame);
 
     Engine &engine() { return *m_engine; }
     TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }

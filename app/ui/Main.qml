@@ -1,9 +1,11 @@
 import QtQuick
 import Veln
 
-// The application frame: a dark backdrop filling the window and, centred on it, the fixed
-// 390 × 844 design frame with rounded corners in which the whole interface is drawn.
-// Sizes inside scale with the window's view size (ScreenScale); right-to-left languages
+// The application frame: a dark backdrop filling the window and, centred on it, the 390 × 844
+// design frame with rounded corners in which the whole interface is drawn. The frame is never
+// larger than the window: in a smaller window (a laptop screen leaves 390 × 700) it takes the
+// window's width or height, so nothing is cut off. Sizes inside scale with the window's view
+// size (ScreenScale), which in a smaller window is the frame's. Right-to-left languages
 // mirror the layout. Start-up shows the frame with the splash's artwork first (launching)
 // and the routed interface once its services exist. A translation table that cannot be
 // loaded replaces everything with a plain error view.
@@ -45,8 +47,8 @@ Item {
         Item {
             id: frame
             objectName: "designFrame"
-            width: 390
-            height: 844
+            width: Math.min(ScreenScale.designWidth, root.width)
+            height: Math.min(ScreenScale.designHeight, root.height)
             anchors.centerIn: parent
             clip: true
 
@@ -73,8 +75,13 @@ Item {
         }
 
         // Rounded corners without an offscreen layer: a border in the backdrop colour whose inner
-        // edge has radius 16 covers the frame's corners (the backdrop is a flat colour).
+        // edge has radius 16 covers the frame's corners (the backdrop is a flat colour). Only
+        // where the backdrop surrounds the frame: where the frame meets the window's edge the
+        // covered corners would be dark notches in the window's own corners (black to the eye on
+        // a light desktop), so there the frame's corners are square.
         Rectangle {
+            objectName: "frameCorners"
+            visible: frame.width < root.width && frame.height < root.height
             readonly property int cover: 24
             anchors.centerIn: frame
             width: frame.width + 2 * cover

@@ -14,6 +14,7 @@ Rectangle {
         spacing: 16
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -25,6 +26,7 @@ Rectangle {
             color: "#1F1F22"
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
@@ -33,6 +35,8 @@ Rectangle {
             color: "#6B6B70"
         }
         Text {
+            id: homeLink
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("home")
             font.pixelSize: 16
@@ -40,7 +44,7 @@ Rectangle {
             color: "#1F1F22"
             Accessible.role: Accessible.Link
             Accessible.name: text
-            Accessible.onPressAction: Router.go("/")
+            Accessible.onPressAction: if (homeLink.enabled) Router.go("/")
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8

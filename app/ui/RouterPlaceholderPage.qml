@@ -7,6 +7,7 @@ Rectangle {
     color: "white"
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: parent.routeName
         font.pixelSize: 18

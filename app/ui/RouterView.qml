@@ -85,6 +85,17 @@ Item {
                 // destroy() is deferred: `closing` keeps the next sync from counting it.
                 item.closing = true
                 item.visible = false
+                // The keyboard goes back to the control that opened the dialog, once the pages
+                // beneath take input again (their `enabled` follows dialogCount below).
+                // Not when something else took the focus meanwhile (a page the answer led to).
+                const opener = item.opener
+                const window = view.Window.window
+                const now = window ? window.activeFocusItem : null
+                if (opener)
+                    Qt.callLater(() => {
+                        if (opener.enabled && opener.visible && (!window || window.activeFocusItem === now))
+                            opener.forceActiveFocus()
+                    })
                 item.destroy()
             }
         }
@@ -93,7 +104,8 @@ Item {
                 continue
             const found = componentFor(dialog.screen)
             const component = found === "broken" ? null : found
-            const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key})
+            const focused = view.Window.activeFocusItem
+            const frame = dialogFrame.createObject(dialogLayer, {"pageKey": dialog.key, "opener": focused})
             const item = component ? component.createObject(frame, dialog.arguments)
                                    : dialogPlaceholder.createObject(frame, {"routeName": dialog.screen})
             if (!item) {
@@ -106,7 +118,16 @@ Item {
             if (item.closed !== undefined)
                 item.closed.connect(function(result) { Router.pop(result) })
             frame.dialog = item
+            frame.takeKeyboard()
         }
+    }
+
+    function _topDialogFrame() {
+        for (let i = dialogLayer.children.length - 1; i >= 1; --i) {
+            if (!dialogLayer.children[i].closing)
+                return dialogLayer.children[i]
+        }
+        return null
     }
 
     function sync() {
@@ -127,6 +148,8 @@ Item {
     PageStack {
         id: pages
         anchors.fill: parent
+        // Inert beneath a dialog: no tap, key, Tab stop or screen reader press reaches a page.
+        enabled: view.dialogCount === 0
     }
 
     // Holds one routed screen so that the stack sees a plain page whatever the screen is.
@@ -179,15 +202,61 @@ Item {
     }
 
     // One per dialog: the dialog is centred unless it places itself (anchors), and taps on it
-    // never reach the scrim beneath.
+    // never reach the scrim beneath. It is modal for the keyboard too: it takes the focus when it
+    // opens, Tab and Backtab cycle among its own controls, and a dialog above it is inert.
     Component {
         id: dialogFrame
-        Item {
+        FocusScope {
             id: frame
             property var pageKey
             property bool closing: false
             property Item dialog: null
+            // The control that had the keyboard when the dialog opened (null once destroyed).
+            property Item opener: null
             anchors.fill: parent
+            // Only the top dialog takes input.
+            enabled: !frame.closing && frame === view._topDialogFrame()
+
+            function contains(item) {
+                for (let it = item; it; it = it.parent) {
+                    if (it === frame)
+                        return true
+                }
+                return false
+            }
+
+            // The dialog itself holds the focus first: a screen reader announces it by its name.
+            function takeKeyboard() {
+                if (!frame.dialog)
+                    return
+                frame.dialog.focus = true
+                frame.forceActiveFocus()
+            }
+
+            // The dialog's controls in tab order.
+            function controls() {
+                const found = []
+                let it = frame.nextItemInFocusChain(true)
+                while (it && frame.contains(it) && found.indexOf(it) < 0 && found.length < 100) {
+                    found.push(it)
+                    it = it.nextItemInFocusChain(true)
+                }
+                return found
+            }
+
+            // The next (or previous) control of this dialog, wrapping around at either end.
+            function cycle(forward) {
+                const list = frame.controls()
+                if (list.length === 0)
+                    return
+                const at = list.indexOf(frame.Window.activeFocusItem)
+                const next = at < 0 ? (forward ? 0 : list.length - 1)
+                                    : (at + (forward ? 1 : list.length - 1)) % list.length
+                list[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            }
+
+            Keys.onTabPressed: event => { frame.cycle(true); event.accepted = true }
+            Keys.onBacktabPressed: event => { frame.cycle(false); event.accepted = true }
             MouseArea {
                 visible: frame.dialog !== null
                 x: frame.dialog ? frame.dialog.x : 0

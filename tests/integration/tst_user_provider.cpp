@@ -102,6 +102,33 @@ private Q_SLOTS:
         QVERIFY(m_world->notices->texts().isEmpty());
     }
 
+    // A second e-mail step while one runs is refused: no second request, no second answer.
+    void secondEmailStepWhileOneRunsSendsNothing_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("request code") << QStringLiteral("/auth/request-code");
+        QTest::newRow("verify code") << QStringLiteral("/auth/verify-code");
+    }
+
+    void secondEmailStepWhileOneRunsSendsNothing()
+    {
+        QFETCH(QString, endpoint);
+        const bool verifying = endpoint == QStringLiteral("/auth/verify-code");
+        if (verifying)
+            QVERIFY(await(provider().loginWithEmail(kEmail)));
+        auto step = [&] { return verifying ? provider().verifyCode(kFixedCode, kEmail) : provider().loginWithEmail(kEmail); };
+        m_world->backend->setFault(QStringLiteral("/backend") + endpoint, dev::DevFault{.delayMs = 300});
+        auto first = step();
+        QTRY_COMPARE(m_world->requests(endpoint), 1);
+        QVERIFY(provider().isLoading());
+        QCOMPARE(await(step()), false);
+        QVERIFY(provider().isLoading());
+        QCOMPARE(await(std::move(first)), true);
+        QVERIFY(!provider().isLoading());
+        QCOMPARE(m_world->requests(endpoint), 1);
+        QVERIFY(m_world->notices->texts().isEmpty());
+    }
+
     void rejectedAddressSendsNothing()
     {
         QSignalSpy changes(&provider(), &UserProvider::changed);

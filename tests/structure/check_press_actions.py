@@ -5,6 +5,10 @@ A kit control whose file declares `Accessible.onPressAction` at its root (the ki
 their click on it) must not get another handler where it is used: QML connects both, so a screen
 reader's press would run the action twice (a dialog closed twice pops the page beneath it, a page
 opened twice). Where a control is used, its action goes into pressAction / onClicked only.
+
+It also fails when a press action does not ask whether its control is enabled. A screen reader
+presses through the accessibility tree whatever the control looks like: a control that is
+disabled (beneath a dialog or a busy layer, which disable what they cover) must not act.
 """
 import os
 import re
@@ -48,10 +52,19 @@ def second_handlers(path, owners):
     return faults
 
 
+def unguarded_handlers(path):
+    faults = []
+    for number, line in enumerate(open(path, encoding='utf-8')):
+        if HANDLER.match(line) and not re.search(r'\bif \([A-Za-z_][A-Za-z0-9_]*\.enabled\)', line):
+            faults.append('%s:%d: a press action that does not ask whether its control is enabled' % (path, number + 1))
+    return faults
+
+
 def main(root):
     files = list(qml_files(root))
     owners = controls_with_own_action(files)
     faults = [fault for path in files for fault in second_handlers(path, owners)]
+    faults += [fault for path in files for fault in unguarded_handlers(path)]
     for fault in faults:
         print(fault)
     print('%d controls with their own press action checked in %d files' % (len(owners), len(files)))

@@ -51,7 +51,7 @@ bool DevAppWorld::start(const Options &options)
     AppConfig::setCurrent(AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig())));
 
     m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(390, 844);
+    m_window->resize(options.windowSize);
     m_window->setColor(Qt::white);
     m_engine = std::make_unique<Engine>();
     m_engine->setWindow(m_window.get());

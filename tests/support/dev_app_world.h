@@ -31,6 +31,7 @@ public:
         bool ipServiceFails = false;
         QString localeName;          // stored as the saved language; empty = the system's
         bool showWindow = true;
+        QSize windowSize{390, 844};
         // The fake VPN facility answers connect and disconnect on its own (a daemon that works).
         bool facilityFollowsThrough = false;
     };

@@ -3,6 +3,7 @@
 // tests/integration/provider_test_fixture.h), attached to the test's QML engine. The tests reach
 // the world through the singleton TestWorld of module VelnTest.
 #include "../integration/provider_test_fixture.h"
+#include "support/connection_trap.h"
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
 
@@ -20,6 +21,7 @@ class TestWorld : public QObject
     Q_OBJECT
 public:
     test::ProviderWorld world;
+    test::ConnectionTrap trap;
     std::unique_ptr<FakeClock::Installed> installedClock;
 
     // Moves the application's clock (timers of the screens fire on the way).
@@ -37,6 +39,29 @@ public:
     Q_INVOKABLE void clearStoredFlags() { world.keyValues.values.clear(); }
     Q_INVOKABLE int googleSignInsStarted() const { return world.google.started; }
     Q_INVOKABLE void setClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+    // The backend answers `endpoint` ("/auth/request-code") this much later; 0 = at once again.
+    Q_INVOKABLE void delayBackend(const QString &endpoint, int milliseconds)
+    {
+        const QString path = QStringLiteral("/backend") + endpoint;
+        if (milliseconds > 0)
+            world.backend->setFault(path, dev::DevFault{.delayMs = milliseconds});
+        else
+            world.backend->clearFault(path);
+    }
+    // A server on 127.0.0.1 that counts the connections made to it.
+    Q_INVOKABLE int trapPort() const { return trap.port(); }
+    Q_INVOKABLE int trapConnections() const { return trap.connections(); }
+    // The backend answers `endpoint` with a failure envelope carrying `message`.
+    Q_INVOKABLE void failBackend(const QString &endpoint, const QString &message)
+    {
+        world.backend->setFault(QStringLiteral("/backend") + endpoint, dev::DevFault{.status = 200, .message = message, .times = 1});
+    }
+    Q_INVOKABLE void setIpLocation(const QString &location)
+    {
+        world.backend->setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
+                                                    {QStringLiteral("YourFuckingLocation"), location},
+                                                    {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
+    }
     Q_INVOKABLE void failIpService(bool fail)
     {
         if (fail)
@@ -54,11 +79,9 @@ public Q_SLOTS:
     {
         AppTheme::install();
         m_world = new TestWorld;
-        if (!m_world->world.start())
+        if (!m_world->world.start() || !m_world->trap.listen())
             qFatal("the development backend did not start");
-        m_world->world.backend->setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
-                                                             {QStringLiteral("YourFuckingLocation"), QStringLiteral("Lisbon, Portugal")},
-                                                             {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
+        m_world->setIpLocation(QStringLiteral("Lisbon, Portugal"));
         m_world->installedClock = std::make_unique<FakeClock::Installed>(m_world->world.clock);
         test::await(Translator::instance().init(m_world->world.keyValues, QLocale(QStringLiteral("en_US"))));
     }

@@ -17,6 +17,7 @@ Item {
     Component { id: login; LoginScreen { anchors.fill: parent } }
     Component { id: verifyCode; VerifyCodeScreen { anchors.fill: parent; email: "lin@example.org" } }
     Component { id: htmlScreen; HtmlScreen { anchors.fill: parent; titleKey: "terms_of_use" } }
+    Component { id: snackBar; SnackBar { width: 360; color: AppColors.alert } }
 
     function find(item, name) {
         if (item.objectName === name)
@@ -138,6 +139,20 @@ Item {
             compare(find(screen, "continueButton").enabled, data.enabled)
         }
 
+        // A click beside the field (on the title, on empty space) takes the focus away from it.
+        function test_clickOutsideTheFieldTakesItsFocus_data() {
+            return [ { tag: "title", target: "loginTitle", x: 5, y: 5 }, { tag: "empty space", target: "", x: 5, y: 5 } ]
+        }
+        function test_clickOutsideTheFieldTakesItsFocus(data) {
+            const screen = createTemporaryObject(login, root)
+            const field = find(screen, "emailField")
+            tryVerify(() => field.activeFocus)
+            mouseClick(data.target ? find(screen, data.target) : screen, data.x, data.y)
+            verify(!field.activeFocus)
+            mouseClick(field)
+            verify(field.activeFocus)
+        }
+
         function test_blankAddressShowsTheNoticeWithoutARequest() {
             const screen = createTemporaryObject(login, root)
             const requests = TestWorld.requests("/auth/request-code")
@@ -169,6 +184,70 @@ Item {
             compare(Router.location === "/main", false)
             compare(TestWorld.notices().length, notices)
             verify(find(screen, "googleButton").enabled)
+        }
+
+        // Under the busy layer no key reaches the screen: Tab + Space (or Return) on continue
+        // would send a second request and push a second code page.
+        function test_keysUnderTheBusyLayerSendNothing_data() {
+            return [
+                { tag: "sign-in", screen: login, field: "emailField", text: "lin@example.org",
+                  button: "continueButton", endpoint: "/auth/request-code" },
+                { tag: "code", screen: verifyCode, field: "codeField", text: "000000",
+                  button: "verifyButton", endpoint: "/auth/verify-code" },
+            ]
+        }
+        function test_keysUnderTheBusyLayerSendNothing(data) {
+            const screen = createTemporaryObject(data.screen, root)
+            const field = find(screen, data.field)
+            tryVerify(() => field.activeFocus)
+            field.text = data.text
+            const requests = TestWorld.requests(data.endpoint)
+            TestWorld.delayBackend(data.endpoint, 600)
+            mouseClick(find(screen, data.button))
+            tryCompare(UserProvider, "isLoading", true)
+            verify(!find(screen, data.button).enabled)
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Tab)
+                keyClick(Qt.Key_Space)
+                keyClick(Qt.Key_Return)
+            }
+            keyClick("7")
+            compare(field.text, data.text)
+            tryCompare(UserProvider, "isLoading", false, 5000)
+            TestWorld.delayBackend(data.endpoint, 0)
+            wait(50)
+            compare(TestWorld.requests(data.endpoint), requests + 1)
+        }
+
+        // Text from outside is shown as it is, never as markup: an image named in it is not
+        // fetched (the trap on 127.0.0.1 counts the connections).
+        function test_outsideTextIsNotMarkup_data() {
+            return [ { tag: "IP service: location", source: "ip" }, { tag: "backend message in a notice", source: "backend" } ]
+        }
+        function test_outsideTextIsNotMarkup(data) {
+            const markup = 'Lisbon <img src="http://127.0.0.1:' + TestWorld.trapPort() + '/x.png" width="20" height="20">'
+            const before = TestWorld.trapConnections()
+            let shown = null
+            if (data.source === "ip") {
+                TestWorld.setIpLocation(markup)
+                TestWorld.failIpService(false)
+                const screen = createTemporaryObject(securityWarning, root)
+                tryCompare(find(screen, "locationCard"), "value", markup)
+                shown = find(find(screen, "locationCard"), "cardValue")
+            } else {
+                const screen = createTemporaryObject(login, root)
+                find(screen, "emailField").text = "lin@example.org"
+                TestWorld.failBackend("/auth/request-code", markup)
+                mouseClick(find(screen, "continueButton"))
+                tryVerify(() => TestWorld.notices().indexOf(markup) >= 0)
+                const strip = createTemporaryObject(snackBar, root, { text: TestWorld.notices()[TestWorld.notices().length - 1] })
+                shown = find(strip, "snackBarText")
+            }
+            waitForRendering(shown)
+            wait(300)
+            TestWorld.setIpLocation("Lisbon, Portugal")
+            compare(TestWorld.trapConnections(), before)
+            compare(shown.text, markup)
         }
 
         function test_continueNeedsSixCharacters_data() {

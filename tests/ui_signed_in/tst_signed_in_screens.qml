@@ -16,6 +16,7 @@ Item {
     Component { id: languages; ChooseLanguageScreen { anchors.fill: parent } }
     Component { id: logoutDialog; LogoutDialog { } }
     Component { id: serverList; ServerListScreen { anchors.fill: parent } }
+    Component { id: routerView; RouterView { anchors.fill: parent } }
     Component { id: otherWindow; Window { width: 100; height: 100; visible: true } }
     Component { id: timerWindow; Window { width: 390; height: 200; property alias timer: timer; ConnectionTimer { id: timer } } }
 
@@ -231,6 +232,50 @@ Item {
             mouseClick(findChild(dialog, data.control))
             compare(closedSpy.count, 1)
             compare(closedSpy.signalArguments[0][0], data.answer)
+            verify(SignedInTestWorld.isSignedIn())
+        }
+
+        function inside(item, ancestor) {
+            for (let it = item; it; it = it.parent) {
+                if (it === ancestor)
+                    return true
+            }
+            return false
+        }
+
+        // A dialog is modal for the keyboard and a screen reader: it takes the focus, Tab stays in
+        // it, the row beneath that opened it answers neither a key nor its press action, and the
+        // focus returns to that row when the dialog closes.
+        function test_dialogIsModalForKeysAndScreenReaders() {
+            Router.go("/main")
+            const view = createTemporaryObject(routerView, root)
+            tryVerify(() => view.currentItem && view.currentItem.screenItem)
+            const screen = view.currentItem.screenItem
+            screen.selectedIndex = 2
+            const row = findChild(screen, "menuLogout")
+            tryVerify(() => row && row.visible)
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryCompare(view, "dialogCount", 1)
+            const dialog = findChild(view, "logoutDialog")
+            verify(dialog)
+            tryVerify(() => inside(root.Window.activeFocusItem, dialog))
+
+            row.forceActiveFocus()
+            if (row.activeFocus)
+                keyClick(Qt.Key_Space)
+            row.Accessible.pressAction()
+            wait(50)
+            compare(view.dialogCount, 1)
+            verify(!row.activeFocus)
+
+            for (let i = 0; i < 8; ++i) {
+                keyClick(i % 3 === 2 ? Qt.Key_Backtab : Qt.Key_Tab)
+                verify(inside(root.Window.activeFocusItem, dialog), "Tab " + i + " left the dialog")
+            }
+            mouseClick(findChild(dialog, "logoutStay"))
+            tryCompare(view, "dialogCount", 0)
+            tryVerify(() => row.activeFocus)
             verify(SignedInTestWorld.isSignedIn())
         }
 

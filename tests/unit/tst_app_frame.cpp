@@ -9,22 +9,31 @@
 
 using namespace veln;
 
-// The application frame: whatever the window's size, the interface is a 390 × 844 box with
-// rounded corners, centred on the dark backdrop.
+// The application frame: the interface is a 390 × 844 box centred on the dark backdrop, never
+// larger than the window (a smaller window gets a frame of its own size). Its corners are rounded
+// where the backdrop surrounds it, and square where it meets the window's edge (covered corners
+// there would be dark notches in the window's corners).
 class TestAppFrame : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void frameStaysCentredWithRoundedCorners_data()
+    void frameFitsTheWindow_data()
     {
         QTest::addColumn<QSize>("windowSize");
-        QTest::newRow("design size") << QSize(390, 844);
-        QTest::newRow("widest window") << QSize(430, 932);
-        QTest::newRow("wide desktop") << QSize(800, 900);
+        QTest::addColumn<QSize>("frameSize");
+        QTest::addColumn<bool>("rounded");
+        QTest::newRow("smallest window") << QSize(360, 700) << QSize(360, 700) << false;
+        QTest::newRow("laptop") << QSize(390, 700) << QSize(390, 700) << false;
+        QTest::newRow("design size") << QSize(390, 844) << QSize(390, 844) << false;
+        QTest::newRow("taller only") << QSize(390, 932) << QSize(390, 844) << false;
+        QTest::newRow("widest window") << QSize(430, 932) << QSize(390, 844) << true;
+        QTest::newRow("wide desktop") << QSize(800, 900) << QSize(390, 844) << true;
     }
-    void frameStaysCentredWithRoundedCorners()
+    void frameFitsTheWindow()
     {
         QFETCH(QSize, windowSize);
+        QFETCH(QSize, frameSize);
+        QFETCH(bool, rounded);
         // The frame draws the router's stack; an empty route table is enough here.
         ServiceRegistry::instance().resetForTesting();
         ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable(std::vector<Route>{})));
@@ -39,19 +48,21 @@ private Q_SLOTS:
 
         auto *frame = root->findChild<QQuickItem *>(QStringLiteral("designFrame"));
         QVERIFY(frame);
-        QCOMPARE(QSizeF(frame->width(), frame->height()), QSizeF(390, 844));
+        QCOMPARE(QSizeF(frame->width(), frame->height()), QSizeF(frameSize));
         const QPointF topLeft = frame->mapToScene(QPointF(0, 0));
-        QCOMPARE(topLeft, QPointF((windowSize.width() - 390) / 2.0, (windowSize.height() - 844) / 2.0));
+        QCOMPARE(topLeft, QPointF((windowSize.width() - frameSize.width()) / 2.0, (windowSize.height() - frameSize.height()) / 2.0));
 
         const QImage image = window.grabWindow();
         const QColor backdrop(0x11, 0x11, 0x11);
         const QPoint corner = topLeft.toPoint();
-        // The very corner of the frame is cut away; a point inside the radius is not.
-        QCOMPARE(image.pixelColor(corner + QPoint(1, 1)), backdrop);
-        QCOMPARE(image.pixelColor(corner + QPoint(388, 842)), backdrop);
+        const QPoint farCorner = corner + QPoint(frameSize.width() - 2, frameSize.height() - 2);
+        // The very corner of the frame is cut away where it is rounded; a point inside the radius
+        // is never.
+        QCOMPARE(image.pixelColor(corner + QPoint(1, 1)) == backdrop, rounded);
+        QCOMPARE(image.pixelColor(farCorner) == backdrop, rounded);
         QVERIFY(image.pixelColor(corner + QPoint(16, 16)) != backdrop);
-        QVERIFY(image.pixelColor(corner + QPoint(195, 1)) != backdrop);
-        if (windowSize.width() > 392)
+        QVERIFY(image.pixelColor(corner + QPoint(frameSize.width() / 2, 1)) != backdrop);
+        if (windowSize.width() > frameSize.width() + 2)
             QCOMPARE(image.pixelColor(1, windowSize.height() / 2), backdrop);
     }
 };

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void sizedAndCentred();
     void centredPosition_data();
     void centredPosition();
+    void initialContentSize_data();
+    void initialContentSize();
 
 private:
     QTemporaryDir m_dir;
@@ -49,7 +51,7 @@ void MainWindowTest::sizedAndCentred()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(interfaceWhenShown);
 
-    QCOMPARE(window.size(), QSize(390, 844));
+    QCOMPARE(window.size(), MainWindow::initialContentSize(window.screen()->availableGeometry(), window.frameMargins()));
     QCOMPARE(window.minimumSize(), QSize(360, 700));
     QCOMPARE(window.maximumSize(), QSize(430, 932));
     QCOMPARE(window.framePosition(),
@@ -79,6 +81,25 @@ void MainWindowTest::centredPosition()
     QFETCH(QRect, available);
     QFETCH(QPoint, position);
     QCOMPARE(MainWindow::centredPosition(QSize(390, 844), available), position);
+}
+
+void MainWindowTest::initialContentSize_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<int>("titleBar");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("full HD") << QRect(0, 32, 1920, 1048) << 37 << QSize(390, 844);
+    QTest::newRow("laptop with a panel") << QRect(0, 27, 1366, 741) << 30 << QSize(390, 711);
+    QTest::newRow("tiny screen: the minimum") << QRect(0, 0, 800, 600) << 37 << QSize(390, 700);
+    QTest::newRow("narrow screen") << QRect(0, 0, 375, 1000) << 0 << QSize(375, 844);
+}
+
+void MainWindowTest::initialContentSize()
+{
+    QFETCH(QRect, available);
+    QFETCH(int, titleBar);
+    QFETCH(QSize, size);
+    QCOMPARE(MainWindow::initialContentSize(available, QMargins(0, titleBar, 0, 0)), size);
 }
 
 QTEST_MAIN(MainWindowTest)

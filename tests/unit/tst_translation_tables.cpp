@@ -335,6 +335,29 @@ private slots:
                  qPrintable(QStringLiteral("missing: ") + sorted(english - own).join(u", ")));
     }
 
+    // The folder's README lists every key of en.json with its English text, under a heading that
+    // gives their number: a key added to the tables without its row fails here.
+    void readmeListsTheEnglishKeys()
+    {
+        QFile file(sourceDir() + QStringLiteral("/app/assets/languages/README.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(file.readAll());
+        const auto heading = QRegularExpression(QStringLiteral("^## Keys \\((\\d+)\\)$"),
+                                                QRegularExpression::MultilineOption).match(readme);
+        QVERIFY2(heading.hasMatch(), "no heading \"## Keys (N)\"");
+        QCOMPARE(heading.captured(1).toInt(), m_english.texts.size());
+        QMap<QString, QString> rows;
+        auto it = QRegularExpression(QStringLiteral("^\\| `([a-z0-9_]+)` \\| .* \\| (.*) \\|$"),
+                                     QRegularExpression::MultilineOption).globalMatch(readme);
+        while (it.hasNext()) {
+            const auto row = it.next();
+            rows.insert(row.captured(1), row.captured(2).trimmed());
+        }
+        QCOMPARE(rows.keys(), m_english.texts.keys());
+        for (auto text = m_english.texts.cbegin(); text != m_english.texts.cend(); ++text)
+            QCOMPARE(rows.value(text.key()), text.value().trimmed());
+    }
+
     void placeholdersMatchEnglish_data() { addLanguageRows(); }
     void placeholdersMatchEnglish()
     {

@@ -348,7 +348,7 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     const std::optional<DevFault> fault = takeFault(path);
     DevReply reply;
     if (fault && fault->replacesEndpoint()) {
-        reply = fault->status != 0 ? DevReply::failure(fault->status, {QStringLiteral("Injected failure")})
+        reply = fault->status != 0 ? DevReply::failure(fault->status, {fault->message.isEmpty() ? QStringLiteral("Injected failure") : fault->message})
                                    : DevReply::text(200, "application/json", QByteArray());
         if (fault->body == DevFault::Body::Malformed)
             reply.body = R"({"status": 1, "response": {"id": )";

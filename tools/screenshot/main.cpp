@@ -6,6 +6,8 @@
 //   veln-screenshot --app /login --lang he --out login-he.png   (Main.qml with the router)
 //   veln-screenshot --world --app /security-warning --out warning.png
 //       (the whole application on an in-process development backend, fresh profile)
+//   veln-screenshot --world --app /privacy-notice --width 390 --height 700 --out small.png
+//       (any mode: the window's size, 390 × 844 unless given)
 //
 // Under the offscreen platform Qt Quick draws with its software renderer, which has no shader
 // effects; run the tool under xvfb-run to see the shimmer and the card shadow (OpenGL), and

@@ -19,6 +19,7 @@ int renderWorld(const QCommandLineParser &parser)
     options.localeName = parser.value(QStringLiteral("lang"));
     // A person may connect in this world: the fake daemon answers like a real one.
     options.facilityFollowsThrough = true;
+    options.windowSize = QSize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
     if (!world.start(options)) {
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
         return 1;

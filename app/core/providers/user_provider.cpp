@@ -216,6 +216,10 @@ QCoro::Task<bool> UserProvider::loginWithSocial(std::function<QCoro::Task<std::o
 
 QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
 {
+    // One sign-in step at a time: a second tap (or key) while one runs would send a second
+    // code request and push a second code page.
+    if (m_isLoading)
+        co_return false;
     if (!ValidatorService::isValidEmail(email)) {
         showError(Translator::instance().translate(QStringLiteral("incorrect_email")));
         co_return false;
@@ -228,6 +232,10 @@ QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
 
 QCoro::Task<bool> UserProvider::verifyCode(QString code, QString email)
 {
+    // A second verify while one runs would fail on the used code and show a failure notice
+    // although the first one signs the user in.
+    if (m_isLoading)
+        co_return false;
     AuthService *auth = &m_c.auth;
     // The user is stored by the forced fetch that the sign-in's session event leads to.
     auto task = runSignInStep(

@@ -27,7 +27,7 @@ ToolBar {
         height: 48
         onClicked: bar.backAction()
         Accessible.name: qsTr("back")
-        Accessible.onPressAction: back.clicked()
+        Accessible.onPressAction: if (back.enabled) back.clicked()
         contentItem: TintedIcon {
             source: "qrc:/assets/icons/back.svg"
             color: AppTheme.appBarForeground

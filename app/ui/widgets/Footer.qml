@@ -21,7 +21,7 @@ Row {
 
         Accessible.role: Accessible.Link
         Accessible.name: link.text
-        Accessible.onPressAction: link.activate()
+        Accessible.onPressAction: if (link.enabled) link.activate()
 
         MouseArea {
             anchors.fill: parent

@@ -59,6 +59,7 @@ BaseDialog {
     // QtQuick has no clipboard type; an invisible editor copies for us.
     TextEdit {
         id: clipboardHelper
+        textFormat: TextEdit.PlainText
         visible: false
         width: 0
         height: 0

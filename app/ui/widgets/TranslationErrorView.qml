@@ -8,6 +8,7 @@ Rectangle {
     color: "white"
 
     Text {
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: 24
         horizontalAlignment: Text.AlignHCenter

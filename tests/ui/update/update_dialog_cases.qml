@@ -144,6 +144,28 @@ Item {
             tryToDismiss(area)
         }
 
+        // Only Escape and Back are taken: Tab moves between the buttons (also when the update is
+        // required and nothing else closes the dialog), and Space presses the one it reached.
+        function test_keyboardReachesTheButtons_data() {
+            return [
+                { tag: "offered: later", latest: "1.1.0", minimum: "", control: "updateDialogLater", opens: 0, stays: false },
+                { tag: "offered: update", latest: "1.1.0", minimum: "", control: "updateDialogUpdate", opens: 1, stays: false },
+                { tag: "required: update", latest: "1.2.0", minimum: "1.1.0", control: "updateDialogUpdate", opens: 1, stays: true },
+            ]
+        }
+        function test_keyboardReachesTheButtons(data) {
+            const area = showPrompt(data.latest, data.minimum)
+            const control = findChild(dialogOf(area), data.control)
+            for (let i = 0; i < 6 && !control.activeFocus; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(!findChild(area, "page").activeFocus)
+            }
+            verify(control.activeFocus, data.control + " is reachable with Tab")
+            keyClick(Qt.Key_Space)
+            compare(UpdateFixture.openedUrls.length, data.opens)
+            compare(area.prompt.shown, data.stays)
+        }
+
         function test_nothingNewer() {
             const area = launch("1.0.0", "")
             UpdateFixture.advance(3000)

@@ -24,7 +24,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.focusable: true
-    Accessible.onPressAction: item.tap()
+    Accessible.onPressAction: if (item.enabled) item.tap()
 
     // Tab reaches it; Space, Return and Enter do what a click does.
     activeFocusOnTab: true

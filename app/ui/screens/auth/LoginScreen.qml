@@ -36,18 +36,24 @@ Rectangle {
 
     Component.onCompleted: emailField.forceActiveFocus()
 
-    // A click outside the field takes the keyboard focus away from it.
-    MouseArea {
-        anchors.fill: parent
-        onClicked: screen.forceActiveFocus()
-    }
-
     Flickable {
         id: scroll
         anchors.fill: parent
+        // Under the busy layer nothing takes input: no key, no Tab stop, no screen reader press.
+        enabled: !UserProvider.isLoading
         contentHeight: Math.max(height, content.height)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // A click outside the field takes the keyboard focus away from it. Inside the Flickable,
+        // beneath the content: a MouseArea under the Flickable never sees the click, which the
+        // Flickable takes.
+        MouseArea {
+            objectName: "loginBackground"
+            width: scroll.width
+            height: scroll.contentHeight
+            onClicked: screen.forceActiveFocus()
+        }
 
         Column {
             id: content
@@ -94,7 +100,8 @@ Rectangle {
                 objectName: "continueButton"
                 width: parent.width
                 label: qsTr("continue_button")
-                pressAction: CodeEntry.canSubmitEmail(emailField.text) ? (() => screen.loginWithEmail(emailField.text)) : null
+                pressAction: CodeEntry.canSubmitEmail(emailField.text) && !UserProvider.isLoading
+                             ? (() => screen.loginWithEmail(emailField.text)) : null
             }
 
             Row {

@@ -32,6 +32,8 @@ AppPage {
     background: Rectangle { color: AppColors.nearWhite }
 
     header: AppBar {
+        // Under the busy layer nothing takes input: no key, no Tab stop, no screen reader press.
+        enabled: !UserProvider.isLoading
         title: qsTr("verify_code_title")
         backAction: () => Router.pop()
     }
@@ -99,7 +101,14 @@ AppPage {
         anchors.rightMargin: ScreenScale.w(24)
         anchors.bottomMargin: ScreenScale.h(32)
         label: qsTr("continue_button")
-        pressAction: CodeEntry.isComplete(codeInput.text) ? (() => screen.verifyCode(screen.email)) : null
+        pressAction: CodeEntry.isComplete(codeInput.text) && !UserProvider.isLoading
+                     ? (() => screen.verifyCode(screen.email)) : null
+    }
+
+    Binding {
+        target: screen.contentItem
+        property: "enabled"
+        value: !UserProvider.isLoading
     }
 
     SignInBusyOverlay {

@@ -39,7 +39,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.focusable: true
-    Accessible.onPressAction: button.press()
+    Accessible.onPressAction: if (button.enabled) button.press()
 
     // Tab reaches it; Space, Return and Enter do what a click does.
     activeFocusOnTab: true

@@ -25,7 +25,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: connected && server.ipAddress !== "" ? title + ", " + server.ipAddress : title
     Accessible.focusable: true
-    Accessible.onPressAction: info.open()
+    Accessible.onPressAction: if (info.enabled) info.open()
 
     // Tab reaches it; Space, Return and Enter do what a click does.
     activeFocusOnTab: true

@@ -30,7 +30,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: displayName
     Accessible.focusable: true
-    Accessible.onPressAction: item.choose()
+    Accessible.onPressAction: if (item.enabled) item.choose()
 
     // The list keeps the keyboard focus; its current row shows it.
     FocusRing {

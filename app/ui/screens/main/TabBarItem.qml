@@ -20,7 +20,7 @@ Item {
     Accessible.checkable: !data_.isAction
     Accessible.checked: selected
     Accessible.focusable: true
-    Accessible.onPressAction: item.tapped()
+    Accessible.onPressAction: if (item.enabled) item.tapped()
 
     // Tab reaches it; Space, Return and Enter do what a click does.
     activeFocusOnTab: true

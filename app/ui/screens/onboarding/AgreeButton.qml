@@ -29,7 +29,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: button.label
     Accessible.focusable: true
-    Accessible.onPressAction: button.press()
+    Accessible.onPressAction: if (button.enabled) button.press()
 
     Rectangle {
         anchors.fill: parent

@@ -86,6 +86,7 @@ Rectangle {
                         Repeater {
                             model: [qsTr("privacy_notice_part2"), qsTr("privacy_notice_part4")]
                             Item {
+                                id: link
                                 required property string modelData
                                 required property int index
                                 objectName: "privacyNoticeLink" + index
@@ -93,7 +94,7 @@ Rectangle {
                                 height: 1
                                 Accessible.role: Accessible.Link
                                 Accessible.name: modelData
-                                Accessible.onPressAction: screen.openPrivacyPolicy()
+                                Accessible.onPressAction: if (link.enabled) screen.openPrivacyPolicy()
                             }
                         }
                     }

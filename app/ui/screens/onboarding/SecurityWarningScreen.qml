@@ -142,7 +142,7 @@ Rectangle {
         // The cross has no visible text; it is named by what it does (the button's text).
         Accessible.name: qsTr("protect_me_now")
         Accessible.focusable: true
-        Accessible.onPressAction: screen.skip()
+        Accessible.onPressAction: if (close.enabled) screen.skip()
 
         TintedIcon {
             anchors.centerIn: parent

@@ -38,7 +38,7 @@ Rectangle {
     Accessible.checked: selected
     Accessible.description: selected ? "" : indicator.Accessible.name
     Accessible.focusable: true
-    Accessible.onPressAction: row.choose()
+    Accessible.onPressAction: if (row.enabled) row.choose()
 
     // The list keeps the keyboard focus; its current row shows it.
     FocusRing {

@@ -45,7 +45,7 @@ AppPage {
             onClicked: screen.refresh()
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("refresh")
-            Accessible.onPressAction: screen.refresh()
+            Accessible.onPressAction: if (refreshButton.enabled) screen.refresh()
             contentItem: TintedIcon {
                 source: "qrc:/assets/icons/refresh.svg"
                 color: refreshButton.enabled ? AppColors.ink : AppColors.inkFaint

@@ -32,7 +32,7 @@ Item {
 
         Accessible.role: countdown.active ? Accessible.StaticText : Accessible.Link
         Accessible.name: timer.text
-        Accessible.onPressAction: countdown.requestNewCode()
+        Accessible.onPressAction: if (label.enabled) countdown.requestNewCode()
 
         MouseArea {
             anchors.fill: parent

@@ -34,7 +34,7 @@ BusyOverlay {
         Accessible.role: Accessible.Button
         Accessible.name: cancelLabel.text
         Accessible.focusable: true
-        Accessible.onPressAction: cancel.press()
+        Accessible.onPressAction: if (cancel.enabled) cancel.press()
 
         ButtonLabel {
             id: cancelLabel

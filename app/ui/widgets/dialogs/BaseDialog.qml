@@ -66,7 +66,7 @@ Rectangle {
         // The cross has no text of its own; a screen reader hears what it does.
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("cancel")
-        Accessible.onPressAction: dismiss()
+        Accessible.onPressAction: if (closeButton.enabled) dismiss()
         contentItem: TintedIcon {
             source: "qrc:/assets/icons/close.svg"
             color: AppColors.ink

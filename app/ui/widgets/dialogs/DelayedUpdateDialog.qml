@@ -21,6 +21,8 @@ FocusScope {
         id: pageArea
         anchors.fill: parent
         focus: !updatePrompt.shown
+        // Inert beneath the prompt: no Tab stop or screen reader press reaches a page.
+        enabled: !updatePrompt.shown
     }
 
     Loader {

@@ -3,8 +3,10 @@ import QtQuick.Controls.Basic
 import Veln
 
 // The update prompt over the page area: a dimmed layer and, centred on it, the dialog in the
-// kit's frame. It is modal and cannot be dismissed around its buttons: taps on the layer and keys
-// (Escape, Back) are taken and do nothing. What the buttons do is UpdatePrompt's to decide.
+// kit's frame. It is modal and cannot be dismissed around its buttons: taps on the layer and the
+// dismissing keys (Escape, Back) are taken and do nothing. Every other key works as usual, so Tab
+// moves between the buttons (a keyboard user must reach "update" when the update is required).
+// What the buttons do is UpdatePrompt's to decide.
 FocusScope {
     id: layer
 
@@ -13,9 +15,10 @@ FocusScope {
     anchors.fill: parent
     focus: true
 
-    // Every key stops here while the dialog is up, so nothing beneath reacts to Escape or Back.
-    Keys.onPressed: event => event.accepted = true
-    Keys.onReleased: event => event.accepted = true
+    // Escape and Back stop here while the dialog is up, so nothing beneath reacts to them.
+    function isDismissKey(key) { return key === Qt.Key_Escape || key === Qt.Key_Back }
+    Keys.onPressed: event => { if (layer.isDismissKey(event.key)) event.accepted = true }
+    Keys.onReleased: event => { if (layer.isDismissKey(event.key)) event.accepted = true }
 
     Rectangle {
         objectName: "updateDialogBarrier"
