@@ -71,7 +71,7 @@ echo "== cpack -G DEB"
 deb=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 echo "$(basename "$deb")"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 echo "== package contents"
 dpkg-deb --contents "$deb"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')

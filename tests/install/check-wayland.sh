@@ -17,9 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$build/host/veln-vpn"
 
 if [ -z "${VELN_WAYLAND_SESSION:-}" ]; then
-  for tool in Xvfb weston dbus-run-session dbus-send gnome-keyring-daemon python3; do
+  for tool in Xvfb weston dbus-run-session dbus-send gnome-keyring-daemon; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup installs it)"; exit 77; }
   done
+  # Debian's own Python, with python3-pil (another python3 may come first in PATH)
   /usr/bin/python3 -c 'import PIL' 2>/dev/null || { echo "SKIP: python3-pil is not installed (scripts/setup installs it)"; exit 77; }
   plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
   ls "$plugins"/platforms/libqwayland-generic.so >/dev/null 2>&1 \
