@@ -111,8 +111,13 @@ echo "== lintian"
 # lintian's exit status follows its errors only; its warnings are read off its output (E: and W: lines)
 lintian_output=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 [ -z "$lintian_output" ] || echo "$lintian_output"
-if grep -qE '^(E|W): ' <<<"$lintian_output"; then
+# The package of a sanitizer build (instrumented, linked to the sanitizers' runtimes) is not one
+# anybody installs: its lintian output is shown, and the verdict is the optimised build's.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  echo "lintian: sanitizer build, verdict left to the optimised build"
+elif grep -qE '^(E|W): ' <<<"$lintian_output"; then
   fail "lintian reports $(grep -c '^E: ' <<<"$lintian_output") errors and $(grep -c '^W: ' <<<"$lintian_output") warnings"
+else
+  echo "lintian: 0 errors, 0 warnings"
 fi
-echo "lintian: 0 errors, 0 warnings"
 echo "PASS"
