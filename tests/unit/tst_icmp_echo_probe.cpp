@@ -123,7 +123,7 @@ private Q_SLOTS:
             ++opened;
             return IcmpEchoProbe::openEchoSocket(family);
         };
-        ServerListModel model(ServerPingScheduler::icmpProber(AppConfig::PingTargets::loopback, countingOpener, 2s));
+        ServerListModel model(ServerPingScheduler::icmpProber(AppConfig::PingTargets::Loopback, countingOpener, 2s));
         QList<ServerModel> servers(3);
         servers[0].id = 1;
         servers[0].serverAddress = QStringLiteral("127.0.0.1");

@@ -209,11 +209,11 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     const Reader serverPing = root.object(QStringLiteral("serverPing"));
     const QString pingTargets = serverPing.string(QStringLiteral("targets"));
     if (pingTargets.isEmpty() || pingTargets == QLatin1String("any"))
-        config.serverPingTargets = PingTargets::any;
+        config.serverPingTargets = PingTargets::Any;
     else if (pingTargets == QLatin1String("loopback"))
-        config.serverPingTargets = PingTargets::loopback;
+        config.serverPingTargets = PingTargets::Loopback;
     else if (pingTargets == QLatin1String("none"))
-        config.serverPingTargets = PingTargets::none;
+        config.serverPingTargets = PingTargets::None;
     else
         bad(QStringLiteral("serverPing.targets"), QStringLiteral("must be \"any\", \"loopback\" or \"none\""));
 

@@ -40,7 +40,7 @@ struct AppConfig
     // development backend's configuration, so that a development catalogue never makes the app
     // send probes or look-ups off the machine) or "none" (every server's ping is unknown).
     enum class PingTargets { Any, Loopback, None };
-    PingTargets serverPingTargets = PingTargets::any;
+    PingTargets serverPingTargets = PingTargets::Any;
 
     struct Google
     {

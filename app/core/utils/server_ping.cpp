@@ -7,7 +7,7 @@ namespace veln {
 ServerPing::Level ServerPing::levelOf(int pingMs)
 {
     if (pingMs < 0)
-        return Level::unknown;
+        return Level::Unknown;
     // A measurement is at least 1 ms (IcmpEchoProbe rounds up); 0 cannot be one.
     if (pingMs >= 1 && pingMs <= 50)
         return Level::Low;
@@ -23,7 +23,7 @@ QUrl ServerPing::iconOf(Level level)
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_low.svg"));
     case Level::Normal:
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_normal.svg"));
-    case Level::unknown:
+    case Level::Unknown:
         return QUrl(QStringLiteral("qrc:/assets/icons/ping_unknown.svg"));
     case Level::High:
         break;

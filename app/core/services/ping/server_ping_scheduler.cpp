@@ -33,20 +33,20 @@ ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTarge
 {
     return [targets, opener, timeout](const QString &address, QObject *context, std::function<void(int)> done) {
         auto unknownLater = [context, done] { QMetaObject::invokeMethod(context, [done] { done(kUnknown); }, Qt::QueuedConnection); };
-        if (targets == AppConfig::PingTargets::none) {
+        if (targets == AppConfig::PingTargets::None) {
             unknownLater();
             return;
         }
         const QHostAddress literal(address.trimmed());
         if (!literal.isNull()) {
-            if (targets == AppConfig::PingTargets::loopback && !literal.isLoopback())
+            if (targets == AppConfig::PingTargets::Loopback && !literal.isLoopback())
                 unknownLater();
             else
                 probeAddress(literal, opener, timeout, context, std::move(done));
             return;
         }
         // A host name: in loopback-only mode not even the look-up may leave the machine.
-        if (targets == AppConfig::PingTargets::loopback || address.trimmed().isEmpty()) {
+        if (targets == AppConfig::PingTargets::Loopback || address.trimmed().isEmpty()) {
             unknownLater();
             return;
         }
