@@ -2,6 +2,8 @@
 # Runs the real-tunnel test inside a fresh lab and always tears the lab down again.
 # Exit 77 (reported by ctest as skipped) where root or namespaces are missing.
 #   run-e2e.sh [--lab-optional] TEST_BINARY [ARGS...]
+# VELN_E2E_LAB_NAME chooses the lab script beside this one (default tunnel-lab; leak-lab adds the
+# outside host and the capture).
 # --lab-optional: a test that has a part without the lab (the signed-in road on the fake VPN
 # facility) runs without it there, with VELN_E2E_SKIP saying why: a failure counts as one, and a
 # pass is reported as a skip (77), since the real tunnel was not taken.
@@ -12,7 +14,7 @@ if [ "${1:-}" = --lab-optional ]; then
   shift
 fi
 test_binary=${1:?test binary}
-lab=$(dirname "$(readlink -f "$0")")/tunnel-lab.sh
+lab=$(dirname "$(readlink -f "$0")")/${VELN_E2E_LAB_NAME:-tunnel-lab}.sh
 export VELN_E2E_LAB_SCRIPT=$lab
 
 if ! reason=$("$lab" check); then
