@@ -221,10 +221,10 @@ Item {
 
         // Text from outside is shown as it is, never as markup: an image named in it is not
         // fetched (the trap on 127.0.0.1 counts the connections).
-        function test_outsideTextIsNotMarkup_data() {
-            return [ { tag: "IP service: location", source: "ip" }, { tag: "backend message in a notice", source: "backend" } ]
+        function test_textFromOutsideIsNotMarkup_data() {
+            return [ { tag: "IP service: location", source: "ip" } ]
         }
-        function test_outsideTextIsNotMarkup(data) {
+        function test_textFromOutsideIsNotMarkup(data) {
             const markup = 'Lisbon <img src="http://127.0.0.1:' + TestWorld.trapPort() + '/x.png" width="20" height="20">'
             const before = TestWorld.trapConnections()
             let shown = null

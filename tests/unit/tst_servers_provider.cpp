@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(model->property("count").toInt(), 3);
         const QHash<int, QByteArray> roles = model->roleNames();
         QCOMPARE(QSet<QByteArray>(roles.cbegin(), roles.cend()),
-                 (QSet<QByteArray>{"id", "name", "flag", "status", "selected"}));
+                 (QSet<QByteArray>{"id", "name", "flag", "status", "selected", "ping"}));
         const QModelIndex first = model->index(0);
         QCOMPARE(model->data(first, ServerListModel::IdRole).toLongLong(), 1);
         QCOMPARE(model->data(first, ServerListModel::NameRole).toString(), QStringLiteral("Server 1"));
