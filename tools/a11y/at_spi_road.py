@@ -19,7 +19,7 @@ import pyatspi
 APP, EMAIL, CODE = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
-def application(timeout=30):
+def application(timeout=90):
     end = time.time() + timeout
     while time.time() < end:
         desktop = pyatspi.Registry.getDesktop(0)
