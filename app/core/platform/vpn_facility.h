@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vpn_facility_error.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -33,6 +35,22 @@ public:
     virtual QCoro::Task<void> connect(IkeEapConfig config) = 0;
     virtual QCoro::Task<void> disconnect() = 0;
     virtual QCoro::Task<FacilityState> currentState() = 0;
+
+    // The kill switch. Keeps every packet from leaving the machine outside the tunnel, except
+    // IKE and ESP to serverAddress, loopback and the directly attached networks, until
+    // liftBlock(); it holds while connecting, reconnecting and after the tunnel drops, and it
+    // outlives the app (never a reboot). Calling it again moves the exemption to another
+    // server. Throws VpnFacilityError when the block cannot be put in place.
+    virtual QCoro::Task<void> blockOutsideTunnel(QString serverAddress)
+    {
+        Q_UNUSED(serverAddress)
+        throw VpnFacilityError(QStringLiteral("This VPN facility cannot block traffic outside the tunnel."));
+        co_return;
+    }
+    // Removes the block, whoever put it there (this run or an earlier one); no block is fine.
+    virtual QCoro::Task<void> liftBlock() { co_return; }
+    // Whether this client's block is in force (possibly left by a run that crashed).
+    virtual QCoro::Task<bool> blockInForce() { co_return false; }
 
 Q_SIGNALS:
     void stateChanged(veln::FacilityState state);
