@@ -3,8 +3,8 @@
 #include "app_main.h"
 #include "config/app_config.h"
 #include "engine/engine.h"
-#include "plugins/plugin_set.h"
-#include "tray_icon_method_channel_handler.h"
+#include "desktop_tray_icon.h"
+#include "plugins/platform_facilities.h"
 #include "utils/errors.h"
 #include "utils/logger.h"
 
@@ -16,8 +16,7 @@
 namespace veln {
 
 MainWindow::MainWindow()
-    : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
-    , m_engine(std::make_unique<Engine>())
+    : m_engine(std::make_unique<Engine>())
 {
     prepareClient(*m_engine);
     setTitle(QStringLiteral("Veln VPN"));
@@ -29,9 +28,10 @@ MainWindow::~MainWindow()
     m_engine.reset();
 }
 
-void MainWindow::registerPlugins()
+void MainWindow::setUpPlatformFacilities()
 {
-    registerPlatformPlugins(m_engine->plugins(), AppConfig::current());
+    setUpPlatform(m_engine->platform(), AppConfig::current());
+    m_engine->platform().trayIcon = std::make_unique<DesktopTrayIcon>(this);
 }
 
 QSize MainWindow::initialContentSize(QRect available, QMargins frame)
@@ -83,13 +83,11 @@ void MainWindow::start()
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
-        registerPlugins();
+        setUpPlatformFacilities();
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
     }
-    // From here on the client can call the tray channel.
-    m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
     if (!configured) {
         show();
         return;

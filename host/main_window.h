@@ -8,10 +8,9 @@
 namespace veln {
 
 class Engine;
-class TrayIconMethodChannelHandler;
 
-// The single main window: hosts the client's interface at the design frame's size and
-// registers the platform plug-ins before the client starts.
+// The single main window: hosts the client's interface at the design frame's size and sets
+// the platform facilities before the client starts.
 class MainWindow : public QQuickWindow
 {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // Registers the plug-ins, sizes and centres the window and runs the client; the window is
+    // Sets the platform facilities, sizes and centres the window and runs the client; the window is
     // shown with the client's first interface (at the latest after kLatestShow).
     void start();
 
@@ -41,13 +40,10 @@ public:
     static QSize initialContentSize(QRect available, QMargins frame);
 
     Engine &engine() { return *m_engine; }
-    TrayIconMethodChannelHandler &trayIconMethodChannelHandler() { return *m_trayIconMethodChannelHandler; }
 
 private:
-    void registerPlugins();
+    void setUpPlatformFacilities();
 
-    // Created first and released with the window: the only strong reference to the handler.
-    std::unique_ptr<TrayIconMethodChannelHandler> m_trayIconMethodChannelHandler;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -33,7 +33,7 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
     Translator &translator = Translator::instance();
-    auto initialised = translator.init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    auto initialised = translator.init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(initialised);
     translator.install(engine.qmlEngine());
 }
@@ -75,8 +75,8 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
 // compilation of the routed interface.
 void startBackgroundWork(Engine &engine)
 {
-    if (engine.plugins().has<SecureStore>())
-        engine.plugins().get<SecureStore>().prefetch(startupSecureStoreKeys());
+    if (engine.platform().secureStore)
+        engine.platform().secureStore->prefetch(startupSecureStoreKeys());
     engine.precompile(kRoutedInterface);
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<void> main(Engine &engine)
     AppTheme::install();
     installImageCache(engine);
     // 2. The analytics application, with this deployment's options.
-    auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
+    auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
     // 3. Localisation: the starting language is known before the first frame.
     auto localised = initialiseLocalisation(engine);
@@ -111,7 +111,7 @@ QCoro::Task<void> main(Engine &engine)
         co_await std::move(servicesReady);
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it serves the QML singletons of the engine's screens.
-        auto *tree = new ProviderTree(engine.plugins(), &engine);
+        auto *tree = new ProviderTree(engine.platform(), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
         // 6. The application frame with the routed application.

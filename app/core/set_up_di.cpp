@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 #include "platform/analytics_backend.h"
 #include "platform/google_sign_in.h"
 #include "platform/key_value_store.h"
@@ -32,7 +33,7 @@ QStringList startupSecureStoreKeys()
 QCoro::Task<void> setUpDI(Engine &engine)
 {
     ServiceRegistry &registry = ServiceRegistry::instance();
-    PluginRegistry &plugins = engine.plugins();
+    Platform &platform = engine.platform();
 
     // 1. path router (singleton). Its session check is wired once AuthService exists (step 6).
     registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
@@ -41,8 +42,9 @@ QCoro::Task<void> setUpDI(Engine &engine)
         [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); });
 
     // 3-4. Preferences and analytics, opened side by side.
-    auto preferences = std::make_unique<PreferencesService>(plugins.get<KeyValueStore>(), plugins.get<SecureStore>());
-    auto analytics = std::make_unique<BackendAnalyticsService>(plugins.get<AnalyticsBackend>());
+    auto preferences = std::make_unique<PreferencesService>(required(platform.preferences, "preferences"),
+                                                           required(platform.secureStore, "secure store"));
+    auto analytics = std::make_unique<BackendAnalyticsService>(required(platform.analytics, "analytics"));
     {
         auto preferencesOpened = preferences->init();
         auto analyticsReady = analytics->init();
@@ -54,8 +56,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
     auto referral = std::make_unique<SiteReferralService>(AppConfig::current().siteUrl);
     // 6. AuthService on its own client (no interceptor), reading the stored session.
     auto authService = std::make_unique<AuthService>(
-        *analytics, registry.create<HttpClient>(), plugins.get<SecureStore>(),
-        plugins.has<GoogleSignIn>() ? &plugins.get<GoogleSignIn>() : nullptr);
+        *analytics, registry.create<HttpClient>(), *platform.secureStore, platform.googleSignIn.get());
     co_await authService->init();
     // The router asks once per navigation whether a session exists; it never watches it.
     registry.get<Router>().setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
@@ -68,7 +69,7 @@ QCoro::Task<void> setUpDI(Engine &engine)
 
     // 8. VpnService (initialised later by the connection controller)
     registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
-        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), plugins.get<VpnFacility>()));
+        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), required(platform.vpnFacility, "VPN facility")));
     // 9. SnackBarService (lazy singleton), built from the messenger key on first lookup.
     registry.registerLazySingleton<SnackBarService>(
         [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
@@ -78,11 +79,10 @@ QCoro::Task<void> setUpDI(Engine &engine)
         return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
                                                 AppConfig::current().ipInfoUrl);
     });
-    // 11. Tray status service, last: registered only once the menu bar shows the current status.
-    //     A tray that does not answer "initialize" fails start-up.
+    // 11. Tray status service, last: registered once the tray shows the current status.
     {
-        auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), *engine.messenger());
-        co_await tray->init();
+        auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), required(platform.trayIcon, "tray icon"));
+        tray->init();
         registry.registerSingleton<TrayService>(std::move(tray));
     }
 }

@@ -16,12 +16,11 @@
 #include "../support/process_figures.h"
 
 #include "config/image_cache_factory.h"
-#include "engine/binary_messenger.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
 #include "theme/app_theme.h"
 #include "services/tray_service.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -79,10 +78,9 @@ int main(int argc, char *argv[])
     QTimer wallClock;
     QObject::connect(&wallClock, &QTimer::timeout, &wallClock, [&world] { world.clock.advance(std::chrono::seconds(1)); });
     wallClock.start(1000);
-    BinaryMessenger messenger;
-    RecordingTrayHost trayHost(&messenger);
-    TrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
-    await(tray.init());
+    FakeTrayIcon trayIcon;
+    TrayService tray(ServiceRegistry::instance().get<VpnService>(), trayIcon);
+    tray.init();
 
     world.tree->build();
     UserProvider &user = world.tree->userProvider();
@@ -134,7 +132,7 @@ int main(int argc, char *argv[])
     std::printf("front_window renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
                 "tray_calls=%lld\n",
                 renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
-                100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayHost.calls.size()));
+                100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayIcon.calls.size()));
     std::fflush(stdout);
     if (memorySpan > cpuSpan) {
         spin(memorySpan - cpuSpan);

@@ -2,7 +2,6 @@
 """Writes the seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/) from well-formed
 examples of each input, plus the inputs that once broke a parser. Run it again after changing a
 format; the fuzzers start from these."""
-import base64
 import json
 import os
 import shutil
@@ -20,40 +19,6 @@ def write(target, name, data):
         data = data.encode()
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
-
-
-# --- CBOR, enough of it for the method-call codec ---------------------------------------------
-def cbor_head(major, n):
-    if n < 24:
-        return bytes([major << 5 | n])
-    if n < 256:
-        return bytes([major << 5 | 24, n])
-    if n < 65536:
-        return bytes([major << 5 | 25]) + struct.pack(">H", n)
-    return bytes([major << 5 | 26]) + struct.pack(">I", n)
-
-
-def cbor(v):
-    if v is None:
-        return b"\xf6"
-    if v is True:
-        return b"\xf5"
-    if v is False:
-        return b"\xf4"
-    if isinstance(v, int):
-        return cbor_head(0, v) if v >= 0 else cbor_head(1, -1 - v)
-    if isinstance(v, float):
-        return b"\xfb" + struct.pack(">d", v)
-    if isinstance(v, str):
-        b = v.encode()
-        return cbor_head(3, len(b)) + b
-    if isinstance(v, bytes):
-        return cbor_head(2, len(v)) + v
-    if isinstance(v, list):
-        return cbor_head(4, len(v)) + b"".join(cbor(x) for x in v)
-    if isinstance(v, dict):
-        return cbor_head(5, len(v)) + b"".join(cbor(k) + cbor(x) for k, x in v.items())
-    raise TypeError(v)
 
 
 # --- VICI ------------------------------------------------------------------------------------
@@ -92,12 +57,6 @@ def main():
     write("fuzz_vici", "message-only", ike)
     write("fuzz_vici", "nesting", b"\x01\x01s" * 70 + b"\x02" * 70)
 
-    write("fuzz_method_codec", "call-tray", cbor({"method": "setStatus", "args": {"status": "connected", "tooltip": "Veln VPN"}}))
-    write("fuzz_method_codec", "call-no-args", cbor({"method": "requestReview", "args": None}))
-    write("fuzz_method_codec", "call-list", cbor({"method": "m", "args": [1, -2, 2.5, "x", b"\x00\x01", True, None]}))
-    write("fuzz_method_codec", "reply-success", cbor([0, {"k": 1.5}]))
-    write("fuzz_method_codec", "reply-error", cbor([1, "INVALID_ARGUMENT", "Missing x", 7]))
-    write("fuzz_method_codec", "truncated-map", base64.b64decode("omZ0ZW9taWhkp6c="))
 
     server = {"id": 7, "name": "Frankfurt", "flag": "https://cdn.example/flags/de.svg", "country": "Germany",
               "server_address": "de1.vpn.example", "username": "u7", "password": "p7", "status": True,

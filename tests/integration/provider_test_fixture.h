@@ -5,7 +5,7 @@
 
 #include "config/app_config.h"
 #include "dev_backend.h"
-#include "engine/plugin_registry.h"
+#include "platform/platform.h"
 #include "platform/google_sign_in.h"
 #include "platform/share_sheet.h"
 #include "providers/provider_tree.h"
@@ -106,8 +106,8 @@ struct ProviderWorld
     FakeSecureStore sessionStore;
     GatedGoogleSignIn google;
     FakeVpnFacility vpnFacility;
-    RecordingShareSheet *shareSheet = new RecordingShareSheet; // owned by `plugins`
-    PluginRegistry plugins;
+    RecordingShareSheet *shareSheet = new RecordingShareSheet; // owned by `platform`
+    Platform platform;
     std::unique_ptr<NoticeRecorder> notices;
     std::unique_ptr<ProviderTree> tree;
     // A catalogue file for the backend to serve instead of its demo catalogue (benchmarks).
@@ -127,7 +127,7 @@ struct ProviderWorld
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
         AppConfig::setCurrent(*config);
         notices = std::make_unique<NoticeRecorder>();
-        plugins.registerPlugin<ShareSheet>(QStringLiteral("share_sheet"), std::unique_ptr<ShareSheet>(shareSheet));
+        platform.shareSheet = std::unique_ptr<ShareSheet>(shareSheet);
 
         registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
         auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);
@@ -148,7 +148,7 @@ struct ProviderWorld
             return std::make_unique<NetworkService>(ServiceRegistry::instance().get<AuthService>(), newClient(),
                                                     config->ipInfoUrl);
         });
-        tree = std::make_unique<ProviderTree>(plugins, registry, clock);
+        tree = std::make_unique<ProviderTree>(platform, registry, clock);
         return true;
     }
 

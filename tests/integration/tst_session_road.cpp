@@ -2,14 +2,13 @@
 // signed out → e-mailed code → user fetched → first server chosen → connect → tray told
 // "connected" → connected time ticks → sign out → disconnected, back at "/login".
 // Backend: the in-process development backend; tunnel: the fake facility; tray: a recording
-// handler on the tray channel; time: a hand-driven clock.
+// tray icon; time: a hand-driven clock.
 #include "provider_test_fixture.h"
 
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
 #include "services/tray_service.h"
+#include "support/fake_tray_icon.h"
 
 #include <QCborMap>
 #include <QtTest>
@@ -29,21 +28,13 @@ private Q_SLOTS:
         QVERIFY2(world.start(), qPrintable(world.backend->errorString()));
         FakeClock::Installed installed(world.clock);
 
-        // The native end of the tray channel: records each call and answers it once.
-        BinaryMessenger messenger;
-        MethodChannel trayHost(TrayService::kChannelName, &messenger);
-        QStringList trayStatuses;
-        QStringList trayMethods;
-        trayHost.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
-            trayMethods << call.method;
-            if (call.method == QStringLiteral("setStatus"))
-                trayStatuses << call.arguments.toMap().value(QStringLiteral("status")).toString();
-            result.success();
-        });
-        TrayService tray(ServiceRegistry::instance().get<VpnService>(), messenger);
-        await(tray.init());
-        QCOMPARE(trayMethods.first(), QStringLiteral("initialize"));
-        QTRY_COMPARE(trayStatuses, QStringList{QStringLiteral("disconnected")});
+        // The tray icon: records each call.
+        test::FakeTrayIcon trayIcon;
+        const auto trayStatuses = [&] { return trayIcon.values(QStringLiteral("show")); };
+        TrayService tray(ServiceRegistry::instance().get<VpnService>(), trayIcon);
+        tray.init();
+        QCOMPARE(trayIcon.methods().first(), QStringLiteral("initialise"));
+        QTRY_COMPARE(trayStatuses(), QStringList{QStringLiteral("disconnected")});
 
         world.tree->build();
         UserProvider &user = world.tree->userProvider();
@@ -67,8 +58,8 @@ private Q_SLOTS:
         QCOMPARE(world.vpnFacility.connectCalls.first().serverAddress, vpn.server()->serverAddress);
         world.vpnFacility.report(FacilityState::Connected);
         QTRY_COMPARE(vpn.status(), VpnStatus::Connected);
-        QTRY_COMPARE(trayStatuses.last(), QStringLiteral("connected"));
-        QVERIFY(trayMethods.contains(QStringLiteral("setTooltip")));
+        QTRY_COMPARE(trayStatuses().last(), QStringLiteral("connected"));
+        QVERIFY(trayIcon.methods().contains(QStringLiteral("setToolTip")));
 
         // The connected time follows the clock, one second per tick.
         world.clock.advance(3s);
@@ -80,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(!user.isAuthorized());
         QTRY_VERIFY(world.vpnFacility.disconnectCalls >= 1);
         QTRY_COMPARE(vpn.status(), VpnStatus::Disconnected);
-        QTRY_COMPARE(trayStatuses.last(), QStringLiteral("disconnected"));
+        QTRY_COMPARE(trayStatuses().last(), QStringLiteral("disconnected"));
         QTRY_COMPARE(world.router().location(), QStringLiteral("/login"));
         QVERIFY(!user.user());
         // The connection intent is reported without holding up the connection.

@@ -33,7 +33,7 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 #include "support/secret_log_watch.h"
 #include "support/tunnel_lab.h"
 #include "utils/service_registry.h"
@@ -78,7 +78,7 @@ struct RunningApp
     std::optional<AppConfig> config;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<RecordingTrayHost> tray;
+    FakeTrayIcon *tray = nullptr; // owned by the engine
     const TunnelLab *lab = nullptr;       // the real responder, when the road runs in the lab
     FakeVpnFacility *vpn = nullptr;       // else the fake facility the test answers for
     FakeKeyValueStore *preferences = nullptr;
@@ -136,11 +136,13 @@ struct RunningApp
         preferences = store.get();
         if (!locale.isEmpty())
             store->values.insert(QStringLiteral("locale"), locale);
-        engine->plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
-        engine->plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::move(keychain));
-        engine->plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::move(facility));
-        engine->plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
-        tray = std::make_unique<RecordingTrayHost>(engine->messenger());
+        engine->platform().analytics = std::make_unique<FakeAnalyticsBackend>();
+        engine->platform().secureStore = std::move(keychain);
+        engine->platform().vpnFacility = std::move(facility);
+        engine->platform().preferences = std::move(store);
+        auto trayIcon = std::make_unique<FakeTrayIcon>();
+        tray = trayIcon.get();
+        engine->platform().trayIcon = std::move(trayIcon);
         await(veln::main(*engine));
         return engine->root() != nullptr;
     }
@@ -173,11 +175,6 @@ struct RunningApp
         return all.isEmpty() ? nullptr : all.last();
     }
 
-    QString lastTray(const QString &method, const QString &key) const
-    {
-        const QStringList sent = tray->values(method, key);
-        return sent.isEmpty() ? QString() : sent.last();
-    }
 
     QString text(const QString &name) const
     {
@@ -323,8 +320,8 @@ void SignedInRoad::road()
     }
     QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
     QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
-    QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("connected"));
-    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+    QTRY_COMPARE(app.tray->last(QStringLiteral("show")), QStringLiteral("connected"));
+    QTRY_COMPARE(app.tray->last(QStringLiteral("setToolTip")),
                  tableText(QStringLiteral("en"), QStringLiteral("tray_status_connected")));
     const QString address = m_lab ? m_lab->value(QStringLiteral("SERVER1_ADDR")) : QStringLiteral("127.0.0.1");
     QTRY_COMPARE(app.text(QStringLiteral("serverInfoAddress")), address);
@@ -368,7 +365,7 @@ void SignedInRoad::road()
     QTRY_COMPARE_WITH_TIMEOUT(app.text(QStringLiteral("connectionButtonLabel")),
                               tableText(QStringLiteral("en"), QStringLiteral("connect")), kTunnelMs);
     QTRY_COMPARE(app.text(QStringLiteral("connectionTimer")), QStringLiteral("00:00:00"));
-    QTRY_COMPARE(app.lastTray(QStringLiteral("setStatus"), QStringLiteral("status")), QStringLiteral("disconnected"));
+    QTRY_COMPARE(app.tray->last(QStringLiteral("show")), QStringLiteral("disconnected"));
     if (m_lab) {
         QVERIFY2(!m_lab->clientSa(ViciVpnFacility::connectionName), "disconnected, but charon still holds the SA");
         QVERIFY(!m_lab->run(QStringLiteral("ping")));
@@ -389,12 +386,12 @@ void SignedInRoad::road()
     QTRY_COMPARE(app.screen(), QStringLiteral("ChooseLanguageScreen"));
     app.settle();
     app.picture(QStringLiteral("choose-language-en"));
-    const int tooltipsBefore = app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size();
+    const int tooltipsBefore = app.tray->values(QStringLiteral("setToolTip")).size();
     QVERIFY(app.click(QStringLiteral("languageItem_de")));
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
     QCOMPARE(Translator::instance().languageCode(), QStringLiteral("de"));
-    QTRY_VERIFY(app.tray->values(QStringLiteral("setTooltip"), QStringLiteral("tooltip")).size() > tooltipsBefore);
-    QTRY_COMPARE(app.lastTray(QStringLiteral("setTooltip"), QStringLiteral("tooltip")),
+    QTRY_VERIFY(app.tray->values(QStringLiteral("setToolTip")).size() > tooltipsBefore);
+    QTRY_COMPARE(app.tray->last(QStringLiteral("setToolTip")),
                  tableText(QStringLiteral("de"), QStringLiteral("tray_status_disconnected")));
     QTRY_COMPARE(app.item(QStringLiteral("tabBarItem_account"))->property("label").toString(),
                  tableText(QStringLiteral("de"), QStringLiteral("account")));

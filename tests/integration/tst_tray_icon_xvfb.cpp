@@ -1,14 +1,10 @@
 // The tray icon in a real system tray: a virtual X display (Xvfb) with an XEmbed tray host
-// (trayer). The handler runs in a child process on the xcb platform, driven over its channel
-// like the client drives it; this process looks at the display's window tree from outside.
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
+// (trayer). The tray icon runs in a child process on the xcb platform, driven like the client
+// drives it; this process looks at the display's window tree from outside.
+#include "desktop_tray_icon.h"
 #include "system_tray_icon_backend.h"
-#include "tray_icon_method_channel_handler.h"
 
 #include <QApplication>
-#include <QCborMap>
-#include <QCoroTask>
 #include <QPainter>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -27,17 +23,10 @@ namespace {
 const char kChildFlag[] = "--tray-child";
 const QString kProbeName = QStringLiteral("veln-tray-probe");
 
-QCborMap textMap(const QString &key, const QString &value)
-{
-    QCborMap map;
-    map.insert(key, value);
-    return map;
-}
-
 // The bundled icon; a drawn one only if the artwork is not in this build.
 QIcon iconOrDrawn(const QString &name)
 {
-    const QIcon bundled = TrayIconMethodChannelHandler::bundledIcon(name);
+    const QIcon bundled = DesktopTrayIcon::bundledIcon(name);
     if (!bundled.isNull())
         return bundled;
     QPixmap pixmap(22, 22);
@@ -45,7 +34,7 @@ QIcon iconOrDrawn(const QString &name)
     return QIcon(pixmap);
 }
 
-// Child: show the icon through the channel, report, and stay until stdin closes.
+// Child: show the icon, report, and stay until stdin closes.
 int runChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -54,24 +43,13 @@ int runChild(int argc, char *argv[])
     out << "platform=" << QGuiApplication::platformName() << '\n';
     out << "available=" << (QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no") << '\n';
 
-    BinaryMessenger messenger;
     auto backend = std::make_unique<SystemTrayIconBackend>();
     SystemTrayIconBackend *tray = backend.get();
-    TrayIconMethodChannelHandler handler(nullptr, std::move(backend), &iconOrDrawn);
-    handler.registerChannel(&messenger);
-    MethodChannel channel(TrayIconMethodChannelHandler::channelName, &messenger);
-
-    const auto describe = [](const MethodReply &reply) {
-        return reply.kind == MethodReply::Kind::Success ? QStringLiteral("success") : QStringLiteral("failure ") + reply.code;
-    };
-    out << "initialize=" << describe(QCoro::waitFor(channel.call(QStringLiteral("initialize")))) << '\n';
-    out << "setStatus=" << describe(QCoro::waitFor(channel.call(QStringLiteral("setStatus"),
-                                                                 textMap(QStringLiteral("status"), QStringLiteral("connected")))))
-        << '\n';
-    out << "setTooltip=" << describe(QCoro::waitFor(channel.call(QStringLiteral("setTooltip"),
-                                                                  textMap(QStringLiteral("tooltip"), QStringLiteral("Connected")))))
-        << '\n';
-    out << "bundledIcon=" << (TrayIconMethodChannelHandler::bundledIcon(QStringLiteral("TrayConnected")).isNull() ? "no" : "yes") << '\n';
+    DesktopTrayIcon trayIcon(nullptr, std::move(backend), &iconOrDrawn);
+    trayIcon.initialise();
+    trayIcon.show(TrayStatus::Connected);
+    trayIcon.setToolTip(QStringLiteral("Connected"));
+    out << "bundledIcon=" << (DesktopTrayIcon::bundledIcon(QStringLiteral("TrayConnected")).isNull() ? "no" : "yes") << '\n';
     out << "visible=" << (tray->trayIcon() && tray->trayIcon()->isVisible() ? "yes" : "no") << '\n';
     out << "toolTip=" << (tray->trayIcon() ? tray->trayIcon()->toolTip() : QString()) << '\n';
     out << "ready" << Qt::endl;
@@ -177,8 +155,6 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
     qInfo().noquote() << "tray probe:" << report.join(QLatin1Char(' '));
     QVERIFY(report.contains(QStringLiteral("platform=xcb")));
     QVERIFY(report.contains(QStringLiteral("available=yes")));
-    QVERIFY(report.contains(QStringLiteral("initialize=success")));
-    QVERIFY(report.contains(QStringLiteral("setStatus=success")));
     QVERIFY(report.contains(QStringLiteral("visible=yes")));
     QVERIFY(report.contains(QStringLiteral("toolTip=Connected")));
 

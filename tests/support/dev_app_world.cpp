@@ -11,7 +11,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 #include "utils/service_registry.h"
 
 #include <QQuickItem>
@@ -31,7 +31,6 @@ DevAppWorld::~DevAppWorld()
     // Requests in flight when their clients went resume with their cancellation on the next
     // turn of the event loop; that turn is now, while what they may still touch exists.
     QCoreApplication::sendPostedEvents();
-    m_trayHost.reset();
     m_backend.reset();
 }
 
@@ -62,15 +61,15 @@ bool DevAppWorld::start(const Options &options)
         preferences->values.insert(QStringLiteral("locale"), options.localeName);
     auto opener = std::make_unique<RecordingUrlOpener>();
     m_urlOpener = opener.get();
-    PluginRegistry &plugins = m_engine->plugins();
-    plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
-    plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<FakeSecureStore>());
+    Platform &platform = m_engine->platform();
+    platform.analytics = std::make_unique<FakeAnalyticsBackend>();
+    platform.secureStore = std::make_unique<FakeSecureStore>();
     auto facility = std::make_unique<FakeVpnFacility>();
     facility->followThrough = options.facilityFollowsThrough;
-    plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::move(facility));
-    plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
-    plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));
-    m_trayHost = std::make_unique<RecordingTrayHost>(m_engine->messenger());
+    platform.vpnFacility = std::move(facility);
+    platform.preferences = std::move(preferences);
+    platform.urlOpener = std::move(opener);
+    platform.trayIcon = std::make_unique<FakeTrayIcon>();
 
     if (options.showWindow)
         m_window->show();

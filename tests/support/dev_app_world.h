@@ -19,7 +19,6 @@ class Router;
 namespace veln::test {
 
 class FakeKeyValueStore;
-class RecordingTrayHost;
 class RecordingUrlOpener;
 
 class DevAppWorld
@@ -63,7 +62,6 @@ private:
     std::unique_ptr<dev::DevBackend> m_backend;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<Engine> m_engine;
-    std::unique_ptr<RecordingTrayHost> m_trayHost;
     FakeKeyValueStore *m_preferences = nullptr;  // owned by the engine's plug-ins
     RecordingUrlOpener *m_urlOpener = nullptr;    // owned by the engine's plug-ins
 };

@@ -82,7 +82,7 @@ void HtmlDocumentTest::linksAreFollowedOnlyWhenTheyParse()
     Engine engine;
     auto opener = std::make_unique<test::RecordingUrlOpener>();
     test::RecordingUrlOpener *counting = opener.get();
-    engine.plugins().registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));
+    engine.platform().urlOpener = std::move(opener);
     HtmlDocument document;
     QCOMPARE(document.openLink(link), opened);
     QCOMPARE(counting->opened.size(), opened ? 1 : 0);

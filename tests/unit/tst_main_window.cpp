@@ -1,10 +1,7 @@
 #include "engine/engine.h"
-#include "engine/method_channel.h"
 #include "main_window.h"
-#include "tray_icon_method_channel_handler.h"
+#include "desktop_tray_icon.h"
 
-#include <QCborMap>
-#include <QCoroTask>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,13 +54,8 @@ void MainWindowTest::sizedAndCentred()
     QCOMPARE(window.framePosition(),
              MainWindow::centredPosition(window.frameGeometry().size(), window.screen()->availableGeometry()));
 
-    // The tray channel is answered by the window's handler from start() on.
-    MethodChannel tray(TrayIconMethodChannelHandler::channelName, window.engine().messenger());
-    QCborMap notText;
-    notText.insert(QStringLiteral("tooltip"), 3);
-    const MethodReply reply = QCoro::waitFor(tray.call(QStringLiteral("setTooltip"), notText));
-    QCOMPARE(int(reply.kind), int(MethodReply::Kind::Error));
-    QCOMPARE(reply.message, QStringLiteral("Expected tooltip argument"));
+    // The client's tray is the window's desktop tray icon from start() on.
+    QVERIFY(qobject_cast<DesktopTrayIcon *>(window.engine().platform().trayIcon.get()));
 }
 
 void MainWindowTest::centredPosition_data()

@@ -9,7 +9,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 #include "utils/service_registry.h"
 
 #include <QCoroSignal>
@@ -47,10 +47,10 @@ Q_SIGNALS:
 
 void registerStartupPlugins(Engine &engine, std::unique_ptr<SecureStore> secureStore)
 {
-    engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
-    engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::move(secureStore));
-    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
-    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
+    engine.platform().analytics = std::make_unique<test::FakeAnalyticsBackend>();
+    engine.platform().secureStore = std::move(secureStore);
+    engine.platform().preferences = std::make_unique<test::FakeKeyValueStore>();
+    engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
 }
 
 } // namespace
@@ -110,11 +110,11 @@ private Q_SLOTS:
         ServiceRegistry::instance().resetForTesting();
         Engine engine;
         auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
-        engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::move(analytics));
-        engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
-        engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
-        engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
-        test::RecordingTrayHost trayHost(engine.messenger()); // the host's tray end answers "initialize"
+        engine.platform().analytics = std::move(analytics);
+        engine.platform().secureStore = std::make_unique<test::FakeSecureStore>();
+        engine.platform().preferences = std::make_unique<test::FakeKeyValueStore>();
+        engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
+        engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         await(veln::main(engine));
         QVERIFY(ServiceRegistry::instance().isRegistered<PreferencesService>());
         QVERIFY(ServiceRegistry::instance().isRegistered<AnalyticsService>());
@@ -131,7 +131,7 @@ private Q_SLOTS:
         auto store = std::make_unique<HeldSecureStore>();
         HeldSecureStore *held = store.get();
         registerStartupPlugins(engine, std::move(store));
-        test::RecordingTrayHost trayHost(engine.messenger());
+        engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         bool finished = false;
         auto starting = [](Engine &engine, bool &finished) -> QCoro::Task<void> {
             co_await veln::main(engine);
@@ -181,7 +181,7 @@ private Q_SLOTS:
                 framesAtFirstRead = frames;
         });
         registerStartupPlugins(engine, std::move(store));
-        test::RecordingTrayHost trayHost(engine.messenger());
+        engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         await(veln::main(engine));
         QVERIFY(framesAtFirstRead >= 1);
         QVERIFY(engine.root()->findChild<QObject *>(QStringLiteral("routerView")));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         ServiceRegistry::instance().resetForTesting();
         Engine engine;
         registerStartupPlugins(engine, std::make_unique<test::FakeSecureStore>());
-        // No tray host: "initialize" is not answered, which fails the last step.
+        // No tray icon: the last step cannot start.
         bool shown = false;
         connect(&engine, &Engine::rootChanged, this, [&] { shown = shown || engine.root(); });
         QVERIFY_THROWS_EXCEPTION(std::exception, await(veln::main(engine)));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         Engine engine;
         auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
         analytics->failInitialise = true;
-        engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::move(analytics));
+        engine.platform().analytics = std::move(analytics);
         QVERIFY_THROWS_EXCEPTION(VelnError, await(veln::main(engine)));
         QVERIFY(!engine.root());
         QVERIFY(!ServiceRegistry::instance().isRegistered<PreferencesService>());

@@ -12,7 +12,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 #include "utils/service_registry.h"
 
 #include <QQmlContext>
@@ -52,11 +52,11 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     auto store = std::make_unique<test::FakeKeyValueStore>();
     store->values.insert(Translator::kLocaleKey, stored);
     test::FakeKeyValueStore *preferences = store.get();
-    engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
-    engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
-    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(store));
-    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
-    test::RecordingTrayHost trayHost(engine.messenger()); // the host's tray end answers "initialize"
+    engine.platform().analytics = std::make_unique<test::FakeAnalyticsBackend>();
+    engine.platform().secureStore = std::make_unique<test::FakeSecureStore>();
+    engine.platform().preferences = std::move(store);
+    engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
+    engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
 
     QString localeWhenBuilt;
     connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });

@@ -7,7 +7,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 #include "utils/service_registry.h"
 
 #include <QQuickItem>
@@ -28,11 +28,11 @@ void StartupNavigationTest::startsAtTheSplash()
 {
     ServiceRegistry::instance().resetForTesting();
     Engine engine;
-    engine.plugins().registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<test::FakeAnalyticsBackend>());
-    engine.plugins().registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<test::FakeSecureStore>());
-    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::make_unique<test::FakeKeyValueStore>());
-    engine.plugins().registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::make_unique<test::FakeVpnFacility>());
-    test::RecordingTrayHost trayHost(engine.messenger()); // the host's tray end answers "initialize"
+    engine.platform().analytics = std::make_unique<test::FakeAnalyticsBackend>();
+    engine.platform().secureStore = std::make_unique<test::FakeSecureStore>();
+    engine.platform().preferences = std::make_unique<test::FakeKeyValueStore>();
+    engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
+    engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
     test::await(veln::main(engine));
 
     ServiceRegistry &registry = ServiceRegistry::instance();

@@ -1,6 +1,4 @@
-// The client's end of the tray channel against a recording host end on a real messenger.
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
+// The tray service against a recording tray icon.
 #include "i18n/translation_table.h"
 #include "i18n/translator.h"
 #include "services/analytics/backend_analytics_service.h"
@@ -12,8 +10,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/log_capture.h"
-#include "support/recording_tray_host.h"
+#include "support/fake_tray_icon.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,9 +37,8 @@ struct Rig
     PreferencesService preferences{store, secureStore};
     BackendAnalyticsService analytics{backend};
     VpnService vpn{preferences, analytics, facility};
-    BinaryMessenger messenger;
-    RecordingTrayHost host{&messenger};
-    TrayService tray{vpn, messenger};
+    FakeTrayIcon icon;
+    TrayService tray{vpn, icon};
 
     explicit Rig(FacilityState start = FacilityState::Disconnected)
     {
@@ -51,8 +47,8 @@ struct Rig
         await(vpn.init());
     }
 
-    // Lets queued broadcasts and the channel's replies run until `count` calls have arrived.
-    bool waitForCalls(int count) { return QTest::qWaitFor([&] { return host.calls.size() >= count; }, 2000); }
+    // Lets queued broadcasts run until `count` calls have arrived.
+    bool waitForCalls(int count) { return QTest::qWaitFor([&] { return icon.calls.size() >= count; }, 2000); }
 };
 
 } // namespace
@@ -85,103 +81,46 @@ private Q_SLOTS:
         QFETCH(QString, trayStatus);
         QFETCH(QString, tooltipKey);
         Rig rig(facility);
-        await(rig.tray.init());
-        QCOMPARE(rig.host.methods(), (QStringList{"initialize", "setStatus", "setTooltip"}));
-        QVERIFY2(rig.host.calls.first().arguments.isUndefined() || rig.host.calls.first().arguments.isNull(),
-                 "initialize carries no arguments");
-        QCOMPARE(rig.host.values("setStatus", "status"), QStringList{trayStatus});
+        rig.tray.init();
+        QCOMPARE(rig.icon.methods(), (QStringList{"initialise", "show", "setToolTip"}));
+        QVERIFY2(rig.icon.calls.first().value.isEmpty(), "initialise carries no tooltip");
+        QCOMPARE(rig.icon.values("show"), QStringList{trayStatus});
         const QString tooltip = tableText("en", tooltipKey);
         QVERIFY(!tooltip.isEmpty());
-        QCOMPARE(rig.host.values("setTooltip", "tooltip"), QStringList{tooltip});
+        QCOMPARE(rig.icon.values("setToolTip"), QStringList{tooltip});
     }
 
     void everyBroadcastSendsStatusThenTooltip()
     {
         Rig rig;
-        await(rig.tray.init());
-        rig.host.calls.clear();
+        rig.tray.init();
+        rig.icon.calls.clear();
         for (FacilityState state : {FacilityState::Connecting, FacilityState::Connected, FacilityState::Disconnecting,
                                     FacilityState::Disconnected})
             rig.facility.report(state);
         QVERIFY(rig.waitForCalls(8));
-        QCOMPARE(rig.host.methods(), (QStringList{"setStatus", "setTooltip", "setStatus", "setTooltip", "setStatus",
-                                                  "setTooltip", "setStatus", "setTooltip"}));
-        QCOMPARE(rig.host.values("setStatus", "status"),
+        QCOMPARE(rig.icon.methods(), (QStringList{"show", "setToolTip", "show", "setToolTip", "show", "setToolTip", "show",
+                                                  "setToolTip"}));
+        QCOMPARE(rig.icon.values("show"),
                  (QStringList{"disconnected", "connected", "disconnected", "disconnected"}));
-        QCOMPARE(rig.host.values("setTooltip", "tooltip"),
+        QCOMPARE(rig.icon.values("setToolTip"),
                  (QStringList{tableText("en", "tray_status_connecting"), tableText("en", "tray_status_connected"),
                               tableText("en", "tray_status_disconnecting"), tableText("en", "tray_status_disconnected")}));
-    }
-
-    void failingInitializeFailsInit_data()
-    {
-        QTest::addColumn<bool>("hostAnswers");
-        QTest::newRow("host answers with an error") << true;
-        QTest::newRow("nobody answers the channel") << false;
-    }
-
-    void failingInitializeFailsInit()
-    {
-        QFETCH(bool, hostAnswers);
-        Rig rig;
-        if (hostAnswers)
-            rig.host.failNext << QStringLiteral("initialize");
-        else
-            rig.messenger.setMessageHandler(TrayService::kChannelName, nullptr);
-        bool threw = false;
-        try {
-            await(rig.tray.init());
-        } catch (const VelnError &) {
-            threw = true;
-        }
-        QVERIFY(threw);
-        if (hostAnswers)
-            QCOMPARE(rig.host.methods(), QStringList{"initialize"});
-    }
-
-    void failedUpdateIsLoggedAndNotRetried_data()
-    {
-        QTest::addColumn<QString>("failing");
-        QTest::addColumn<QStringList>("sent");
-        QTest::newRow("setStatus") << "setStatus" << QStringList{"setStatus"};
-        QTest::newRow("setTooltip") << "setTooltip" << QStringList{"setStatus", "setTooltip"};
-    }
-
-    void failedUpdateIsLoggedAndNotRetried()
-    {
-        QFETCH(QString, failing);
-        QFETCH(QStringList, sent);
-        Rig rig;
-        await(rig.tray.init());
-        rig.host.calls.clear();
-        rig.host.failNext << failing;
-        LogCapture logs;
-        rig.facility.report(FacilityState::Connecting);
-        const auto trayLines = [&] { return logs.lines().filter(QRegularExpression("^TrayService: ")); };
-        QVERIFY(QTest::qWaitFor([&] { return !trayLines().isEmpty(); }, 2000));
-        QCOMPARE(trayLines(), QStringList{"TrayService: Failed to update tray icon: PlatformException(FAILED, tray failed, null, null)\n"});
-        QCoreApplication::processEvents();
-        QCOMPARE(rig.host.methods(), sent);
-        // The next change sends both calls again.
-        rig.host.calls.clear();
-        rig.facility.report(FacilityState::Connected);
-        QVERIFY(rig.waitForCalls(2));
-        QCOMPARE(rig.host.methods(), (QStringList{"setStatus", "setTooltip"}));
     }
 
     void refreshTooltipFollowsTheLanguage()
     {
         Rig rig(FacilityState::Connected);
-        await(rig.tray.init());
-        rig.host.calls.clear();
+        rig.tray.init();
+        rig.icon.calls.clear();
         await(Translator::instance().changeLanguage(QLocale(QLocale::German)));
-        await(rig.tray.refreshTooltip());
+        rig.tray.refreshTooltip();
         await(Translator::instance().changeLanguage(QLocale(QLocale::English)));
-        QCOMPARE(rig.host.values("setStatus", "status"), QStringList{"connected"});
+        QCOMPARE(rig.icon.values("show"), QStringList{"connected"});
         const QString german = tableText("de", "tray_status_connected");
         QVERIFY(!german.isEmpty());
         QVERIFY(german != tableText("en", "tray_status_connected"));
-        QCOMPARE(rig.host.values("setTooltip", "tooltip"), QStringList{german});
+        QCOMPARE(rig.icon.values("setToolTip"), QStringList{german});
     }
 };
 

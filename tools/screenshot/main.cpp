@@ -115,14 +115,14 @@ int main(int argc, char *argv[])
     auto ownedStore = std::make_unique<MemoryStore>();
     MemoryStore &store = *ownedStore;
     translator.init(store, QLocale(parser.value(QStringLiteral("lang"))));
-    engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(ownedStore));
+    engine.platform().preferences = std::move(ownedStore);
     if (parser.isSet(QStringLiteral("offer"))) {
         const QStringList versions = parser.value(QStringLiteral("offer")).split(QLatin1Char(','));
         VersionInfo info{versions.value(0), QUrl(QStringLiteral("https://velnvpn.com/download")), std::nullopt};
         if (versions.size() > 1)
             info.minimumVersion = versions.value(1);
-        engine.plugins().registerPlugin<VersionSource>(QStringLiteral("version_source"), std::make_unique<OfferingSource>(info));
-        engine.plugins().registerPlugin<AppVersion>(QStringLiteral("package_info"), std::make_unique<BuildVersion>());
+        engine.platform().versionSource = std::make_unique<OfferingSource>(info);
+        engine.platform().appVersion = std::make_unique<BuildVersion>();
     }
 
     QQuickWindow window;

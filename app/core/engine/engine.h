@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/binary_messenger.h"
-#include "engine/plugin_registry.h"
+#include "platform/platform.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,9 +18,9 @@ class QQmlComponent;
 
 namespace veln {
 
-// The interface engine the host starts on the client: the QML engine, the platform plug-ins
-// and the messenger that carries method channels. One per process; the host never reaches
-// into the client's objects, only into these three.
+// The interface engine the host starts on the client: the QML engine and the platform
+// facilities. One per process; the host never reaches into the client's objects, only into
+// these two.
 class Engine : public QObject
 {
     Q_OBJECT
@@ -32,8 +31,7 @@ public:
     static Engine *current();
 
     QQmlEngine *qmlEngine() const { return m_qmlEngine.get(); }
-    PluginRegistry &plugins() { return m_plugins; }
-    BinaryMessenger *messenger() { return &m_messenger; }
+    Platform &platform() { return m_platform; }
 
     // Where the client's interface is drawn. Without a window (tests) the root item just lives
     // off screen.
@@ -58,8 +56,7 @@ private:
     QQuickItem *install(QQmlComponent &component, const QVariantMap &initialProperties = {});
 
     std::unique_ptr<QQmlEngine> m_qmlEngine;
-    PluginRegistry m_plugins;
-    BinaryMessenger m_messenger;
+    Platform m_platform;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_root;
     std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;

@@ -1,6 +1,6 @@
 #include "providers/external_links.h"
 
-#include "engine/plugin_registry.h"
+#include "platform/platform.h"
 #include "platform/url_opener.h"
 #include "providers/provider_tree.h"
 
@@ -49,7 +49,7 @@ QCoro::Task<void> ExternalLinks::openWithOpener(QUrl url)
 ExternalLinks *ExternalLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     ProviderTree *tree = ProviderTree::of(qmlEngine);
-    UrlOpener *opener = tree && tree->plugins().has<UrlOpener>() ? &tree->plugins().get<UrlOpener>() : nullptr;
+    UrlOpener *opener = tree ? tree->platform().urlOpener.get() : nullptr;
     auto *links = new ExternalLinks(opener);
     QJSEngine::setObjectOwnership(links, QJSEngine::JavaScriptOwnership);
     return links;

@@ -1,7 +1,7 @@
 #include "providers/provider_tree.h"
 
 #include "config/app_config.h"
-#include "engine/plugin_registry.h"
+#include "platform/platform.h"
 #include "platform/share_sheet.h"
 #include "providers/app_links.h"
 #include "providers/onboarding_provider.h"
@@ -30,13 +30,13 @@ namespace {
 constexpr char kTreeProperty[] = "_veln_providerTree";
 } // namespace
 
-ProviderTree::ProviderTree(PluginRegistry &plugins, QObject *parent)
-    : ProviderTree(plugins, ServiceRegistry::instance(), Clock::current(), parent)
+ProviderTree::ProviderTree(Platform &platform, QObject *parent)
+    : ProviderTree(platform, ServiceRegistry::instance(), Clock::current(), parent)
 {
 }
 
-ProviderTree::ProviderTree(PluginRegistry &plugins, ServiceRegistry &registry, Clock &clock, QObject *parent)
-    : QObject(parent), m_plugins(plugins), m_registry(registry), m_clock(clock)
+ProviderTree::ProviderTree(Platform &platform, ServiceRegistry &registry, Clock &clock, QObject *parent)
+    : QObject(parent), m_platform(platform), m_registry(registry), m_clock(clock)
 {
 }
 
@@ -100,7 +100,7 @@ UserProvider &ProviderTree::userProvider()
             service<AnalyticsService>(),
             service<SnackBarService>(),
             service<ReferralService>(),
-            m_plugins.has<ShareSheet>() ? &m_plugins.get<ShareSheet>() : nullptr,
+            m_platform.shareSheet.get(),
             m_clock,
         };
         m_user = std::make_unique<UserProvider>(collaborators, m_registry.create<NetworkService>());

@@ -18,7 +18,7 @@ class AppLinks;
 class Clock;
 class TrayService;
 class OnboardingProvider;
-class PluginRegistry;
+struct Platform;
 class ServersProvider;
 class ServiceRegistry;
 class UserProvider;
@@ -37,8 +37,8 @@ class ProviderTree : public QObject
 
 public:
     // Every service the providers look up must be registered already (setUpDI has run).
-    explicit ProviderTree(PluginRegistry &plugins, QObject *parent = nullptr);
-    ProviderTree(PluginRegistry &plugins, ServiceRegistry &registry, Clock &clock, QObject *parent = nullptr);
+    explicit ProviderTree(Platform &platform, QObject *parent = nullptr);
+    ProviderTree(Platform &platform, ServiceRegistry &registry, Clock &clock, QObject *parent = nullptr);
     ~ProviderTree() override;
 
     // From now on the QML singletons of `engine` are this tree's objects.
@@ -65,7 +65,7 @@ public:
     void build();
 
     // The platform facilities the tree was built with (QML singletons that hand work to one).
-    PluginRegistry &plugins() { return m_plugins; }
+    Platform &platform() { return m_platform; }
 
     UserProvider &userProvider();
     OnboardingProvider &onboardingProvider();
@@ -88,7 +88,7 @@ private:
     T &service();
     void wireSelection();
 
-    PluginRegistry &m_plugins;
+    Platform &m_platform;
     ServiceRegistry &m_registry;
     Clock &m_clock;
     QPointer<QQmlEngine> m_qmlEngine;

@@ -101,9 +101,9 @@ bool HtmlDocument::openLink(const QString &link)
     if (!HtmlFilling::isFollowable(link))
         return false;
     Engine *engine = Engine::current();
-    if (!engine || !engine->plugins().has<UrlOpener>())
+    if (!engine || !engine->platform().urlOpener)
         return false;
-    UrlOpener &opener = engine->plugins().get<UrlOpener>();
+    UrlOpener &opener = *engine->platform().urlOpener;
     const QUrl url(link, QUrl::StrictMode);
     if (!opener.canOpen(url))
         return false;

@@ -1,78 +1,37 @@
 #include "services/tray_service.h"
 
-#include "engine/method_channel.h"
 #include "i18n/translator.h"
+#include "platform/tray_icon.h"
 #include "services/vpn_service.h"
-#include "utils/errors.h"
-
-#include <QCborMap>
-#include <QPointer>
 
 namespace veln {
 
-TrayService::TrayService(VpnService &vpnService, BinaryMessenger &messenger)
-    : Logger(QStringLiteral("TrayService"))
-    , m_vpnService(vpnService)
-    , m_channel(std::make_unique<MethodChannel>(kChannelName, &messenger))
+TrayService::TrayService(VpnService &vpnService, TrayIcon &trayIcon)
+    : m_vpnService(vpnService)
+    , m_trayIcon(trayIcon)
 {
 }
 
 TrayService::~TrayService() = default;
 
-QCoro::Task<void> TrayService::init()
+void TrayService::init()
 {
-    // Each await below can outlast the service (the tray's answer comes through the engine's
-    // event loop); what follows it checks that the service is still there.
-    QPointer<TrayService> self(this);
-    auto initialized = m_channel->invokeMethod(QStringLiteral("initialize"));
-    co_await std::move(initialized);
-    if (!self)
-        co_return;
-    auto first = updateTray(m_vpnService.status());
-    co_await std::move(first);
-    if (!self)
-        co_return;
-    // For the life of the application; the listener is never removed.
+    m_trayIcon.initialise();
+    updateTray(m_vpnService.status());
+    // For the life of the service. Queued: a status reaches the tray in the order broadcast,
+    // after the code that changed it has run.
     QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
-                     [this](VpnStatus status) { enqueue(status); }, Qt::QueuedConnection);
+                     [this](VpnStatus status) { updateTray(status); }, Qt::QueuedConnection);
 }
 
-QCoro::QmlTask TrayService::startRefreshTooltip()
+void TrayService::refreshTooltip()
 {
-    return refreshTooltip();
+    updateTray(m_vpnService.status());
 }
 
-void TrayService::enqueue(VpnStatus status)
+TrayStatus TrayService::trayStatusFor(VpnStatus status)
 {
-    m_pending.push_back(status);
-    if (!m_draining)
-        drain(); // fire-and-forget: updateTray never throws; the queue ends with the service
-}
-
-QCoro::Task<void> TrayService::drain()
-{
-    QPointer<TrayService> self(this);
-    m_draining = true;
-    while (!m_pending.empty()) {
-        const VpnStatus status = m_pending.front();
-        m_pending.pop_front();
-        auto update = updateTray(status);
-        co_await std::move(update);
-        if (!self)
-            co_return;
-    }
-    m_draining = false;
-}
-
-QCoro::Task<void> TrayService::refreshTooltip()
-{
-    auto update = updateTray(m_vpnService.status());
-    co_await std::move(update);
-}
-
-QString TrayService::trayStatusFor(VpnStatus status)
-{
-    return status == VpnStatus::Connected ? QStringLiteral("connected") : QStringLiteral("disconnected");
+    return status == VpnStatus::Connected ? TrayStatus::Connected : TrayStatus::Disconnected;
 }
 
 QString TrayService::tooltipKeyFor(VpnStatus status)
@@ -95,26 +54,11 @@ QString TrayService::tooltipForStatus(VpnStatus status) const
     return Translator::instance().translate(tooltipKeyFor(status));
 }
 
-QCoro::Task<void> TrayService::updateTray(VpnStatus status)
+void TrayService::updateTray(VpnStatus status)
 {
-    // The tooltip is translated when sent, so a language change shows on the next update.
-    QCborMap statusArgs;
-    statusArgs.insert(QStringLiteral("status"), trayStatusFor(status));
-    QCborMap tooltipArgs;
-    tooltipArgs.insert(QStringLiteral("tooltip"), tooltipForStatus(status));
-    QPointer<TrayService> self(this);
-    try {
-        auto sentStatus = m_channel->invokeMethod(QStringLiteral("setStatus"), QCborValue(statusArgs));
-        co_await std::move(sentStatus);
-        if (!self)
-            co_return;
-        auto sentTooltip = m_channel->invokeMethod(QStringLiteral("setTooltip"), QCborValue(tooltipArgs));
-        co_await std::move(sentTooltip);
-    } catch (const std::exception &error) {
-        // No portable stack trace is available; the line break keeps the line's shape.
-        if (self)
-            log(QStringLiteral("Failed to update tray icon: ") + errorText(error) + QLatin1Char('\n'));
-    }
+    // The tooltip is translated when set, so a language change shows on the next update.
+    m_trayIcon.show(trayStatusFor(status));
+    m_trayIcon.setToolTip(tooltipForStatus(status));
 }
 
 } // namespace veln

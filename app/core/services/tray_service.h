@@ -1,58 +1,41 @@
 #pragma once
 
+#include "platform/tray_status.h"
 #include "services/vpn_status.h"
-#include "utils/logger.h"
 
-#include <QCoroQmlTask>
-#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
-#include <deque>
-#include <memory>
-
 namespace veln {
 
-class BinaryMessenger;
-class MethodChannel;
+class TrayIcon;
 class VpnService;
 
-// Mirrors the tunnel status in the tray icon over "com.quorvix.desktop/tray": the icon shows
-// connected or disconnected, the translated tooltip names the exact status.
-class TrayService : public QObject, private Logger
+// Mirrors the tunnel status in the tray icon: the icon shows connected or disconnected, the
+// translated tooltip names the exact status.
+class TrayService : public QObject
 {
     Q_OBJECT
 
 public:
-    static inline const QString kChannelName = QStringLiteral("com.quorvix.desktop/tray");
-
-    // messenger: the engine's, which carries the tray channel to the host.
-    TrayService(VpnService &vpnService, BinaryMessenger &messenger);
+    TrayService(VpnService &vpnService, TrayIcon &trayIcon);
     ~TrayService() override;
 
-    // "initialize", then the current status; from then on every broadcast. A failing
-    // "initialize" is thrown (start-up cannot go on without the tray's native end).
-    QCoro::Task<void> init();
-    // Sends status and tooltip again, translated in the current language.
-    QCoro::Task<void> refreshTooltip();
-    // For QML (the language screen, once a new language is in effect).
-    Q_INVOKABLE QCoro::QmlTask startRefreshTooltip();
+    // Puts the item in the tray with the current status; from then on every broadcast.
+    void init();
+    // Shows status and tooltip again, translated in the current language.
+    Q_INVOKABLE void refreshTooltip();
 
-    // "connected" for connected, "disconnected" for everything else.
-    static QString trayStatusFor(VpnStatus status);
+    // Connected for connected, disconnected for everything else.
+    static TrayStatus trayStatusFor(VpnStatus status);
     static QString tooltipKeyFor(VpnStatus status);
 
 private:
-    // Broadcasts are sent one after another, so each status reaches the host with its tooltip.
-    void enqueue(VpnStatus status);
-    QCoro::Task<void> drain();
-    QCoro::Task<void> updateTray(VpnStatus status);
+    void updateTray(VpnStatus status);
     QString tooltipForStatus(VpnStatus status) const;
 
     VpnService &m_vpnService;
-    std::unique_ptr<MethodChannel> m_channel;
-    std::deque<VpnStatus> m_pending;
-    bool m_draining = false;
+    TrayIcon &m_trayIcon;
     QObject m_listening; // context of the broadcast connection; it ends with the service
 };
 

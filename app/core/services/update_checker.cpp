@@ -42,12 +42,11 @@ UpdateChecker *UpdateChecker::forEngine(Engine &engine)
 {
     if (auto *existing = engine.findChild<UpdateChecker *>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    PluginRegistry &plugins = engine.plugins();
-    if (!plugins.has<KeyValueStore>())
+    Platform &platform = engine.platform();
+    if (!platform.preferences)
         return nullptr;
-    return new UpdateChecker(plugins.has<VersionSource>() ? &plugins.get<VersionSource>() : nullptr,
-                              plugins.has<AppVersion>() ? &plugins.get<AppVersion>() : nullptr,
-                              plugins.get<KeyValueStore>(), Clock::current(), &engine);
+    return new UpdateChecker(platform.versionSource.get(), platform.appVersion.get(), *platform.preferences,
+                              Clock::current(), &engine);
 }
 
 QCoro::Task<void> UpdateChecker::initialise()

@@ -20,7 +20,7 @@ UpdateChecker *engineChecker()
 UrlOpener *engineUrlOpener()
 {
     Engine *engine = Engine::current();
-    return engine && engine->plugins().has<UrlOpener>() ? &engine->plugins().get<UrlOpener>() : nullptr;
+    return engine ? engine->platform().urlOpener.get() : nullptr;
 }
 
 } // namespace

@@ -28,10 +28,10 @@ class UpdateFixture : public QObject
 public:
     UpdateFixture()
     {
-        m_engine.plugins().registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::unique_ptr<FakeKeyValueStore>(m_store));
-        m_engine.plugins().registerPlugin<VersionSource>(QStringLiteral("version_source"), std::unique_ptr<FakeVersionSource>(m_source));
-        m_engine.plugins().registerPlugin<AppVersion>(QStringLiteral("package_info"), std::make_unique<FixedAppVersion>(QStringLiteral("1.0.0")));
-        m_engine.plugins().registerPlugin<UrlOpener>(QStringLiteral("url_launcher"), std::unique_ptr<RecordingUrlOpener>(m_opener));
+        m_engine.platform().preferences = std::unique_ptr<FakeKeyValueStore>(m_store);
+        m_engine.platform().versionSource = std::unique_ptr<FakeVersionSource>(m_source);
+        m_engine.platform().appVersion = std::make_unique<FixedAppVersion>(QStringLiteral("1.0.0"));
+        m_engine.platform().urlOpener = std::unique_ptr<RecordingUrlOpener>(m_opener);
         Clock::setCurrent(&m_clock);
     }
     ~UpdateFixture() override { Clock::setCurrent(nullptr); }
@@ -63,7 +63,7 @@ public:
 private:
     FakeClock m_clock;
     Engine m_engine;
-    // Owned by the engine's plug-in registry.
+    // Owned by the engine's platform facilities.
     FakeKeyValueStore *m_store = new FakeKeyValueStore;
     FakeVersionSource *m_source = new FakeVersionSource;
     RecordingUrlOpener *m_opener = new RecordingUrlOpener;

@@ -24,7 +24,7 @@ Item {
         const tray = TrayService
         Router.pop()
         if (tray)
-            tray.startRefreshTooltip()
+            tray.refreshTooltip()
     }
 
     Accessible.role: Accessible.Button

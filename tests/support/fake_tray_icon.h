@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/tray_icon.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace veln::test {
+
+// A tray icon that keeps what the client asked of it, in order (the offscreen platform has no
+// tray).
+class FakeTrayIcon : public TrayIcon
+{
+    Q_OBJECT
+public:
+    struct Call
+    {
+        QString method; // "initialise", "show", "setToolTip", "remove"
+        QString value; // the tooltip, or "connected" / "disconnected"
+    };
+
+    using TrayIcon::TrayIcon;
+
+    void initialise(const QString &toolTip = {}) override;
+    void show(TrayStatus status) override;
+    void setToolTip(const QString &toolTip) override;
+    void remove() override;
+
+    // Simulates a click on the item.
+    void click() { Q_EMIT activated(); }
+
+    QList<Call> calls;
+
+    QStringList methods() const;
+    // The value of every call to `method`.
+    QStringList values(const QString &method) const;
+    // The value of the last call to `method`, empty when there was none.
+    QString last(const QString &method) const;
+};
+
+} // namespace veln::test
