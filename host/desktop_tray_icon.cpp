@@ -48,6 +48,11 @@ DesktopTrayIcon::DesktopTrayIcon(QWindow *window, std::unique_ptr<TrayIconBacken
         onTrayIconClicked();
         Q_EMIT activated();
     });
+    connect(m_backend.get(), &TrayIconBackend::triggered, this, [this](TrayAction action) {
+        if (action == TrayAction::ShowWindow)
+            onTrayIconClicked();
+        Q_EMIT triggered(action);
+    });
 }
 
 DesktopTrayIcon::~DesktopTrayIcon()
@@ -83,6 +88,11 @@ void DesktopTrayIcon::setToolTip(const QString &toolTip)
 {
     if (m_hasStatusItem)
         m_backend->setToolTip(toolTip);
+}
+
+void DesktopTrayIcon::setMenu(const TrayMenuItems &items)
+{
+    m_backend->setMenu(items);
 }
 
 void DesktopTrayIcon::remove()

@@ -36,6 +36,7 @@ public:
     void show(TrayStatus status) override;
     void setToolTip(const QString &toolTip) override;
     void remove() override;
+    void setMenu(const TrayMenuItems &items) override;
 
     // The status item's action: activate the application and bring the main window to the front.
     void onTrayIconClicked();

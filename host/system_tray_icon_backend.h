@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace veln {
@@ -20,11 +21,13 @@ public:
     void remove() override;
     void setToolTip(const QString &toolTip) override;
     void setIcon(const QIcon &icon) override;
+    void setMenu(const TrayMenuItems &items) override;
 
     // The item, while it exists (for diagnostics and the real-tray test).
     QSystemTrayIcon *trayIcon() const { return m_icon.get(); }
 
 private:
+    std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 

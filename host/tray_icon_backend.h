@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tray_menu_item.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -20,10 +22,14 @@ public:
     virtual void remove() = 0;
     virtual void setToolTip(const QString &toolTip) = 0;
     virtual void setIcon(const QIcon &icon) = 0;
+    // The item's context menu; kept for an item made later.
+    virtual void setMenu(const TrayMenuItems &items) = 0;
 
 Q_SIGNALS:
     // The user clicked the item.
     void clicked();
+    // The user chose an entry of the menu.
+    void triggered(veln::TrayAction action);
 };
 
 } // namespace veln

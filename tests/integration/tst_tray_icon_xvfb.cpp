@@ -4,7 +4,9 @@
 #include "desktop_tray_icon.h"
 #include "system_tray_icon_backend.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -49,9 +51,17 @@ int runChild(int argc, char *argv[])
     trayIcon.initialise();
     trayIcon.show(TrayStatus::Connected);
     trayIcon.setToolTip(QStringLiteral("Connected"));
+    trayIcon.setMenu({{TrayAction::None, QStringLiteral("VPN connected"), false},
+                      {TrayAction::Disconnect, QStringLiteral("Disconnect"), true}});
     out << "bundledIcon=" << (DesktopTrayIcon::bundledIcon(QStringLiteral("TrayConnected")).isNull() ? "no" : "yes") << '\n';
     out << "visible=" << (tray->trayIcon() && tray->trayIcon()->isVisible() ? "yes" : "no") << '\n';
     out << "toolTip=" << (tray->trayIcon() ? tray->trayIcon()->toolTip() : QString()) << '\n';
+    QStringList entries;
+    if (tray->trayIcon() && tray->trayIcon()->contextMenu()) {
+        for (const QAction *action : tray->trayIcon()->contextMenu()->actions())
+            entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral("(off)"));
+    }
+    out << "menu=" << entries.join(QLatin1Char(',')) << '\n';
     out << "ready" << Qt::endl;
 
     QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
@@ -157,6 +167,7 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
     QVERIFY(report.contains(QStringLiteral("available=yes")));
     QVERIFY(report.contains(QStringLiteral("visible=yes")));
     QVERIFY(report.contains(QStringLiteral("toolTip=Connected")));
+    QVERIFY(report.contains(QStringLiteral("menu=VPN connected(off),Disconnect")));
 
     // The icon's window is embedded (reparented) into the tray host's panel: in the tree it is
     // listed below the "panel" window, deeper than it, and carries the probe's window class.

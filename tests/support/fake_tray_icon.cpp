@@ -23,6 +23,12 @@ void FakeTrayIcon::remove()
     calls.append({QStringLiteral("remove"), QString()});
 }
 
+void FakeTrayIcon::setMenu(const TrayMenuItems &items)
+{
+    menu = items;
+    ++menuSets;
+}
+
 QStringList FakeTrayIcon::methods() const
 {
     QStringList out;

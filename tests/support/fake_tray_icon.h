@@ -16,7 +16,7 @@ class FakeTrayIcon : public TrayIcon
 public:
     struct Call
     {
-        QString method; // "initialise", "show", "setToolTip", "remove"
+        QString method; // "initialise", "show", "setToolTip", "remove" (menus are kept apart)
         QString value; // the tooltip, or "connected" / "disconnected"
     };
 
@@ -26,11 +26,17 @@ public:
     void show(TrayStatus status) override;
     void setToolTip(const QString &toolTip) override;
     void remove() override;
+    void setMenu(const TrayMenuItems &items) override;
 
     // Simulates a click on the item.
     void click() { Q_EMIT activated(); }
+    // Simulates the user choosing a menu entry.
+    void choose(TrayAction action) { Q_EMIT triggered(action); }
 
     QList<Call> calls;
+    // The menu last set, and how many times one was.
+    TrayMenuItems menu;
+    int menuSets = 0;
 
     QStringList methods() const;
     // The value of every call to `method`.

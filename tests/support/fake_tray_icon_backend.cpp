@@ -20,6 +20,11 @@ void FakeTrayIconBackend::setToolTip(const QString &text)
     toolTip = text;
 }
 
+void FakeTrayIconBackend::setMenu(const TrayMenuItems &items)
+{
+    menu = items;
+}
+
 void FakeTrayIconBackend::setIcon(const QIcon &newIcon)
 {
     icon = newIcon;

@@ -15,15 +15,19 @@ public:
     void remove() override;
     void setToolTip(const QString &toolTip) override;
     void setIcon(const QIcon &icon) override;
+    void setMenu(const TrayMenuItems &items) override;
 
     // Simulates a click on the item.
     void click() { Q_EMIT clicked(); }
+    // Simulates the user choosing a menu entry.
+    void choose(TrayAction action) { Q_EMIT triggered(action); }
 
     bool exists = false;
     int createCount = 0;
     int setIconCount = 0;
     QString toolTip;
     QIcon icon;
+    TrayMenuItems menu;
 };
 
 } // namespace veln

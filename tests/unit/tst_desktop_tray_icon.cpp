@@ -201,6 +201,20 @@ void DesktopTrayIconTest::clickBringsTheWindowForward()
     backend->click();
     QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
     QVERIFY(!(main.windowState() & Qt::WindowMinimized));
+
+    // The menu's "Show Veln VPN" does what a click does; every choice reaches the client.
+    QSignalSpy triggered(&trayIcon, &TrayIcon::triggered);
+    main.showMinimized();
+    other.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
+    backend->choose(TrayAction::ShowWindow);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
+    backend->choose(TrayAction::Connect);
+    QCOMPARE(triggered.size(), 2);
+    QCOMPARE(triggered.at(0).at(0).value<TrayAction>(), TrayAction::ShowWindow);
+    QCOMPARE(triggered.at(1).at(0).value<TrayAction>(), TrayAction::Connect);
+    QCOMPARE(activated.size(), 2); // the menu is not a click on the icon
+    QCOMPARE(QGuiApplication::focusWindow(), &main);
 }
 
 QTEST_MAIN(DesktopTrayIconTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/tray_menu_item.h"
 #include "platform/tray_status.h"
 
 #include <QObject>
@@ -25,10 +26,15 @@ public:
     virtual void setToolTip(const QString &toolTip) = 0;
     // Takes the item out of the tray; initialise() makes a new one.
     virtual void remove() = 0;
+    // The item's context menu, replacing the one before. A disabled entry cannot be chosen.
+    virtual void setMenu(const TrayMenuItems &items) = 0;
 
 Q_SIGNALS:
-    // The user clicked the item (not a context-menu request).
+    // The user clicked the item (not a context-menu request). The tray icon brings the window
+    // forward itself, as it does for the menu's ShowWindow.
     void activated();
+    // The user chose an entry of the menu.
+    void triggered(veln::TrayAction action);
 };
 
 } // namespace veln

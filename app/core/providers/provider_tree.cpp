@@ -6,6 +6,7 @@
 #include "providers/app_links.h"
 #include "providers/onboarding_provider.h"
 #include "providers/servers_provider.h"
+#include "providers/tray_menu.h"
 #include "providers/tray_service_singleton.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
@@ -44,8 +45,9 @@ ProviderTree::~ProviderTree()
 {
     if (m_qmlEngine && of(m_qmlEngine) == this)
         m_qmlEngine->setProperty(kTreeProperty, QVariant());
-    // Readers before what they read: the connection controller and the onboarding flow hold
-    // the user state.
+    // Readers before what they read: the tray's menu holds the connection controller, which
+    // with the onboarding flow holds the user state.
+    m_trayMenu.reset();
     if (m_vpn)
         m_vpn->dispose();
     m_vpn.reset();
@@ -86,8 +88,13 @@ T &ProviderTree::service()
 void ProviderTree::build()
 {
     // The connection controller is the one holder made at once; it reads (and so makes) the
-    // user state.
-    vpnProvider();
+    // user state. The tray's menu shows and drives it from the start.
+    VpnProvider &vpn = vpnProvider();
+    if (m_platform.trayIcon && !m_trayMenu) {
+        UserProvider &user = userProvider();
+        m_trayMenu = std::make_unique<TrayMenu>(
+            *m_platform.trayIcon, vpn, VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }});
+    }
 }
 
 UserProvider &ProviderTree::userProvider()

@@ -16,6 +16,7 @@ namespace veln {
 
 class AppLinks;
 class Clock;
+class TrayMenu;
 class TrayService;
 class OnboardingProvider;
 struct Platform;
@@ -82,6 +83,8 @@ public:
     bool hasOnboardingProvider() const { return bool(m_onboarding); }
     bool hasServersProvider() const { return bool(m_servers); }
     bool hasVpnProvider() const { return bool(m_vpn); }
+    // The tray icon's menu, once build() made it (only where the platform has a tray icon).
+    TrayMenu *trayMenu() const { return m_trayMenu.get(); }
 
 private:
     template <class T>
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<ServersProvider> m_servers;
     std::unique_ptr<VpnProvider> m_vpn;
     std::unique_ptr<AppLinks> m_appLinks;
+    std::unique_ptr<TrayMenu> m_trayMenu;
     BackgroundTasks m_background;
 };
 
