@@ -111,10 +111,31 @@ QQuickItem *DevAppWorld::currentScreenItem() const
     return holder ? qvariant_cast<QQuickItem *>(holder->property("screenItem")) : nullptr;
 }
 
+namespace {
+
+QQuickItem *findInItemTree(QQuickItem *item, const QString &objectName)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem *found = findInItemTree(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem *DevAppWorld::find(const QString &objectName) const
 {
     QQuickItem *screen = currentScreenItem();
-    return screen ? screen->findChild<QQuickItem *>(objectName) : nullptr;
+    if (!screen)
+        return nullptr;
+    if (auto *child = screen->findChild<QQuickItem *>(objectName))
+        return child;
+    // A Repeater's or a list's delegates (the tab bar's items, the account menu's rows) are
+    // children of the item that shows them but of no QObject: only the item tree reaches them.
+    return findInItemTree(screen, objectName);
 }
 
 } // namespace veln::test

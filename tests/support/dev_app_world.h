@@ -54,7 +54,8 @@ public:
     QObject *routerView() const;
     QString currentScreen() const;
     QQuickItem *currentScreenItem() const;
-    // The first item below the current screen with this object name.
+    // The first item below the current screen with this object name: among its QObject
+    // children, or else in its item tree (where delegates are).
     QQuickItem *find(const QString &objectName) const;
 
 private:

@@ -3,6 +3,7 @@
 // tests/integration/provider_test_fixture.h), attached to the test's QML engine. The tests reach
 // the world through the singleton TestWorld of module VelnTest.
 #include "../integration/provider_test_fixture.h"
+#include "services/messenger_key.h"
 #include "support/connection_trap.h"
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
@@ -31,6 +32,8 @@ public:
     Q_INVOKABLE int served(const QString &path) const { return world.backend->requestCount(path); }
     Q_INVOKABLE QString location() { return world.router().location(); }
     Q_INVOKABLE QStringList notices() const { return world.notices->texts(); }
+    // The recorder is the root messenger again (after a test's own notice view was).
+    Q_INVOKABLE void recordNotices() { MessengerKey::instance().attach(&world.notices->messenger); }
     Q_INVOKABLE bool storedFlag(const QString &key) const
     {
         const auto value = world.keyValues.value(key);

@@ -17,7 +17,8 @@ Item {
     Component { id: login; LoginScreen { anchors.fill: parent } }
     Component { id: verifyCode; VerifyCodeScreen { anchors.fill: parent; email: "lin@example.org" } }
     Component { id: htmlScreen; HtmlScreen { anchors.fill: parent; titleKey: "terms_of_use" } }
-    Component { id: snackBar; SnackBar { width: 360; color: AppColors.alert } }
+    // The application's own notice view, taking the notices while it exists.
+    Component { id: noticeHost; SnackBarHost { rootMessenger: true } }
 
     function find(item, name) {
         if (item.objectName === name)
@@ -38,6 +39,8 @@ Item {
 
         function init() {
             ScreenScale.setViewSize(390, 844)
+            // A notice view of a test takes the notices only while it exists.
+            TestWorld.recordNotices()
             TestWorld.clearStoredFlags()
             // The provider keeps the last IP information it received: only the row that wants it
             // lets the service answer.
@@ -220,12 +223,14 @@ Item {
         }
 
         // Text from outside is shown as it is, never as markup: an image named in it is not
-        // fetched (the trap on 127.0.0.1 counts the connections).
+        // fetched (the trap on 127.0.0.1 counts the connections). The backend's message goes the
+        // whole way a notice goes: the provider, the notice service, the root messenger and the
+        // application's snack bar.
         function test_textFromOutsideIsNotMarkup_data() {
-            return [ { tag: "IP service: location", source: "ip" } ]
+            return [ { tag: "IP service: location", source: "ip" }, { tag: "backend message in a notice", source: "backend" } ]
         }
         function test_textFromOutsideIsNotMarkup(data) {
-            const markup = 'Lisbon <img src="http://127.0.0.1:' + TestWorld.trapPort() + '/x.png" width="20" height="20">'
+            const markup = 'Lisbon <img src="https://127.0.0.1:' + TestWorld.trapPort() + '/x.png" width="20" height="20">'
             const before = TestWorld.trapConnections()
             let shown = null
             if (data.source === "ip") {
@@ -235,13 +240,14 @@ Item {
                 tryCompare(find(screen, "locationCard"), "value", markup)
                 shown = find(find(screen, "locationCard"), "cardValue")
             } else {
+                const host = createTemporaryObject(noticeHost, root)
                 const screen = createTemporaryObject(login, root)
                 find(screen, "emailField").text = "lin@example.org"
                 TestWorld.failBackend("/auth/request-code", markup)
                 mouseClick(find(screen, "continueButton"))
-                tryVerify(() => TestWorld.notices().indexOf(markup) >= 0)
-                const strip = createTemporaryObject(snackBar, root, { text: TestWorld.notices()[TestWorld.notices().length - 1] })
-                shown = find(strip, "snackBarText")
+                shown = find(host, "snackBarText")
+                tryCompare(shown, "text", markup)
+                tryCompare(find(host, "snackBar"), "opacity", 1)
             }
             waitForRendering(shown)
             wait(300)

@@ -18,7 +18,7 @@ struct DevFault
 
     int delayMs = 0;              // answer (or drop) this much later
     int status = 0;               // non-zero: answer with this HTTP status instead of running the endpoint
-    QString message;              // the failure envelope's message; empty = "Injected failure"
+    QString message{};            // the failure envelope's message; empty = "Injected failure"
     Body body = Body::Normal;
     bool dropConnection = false;  // close the connection without writing a byte of reply
     bool dropMidBody = false;     // run the endpoint, write the headers and half its body, then close
