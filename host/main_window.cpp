@@ -6,6 +6,7 @@
 #include "plugins/plugin_set.h"
 #include "tray_icon_method_channel_handler.h"
 #include "utils/errors.h"
+#include "utils/first_frame_probe.h"
 #include "utils/logger.h"
 
 #include <QGuiApplication>
@@ -83,7 +84,9 @@ void MainWindow::start()
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
+        markStartup("configuration-loaded");
         registerPlugins();
+        markStartup("plug-ins-registered");
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
@@ -92,6 +95,7 @@ void MainWindow::start()
     m_trayIconMethodChannelHandler->registerChannel(m_engine->messenger());
     if (!configured) {
         show();
+        reportStartupFailed("configuration");
         return;
     }
     // The window appears with its first content rather than blank a frame earlier: it is shown
