@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "single_instance.h"
+#include "utils/first_frame_probe.h"
 #include "utils/log_console.h"
 #include "utils/logger.h"
 
@@ -14,6 +15,7 @@ int Application::run(int argc, char *argv[])
 {
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
+    markStartup("application-object");
     QApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
     QApplication::setApplicationName(QStringLiteral("Veln VPN"));
@@ -33,9 +35,12 @@ int Application::run(int argc, char *argv[])
         return 0;
     }
 
+    markStartup("single-instance-claimed");
+
     int result = 0;
     {
         MainWindow window;
+        markStartup("window-and-engine");
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
         window.start();

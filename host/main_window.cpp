@@ -6,6 +6,7 @@
 #include "desktop_tray_icon.h"
 #include "plugins/platform_facilities.h"
 #include "utils/errors.h"
+#include "utils/first_frame_probe.h"
 #include "utils/logger.h"
 
 #include <QGuiApplication>
@@ -83,13 +84,16 @@ void MainWindow::start()
     bool configured = true;
     try {
         AppConfig::setCurrent(AppConfig::load());
+        markStartup("configuration-loaded");
         setUpPlatformFacilities();
+        markStartup("platform-facilities-set-up");
     } catch (const std::exception &error) {
         printLine(errorText(error));
         configured = false;
     }
     if (!configured) {
         show();
+        reportStartupFailed("configuration");
         return;
     }
     // The window appears with its first content rather than blank a frame earlier: it is shown

@@ -55,6 +55,7 @@ const QUrl kRoutedInterface(QStringLiteral("qrc:/qt/qml/Veln/ui/RoutedInterface.
 QCoro::Task<void> showLaunchFrame(Engine &engine)
 {
     engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
+    markStartup("launch-frame-built");
     const QPointer<QQuickWindow> window = engine.window();
     if (!window || !window->isVisible())
         co_return;
@@ -95,13 +96,16 @@ QCoro::Task<void> main(Engine &engine)
     // 1. The toolkit binding exists already: the host made the application object and engine
     //    and began compiling the application frame. The bundled fonts are registered now.
     AppTheme::install();
+    markStartup("theme-and-fonts");
     installImageCache(engine);
     // 2. The analytics application, with this deployment's options.
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
+    markStartup("analytics-ready");
     // 3. Localisation: the starting language is known before the first frame.
     auto localised = initialiseLocalisation(engine);
     co_await std::move(localised);
+    markStartup("localisation-ready");
     auto launchFrameShown = showLaunchFrame(engine);
     co_await std::move(launchFrameShown);
     startBackgroundWork(engine);
@@ -109,11 +113,13 @@ QCoro::Task<void> main(Engine &engine)
         // 4. Every long-lived service, in a fixed order.
         auto servicesReady = setUpDI(engine);
         co_await std::move(servicesReady);
+        markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it serves the QML singletons of the engine's screens.
         auto *tree = new ProviderTree(engine.platform(), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
+        markStartup("provider-tree-built");
         // 6. The application frame with the routed application.
         showRoutedInterface(engine);
     } catch (...) {
@@ -136,6 +142,7 @@ void runClient(Engine &engine)
             co_await std::move(started);
         } catch (const std::exception &error) {
             printLine(QStringLiteral("Unhandled start-up error: ") + errorText(error));
+            reportStartupFailed("error");
         }
     }(engine);
 }

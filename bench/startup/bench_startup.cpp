@@ -1,20 +1,39 @@
 // Cold start to the first frame, and peak resident memory once start-up has settled: veln-vpn
-// beside a bare Qt Quick window (and the same window with one line of text), measured
-// alternately in the same run so all see the same machine state.
+// beside a bare Qt Quick window (and the same window with one line of text), launched in turn
+// in the same run so that all see the same machine state; the first of each round rotates, so
+// that none always follows the same one. Also the client's start-up timeline.
+//
+// Every launch must report all of its figures: a launch that fails, stops early or never
+// finishes start-up ends the benchmark with its reason rather than adding a figure it does not
+// have (the client needs a Secret Service: run under scripts/with-keyring).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
-#include <QTextStream>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+constexpr int kLaunchLimitMs = 30000;
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 struct Sample
 {
     double firstFrameMs = -1;
     double peakRssKiB = -1;
+    QByteArray renderer;
+    QList<std::pair<QByteArray, double>> marks;
+    QString failure; // empty when every figure is there
 };
 
 Sample runOnce(const QString &program, const QStringList &arguments)
@@ -22,28 +41,58 @@ Sample runOnce(const QString &program, const QStringList &arguments)
     Sample sample;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const qint64 launch = monotonicNs();
+    environment.insert(QStringLiteral("VELN_BENCH_LAUNCH_NS"), QString::number(launch));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    QByteArray output;
-    while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-        if (sample.firstFrameMs < 0 && output.contains("first-frame"))
-            sample.firstFrameMs = clock.nsecsElapsed() / 1e6;
-        if (clock.elapsed() > 30000) {
-            process.kill();
-            break;
-        }
-        if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
-            break;
-    }
-    process.waitForFinished(5000);
-    for (const QByteArray &line : output.split('\n'))
-        if (line.startsWith("peak-rss-kib "))
+    QByteArray pending;
+    bool timedOut = false;
+    auto take = [&](const QByteArray &line) {
+        if (line == "first-frame" && sample.firstFrameMs < 0)
+            sample.firstFrameMs = (monotonicNs() - launch) / 1e6;
+        else if (line.startsWith("peak-rss-kib "))
             sample.peakRssKiB = line.mid(13).toDouble();
-    if (sample.firstFrameMs < 0)
-        std::fprintf(stderr, "%s did not show a frame:\n%s\n", qPrintable(program), process.readAllStandardError().constData());
+        else if (line.startsWith("renderer "))
+            sample.renderer = line.mid(9);
+        else if (line.startsWith("startup-failed "))
+            sample.failure = QStringLiteral("start-up failed (%1)").arg(QString::fromUtf8(line.mid(15)));
+        else if (line.startsWith("startup-mark ")) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3)
+                sample.marks.append({parts[2], parts[1].toDouble()});
+        }
+    };
+    while (true) {
+        const bool running = process.state() != QProcess::NotRunning;
+        if (running)
+            process.waitForReadyRead(100);
+        pending += process.readAllStandardOutput();
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            take(pending.left(end));
+        if (!running)
+            break;
+        if ((monotonicNs() - launch) / 1000000 > kLaunchLimitMs) {
+            timedOut = true;
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    if (!pending.isEmpty())
+        take(pending);
+    if (sample.failure.isEmpty()) {
+        if (timedOut)
+            sample.failure = QStringLiteral("still running after %1 s").arg(kLaunchLimitMs / 1000);
+        else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            sample.failure = QStringLiteral("ended with exit code %1").arg(process.exitCode());
+        else if (sample.firstFrameMs < 0)
+            sample.failure = QStringLiteral("showed no frame");
+        else if (sample.peakRssKiB <= 0)
+            sample.failure = QStringLiteral("reported no peak memory");
+    }
+    if (!sample.failure.isEmpty())
+        std::fprintf(stderr, "%s %s: %s\n%s\n", qPrintable(program), qPrintable(arguments.join(' ')),
+                     qPrintable(sample.failure), process.readAllStandardError().right(4000).constData());
     return sample;
 }
 
@@ -53,40 +102,100 @@ double median(QList<double> values)
     return values.isEmpty() ? -1 : values[values.size() / 2];
 }
 
+struct Series
+{
+    QString name;
+    QString program;
+    QStringList arguments;
+    QList<double> ms, rssKiB;
+    QList<QByteArray> renderers;
+    QHash<QByteArray, QList<double>> marks;
+    QList<QByteArray> markOrder;
+
+    bool add(const Sample &sample)
+    {
+        if (!sample.failure.isEmpty())
+            return false;
+        ms << sample.firstFrameMs;
+        rssKiB << sample.peakRssKiB;
+        if (!renderers.contains(sample.renderer))
+            renderers << sample.renderer;
+        for (const auto &[step, at] : sample.marks) {
+            if (!marks.contains(step))
+                markOrder << step;
+            marks[step] << at;
+        }
+        return true;
+    }
+    QByteArray spread(const QList<double> &values, double scale) const
+    {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return QByteArray::number(*low / scale, 'f', 1) + "–" + QByteArray::number(*high / scale, 'f', 1);
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = qEnvironmentVariableIntValue("VELN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VELN_BENCH_RUNS") : 7;
-    QList<double> appMs, bareMs, textMs, appRss, bareRss, textRss;
-    const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
-    const QString veln = QStringLiteral(VELN_APP_BINARY);
-    const QStringList probe{QStringLiteral("--benchmark-first-frame")};
-    const QStringList withText{QStringLiteral("--text")};
-    // One warm-up of each so that all start from the same page-cache state.
-    runOnce(bare, {});
-    runOnce(bare, withText);
-    runOnce(veln, probe);
-    for (int i = 0; i < runs; ++i) {
-        const Sample b = runOnce(bare, {});
-        const Sample t = runOnce(bare, withText);
-        const Sample v = runOnce(veln, probe);
-        if (b.firstFrameMs < 0 || t.firstFrameMs < 0 || v.firstFrameMs < 0)
-            return 1;
-        bareMs << b.firstFrameMs;
-        textMs << t.firstFrameMs;
-        appMs << v.firstFrameMs;
-        bareRss << b.peakRssKiB;
-        textRss << t.peakRssKiB;
-        appRss << v.peakRssKiB;
+    const int rounds = qEnvironmentVariableIntValue("VELN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VELN_BENCH_RUNS") : 9;
+    auto make = [](const char *name, const char *program, QStringList arguments) {
+        Series s;
+        s.name = QString::fromUtf8(name);
+        s.program = QString::fromUtf8(program);
+        s.arguments = std::move(arguments);
+        return s;
+    };
+    QList<Series> series{
+        make("veln-vpn", VELN_APP_BINARY, {QStringLiteral("--benchmark-first-frame")}),
+        make("bare window", BARE_WINDOW_BINARY, {}),
+        make("bare window with text", BARE_WINDOW_BINARY, {QStringLiteral("--text")}),
+    };
+    const auto failed = [] {
+        std::fprintf(stderr, "startup: a launch failed, so there are no figures (veln-vpn needs a Secret Service: "
+                             "run this under scripts/with-keyring)\n");
+        return 1;
+    };
+    // One warm-up launch of each, so that all start from the same page-cache state.
+    for (const Series &s : series)
+        if (!runOnce(s.program, s.arguments).failure.isEmpty())
+            return failed();
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < series.size(); ++i) {
+            Series &s = series[(round + i) % series.size()];
+            if (!s.add(runOnce(s.program, s.arguments)))
+                return failed();
+        }
     }
-    const double a = median(appMs), b = median(bareMs), t = median(textMs);
-    const double ar = median(appRss), br = median(bareRss), tr = median(textRss);
-    std::printf("startup: %d runs each, medians (QT_QPA_PLATFORM=%s)\n", runs, qgetenv("QT_QPA_PLATFORM").constData());
-    std::printf("  first frame: veln-vpn %.1f ms, bare window %.1f ms, ratio %.2f (goal <= 1.30)\n", a, b, a / b);
-    std::printf("  peak RSS:    veln-vpn %.1f MiB, bare window %.1f MiB, ratio %.2f (goal <= 1.50)\n", ar / 1024, br / 1024, ar / br);
-    std::printf("  beside a bare window with one line of text: first frame %.1f ms (ratio %.2f), peak RSS %.1f MiB (ratio %.2f)\n",
-                t, a / t, tr / 1024, ar / tr);
+    const Series &veln = series[0], &bare = series[1], &text = series[2];
+    const double a = median(veln.ms), b = median(bare.ms), t = median(text.ms);
+    const double ar = median(veln.rssKiB), br = median(bare.rssKiB), tr = median(text.rssKiB);
+    std::printf("startup: %d rounds of one launch each, first of a round rotating; medians [min–max]\n", rounds);
+    for (const Series &s : series)
+        std::printf("  %-22s drawn by %s\n", qPrintable(s.name), s.renderers.join(", ").constData());
+    std::printf("  first frame: veln-vpn %.1f ms [%s], bare window %.1f ms [%s], ratio %.2f (goal <= 1.15)\n", a,
+                veln.spread(veln.ms, 1).constData(), b, bare.spread(bare.ms, 1).constData(), a / b);
+    std::printf("  peak RSS:    veln-vpn %.1f MiB [%s], bare window %.1f MiB [%s], ratio %.2f (goal <= 1.25)\n",
+                ar / 1024, veln.spread(veln.rssKiB, 1024).constData(), br / 1024, bare.spread(bare.rssKiB, 1024).constData(),
+                ar / br);
+    std::printf("  beside a bare window with one line of text: first frame %.1f ms [%s] (ratio %.2f), "
+                "peak RSS %.1f MiB (ratio %.2f)\n",
+                t, text.spread(text.ms, 1).constData(), a / t, tr / 1024, ar / tr);
+    std::printf("  start-up timeline, median ms since launch (veln-vpn's frame reaches this benchmark at %.1f):\n", a);
+    std::printf("    %-24s %17s %11s %11s\n", "step", "veln-vpn (+step)", "bare", "bare+text");
+    QList<std::pair<double, QByteArray>> timeline;
+    for (const QByteArray &step : veln.markOrder)
+        timeline.append({median(veln.marks[step]), step});
+    std::stable_sort(timeline.begin(), timeline.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    auto other = [](const Series &s, const QByteArray &step) {
+        return s.marks.contains(step) ? QByteArray::number(median(s.marks[step]), 'f', 1) : QByteArray();
+    };
+    double previous = 0;
+    for (const auto &[at, step] : timeline) {
+        std::printf("    %-24s %8.1f (+%5.1f) %11s %11s\n", step.constData(), at, at - previous,
+                    other(bare, step).constData(), other(text, step).constData());
+        previous = at;
+    }
     return 0;
 }

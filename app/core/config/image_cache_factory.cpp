@@ -40,7 +40,7 @@ private:
 } // namespace
 
 ImageCacheFactory::ImageCacheFactory(QList<QSslCertificate> extraCas, QString cacheDirectory, QObject *parent)
-    : QObject(parent), m_tls(tlsConfiguration(extraCas)), m_directory(std::move(cacheDirectory))
+    : QObject(parent), m_extraCas(std::move(extraCas)), m_directory(std::move(cacheDirectory))
 {
 }
 
@@ -62,7 +62,8 @@ ImageCacheFactory *ImageCacheFactory::install(QQmlEngine &engine, QObject &owner
 // rename, so readers never see half an entry).
 QNetworkAccessManager *ImageCacheFactory::create(QObject *parent)
 {
-    auto *manager = new ImageNetworkAccessManager(m_tls, parent);
+    std::call_once(m_tlsBuilt, [this] { m_tls = tlsConfiguration(m_extraCas); });
+    auto *manager = new ImageNetworkAccessManager(*m_tls, parent);
     auto *cache = new QNetworkDiskCache(manager);
     cache->setCacheDirectory(m_directory);
     cache->setMaximumCacheSize(kMaximumCacheSize);

@@ -7,6 +7,9 @@
 #include <QSslConfiguration>
 #include <QString>
 
+#include <mutex>
+#include <optional>
+
 class QQmlEngine;
 
 namespace veln {
@@ -38,7 +41,12 @@ public:
     static constexpr qint64 kMaximumCacheSize = 50 * 1024 * 1024;
 
 private:
-    QSslConfiguration m_tls;
+    // Built by the first manager: any QSslConfiguration, even a default-constructed one, loads
+    // the TLS back end (OpenSSL, as a plug-in), milliseconds that the first frame, which shows
+    // no network image, does not wait for.
+    QList<QSslCertificate> m_extraCas;
+    std::once_flag m_tlsBuilt;
+    std::optional<QSslConfiguration> m_tls;
     QString m_directory;
 };
 

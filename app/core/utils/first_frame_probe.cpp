@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QSGRendererInterface>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace veln {
 
@@ -29,6 +32,27 @@ QByteArray peakResidentKiB()
             return line.mid(6).trimmed().split(' ').first();
     }
     return "0";
+}
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+const char *graphicsApiName(QSGRendererInterface::GraphicsApi api)
+{
+    switch (api) {
+    case QSGRendererInterface::Software:
+        return "software";
+    case QSGRendererInterface::OpenGL:
+        return "opengl";
+    case QSGRendererInterface::Vulkan:
+        return "vulkan";
+    default:
+        return "other";
+    }
 }
 
 bool g_frameShown = false;
@@ -53,7 +77,11 @@ void armFirstFrameProbe(QQuickWindow *window)
 {
     if (!window || !probing())
         return;
-    onNextFramePresented(window, window, [] {
+    onNextFramePresented(window, window, [window] {
+        markStartup("first-frame-presented");
+        // What drew it, so that figures of different paths are never compared unknowingly.
+        std::printf("renderer %s %s\n", qPrintable(QGuiApplication::platformName()),
+                    graphicsApiName(window->rendererInterface()->graphicsApi()));
         std::printf("first-frame\n");
         std::fflush(stdout);
         g_frameShown = true;
@@ -65,8 +93,32 @@ void reportStartupFinished()
 {
     if (!probing())
         return;
+    markStartup("startup-finished");
     g_startupFinished = true;
     reportPeakWhenSettled();
+}
+
+void reportStartupFailed(const char *reason)
+{
+    if (!probing())
+        return;
+    std::printf("startup-failed %s\n", reason);
+    std::fflush(stdout);
+    // Queued: a failure before the event loop runs would otherwise be forgotten by exec().
+    QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+}
+
+void markStartup(const char *step)
+{
+    if (!probing())
+        return;
+    static const qint64 zero = [] {
+        bool given = false;
+        const qint64 launch = qEnvironmentVariable("VELN_BENCH_LAUNCH_NS").toLongLong(&given);
+        return given ? launch : monotonicNs();
+    }();
+    std::printf("startup-mark %.2f %s\n", double(monotonicNs() - zero) / 1e6, step);
+    std::fflush(stdout);
 }
 
 } // namespace veln
