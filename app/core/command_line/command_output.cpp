@@ -66,7 +66,7 @@ QString CommandOutput::statusText(const Status &status)
             QStringLiteral("cli_status_connected"),
             QVariantMap{{QStringLiteral("server"), server},
                         {QStringLiteral("since"), status.connectedSince
-                                                      ? QLocale().toString(status.connectedSince->toLocalTime(), QLocale::ShortFormat)
+                                                      ? translator.currentLocale().toString(status.connectedSince->toLocalTime(), QLocale::ShortFormat)
                                                       : QString()}});
         break;
     case VpnStatus::Connecting:
