@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "command_line_client.h"
+#include "engine/engine.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "utils/first_frame_probe.h"
@@ -13,6 +15,9 @@ namespace veln {
 
 int Application::run(int argc, char *argv[])
 {
+    // veln-vpn --status and the other commands: no window, no tray.
+    if (CommandLineClient::isCommand(argc, argv))
+        return CommandLineClient::run(argc, argv);
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
@@ -43,6 +48,9 @@ int Application::run(int argc, char *argv[])
         markStartup("window-and-engine");
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
+        instance.setCommandHandler([engine = QPointer<Engine>(&window.engine())](CommandLineRequest request) {
+            return CommandLineClient::answerInWindow(engine, std::move(request));
+        });
         window.start();
         result = app.exec();
     }

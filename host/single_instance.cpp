@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include "i18n/translator.h"
 #include "utils/logger.h"
 
 #include <QDir>
@@ -7,6 +8,9 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace veln {
 
@@ -21,7 +25,22 @@ QByteArray ownActivationToken()
     return qgetenv("DESKTOP_STARTUP_ID");
 }
 
+// A command waits for its answer as long as the longest command may take (a connection that
+// has to come up), with room to spare.
+constexpr std::chrono::milliseconds kAnswerWait{120000};
+// No request line of this version is longer.
+constexpr qint64 kRequestLimit = 4096;
+
 } // namespace
+
+bool SingleInstance::peerIsThisUser(qintptr socketDescriptor)
+{
+    struct ucred credentials = {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
@@ -73,15 +92,80 @@ bool SingleInstance::handOver()
     return true;
 }
 
+std::optional<CommandLineAnswer> SingleInstance::sendCommand(const CommandLineRequest &request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(int(kHandOverWait.count())))
+        return std::nullopt;
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        printLine(QStringLiteral("SingleInstance: %1 belongs to another user; not sending the command").arg(m_socketPath));
+        return std::nullopt;
+    }
+    socket.write(request.toJson() + '\n');
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(kAnswerWait.count())))
+            break;
+        line += socket.readAll();
+    }
+    if (const std::optional<CommandLineAnswer> answer = CommandLineAnswer::fromJson(line.trimmed()))
+        return answer;
+    // The running copy ended (or is of a version without commands) before it answered.
+    return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                      Translator::instance().translate(QStringLiteral("cli_app_closed")) + QLatin1Char('\n'));
+}
+
+QCoro::Task<void> SingleInstance::answer(QPointer<QLocalSocket> socket, CommandLineRequest request)
+{
+    const QPointer<SingleInstance> self(this);
+    CommandLineAnswer reply = CommandLineAnswer::failure(CommandLineAnswer::Failure, QString());
+    if (m_commandHandler) {
+        auto answered = m_commandHandler(std::move(request));
+        reply = co_await std::move(answered);
+    }
+    if (!self || !socket)
+        co_return;
+    socket->write(reply.toJson() + '\n');
+    socket->disconnectFromServer();
+}
+
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The socket file is the user's alone; a process of another user (root, say) that
+        // reaches it all the same is not served.
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            printLine(QStringLiteral("SingleInstance: a process of another user connected; closed"));
+            socket->disconnectFromServer();
+            continue;
+        }
         const QPointer<QLocalSocket> guarded(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, guarded] {
-            if (!guarded || !guarded->canReadLine())
+            if (!guarded)
                 return;
-            const QByteArray line = guarded->readLine(4096).trimmed();
+            if (!guarded->canReadLine()) {
+                if (guarded->bytesAvailable() > kRequestLimit)
+                    guarded->disconnectFromServer();
+                return;
+            }
+            const QByteArray line = guarded->readLine(kRequestLimit).trimmed();
+            // One request per connection.
+            QObject::disconnect(guarded, &QLocalSocket::readyRead, this, nullptr);
+            if (line.startsWith('{')) {
+                const std::optional<CommandLineRequest> request = CommandLineRequest::fromJson(line);
+                if (!request) {
+                    guarded->write(CommandLineAnswer::failure(CommandLineAnswer::Usage,
+                                                              Translator::instance().translate(QStringLiteral("cli_unknown_request")) + QLatin1Char('\n'))
+                                       .toJson()
+                                   + '\n');
+                    guarded->disconnectFromServer();
+                    return;
+                }
+                m_commands.start(answer(guarded, *request));
+                return;
+            }
             guarded->disconnectFromServer();
             if (line != kActivateMessage && !line.startsWith(kActivateMessage + ' '))
                 return;

@@ -6,8 +6,9 @@ Floors, lowest first (a folder may include its own floor and those below it):
   engine, platform                        the engine and the platform facilities' interfaces
   records, config, router, i18n, theme    records, configuration, routing, translation, the look
   services                                long-lived services
-  providers, screens                      the state holders the screens bind to, and the screens'
-                                          own rules (document filling, resend countdown, code entry)
+  providers, screens, command_line        the state holders the screens bind to, the screens'
+                                          own rules (document filling, resend countdown, code entry),
+                                          and the command line's commands run against the providers
   (app/core itself)                       the composition root: app_main, set_up_di
 """
 import os
@@ -19,7 +20,7 @@ FLOORS = {
     'engine': 1, 'platform': 1,
     'records': 2, 'config': 2, 'router': 2, 'i18n': 2, 'theme': 2,
     'services': 3,
-    'providers': 4, 'screens': 4,
+    'providers': 4, 'screens': 4, 'command_line': 4,
     '': 5,
 }
 

@@ -26,7 +26,8 @@ const QStringList kLanguageCodes = {
 };
 
 // Keys looked up through a variable: the tray tooltip by connection status, the tab bar labels,
-// the update prompt's texts by message kind and the document titles from the route table.
+// the update prompt's texts by message kind, the document titles from the route table, and the
+// command line's option help.
 const QStringList kIndirectKeys = {
     QStringLiteral("tray_status_connected"),
     QStringLiteral("tray_status_disconnected"),
@@ -42,6 +43,15 @@ const QStringList kIndirectKeys = {
     QStringLiteral("app_update_ignore"),
     QStringLiteral("privacy_policy"),
     QStringLiteral("terms_of_use"),
+    // The command line's help lines (a table of options) and the host's own messages.
+    QStringLiteral("cli_option_status"),
+    QStringLiteral("cli_option_connect"),
+    QStringLiteral("cli_option_disconnect"),
+    QStringLiteral("cli_option_servers"),
+    QStringLiteral("cli_option_json"),
+    QStringLiteral("cli_option_help"),
+    QStringLiteral("cli_unknown_request"),
+    QStringLiteral("cli_start_failed"),
 };
 
 const QRegularExpression kQmlKeyPattern(QString::fromLatin1(R"re(\bqsTr\(\s*"((?:[^"\\]|\\.)*)")re"));

@@ -181,6 +181,16 @@ QCoro::Task<void> VpnProvider::init()
     else
         resetVpnTimePrefs();
     notifyListeners();
+    m_initialised = true;
+    Q_EMIT initialised();
+}
+
+std::optional<QDateTime> VpnProvider::connectedSince() const
+{
+    const std::optional<qint64> start = m_isSessionRunning ? m_preferences.getVpnStartTime() : std::nullopt;
+    if (!start)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*start, Qt::UTC);
 }
 
 void VpnProvider::startValidation()

@@ -9,6 +9,7 @@
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -79,6 +80,10 @@ public:
     VpnStatus status() const;
     std::chrono::seconds connectionTime() const { return std::chrono::seconds(m_sessionSeconds); }
     bool isSessionRunning() const { return m_isSessionRunning; }
+    // When the tunnel came up (the stored start time), while a session runs.
+    std::optional<QDateTime> connectedSince() const;
+    // init() has read the facility's state: status() is the tunnel's from now on.
+    bool isInitialised() const { return m_initialised; }
 
     // Never throw: the tunnel service handles connect and disconnect failures.
     QCoro::Task<void> connect();
@@ -102,6 +107,7 @@ Q_SIGNALS:
     void serverChanged();
     void connectionTimeChanged();
     void isSessionRunningChanged();
+    void initialised();
 
 private Q_SLOTS:
     void startValidation();
@@ -140,6 +146,7 @@ private:
     std::unique_ptr<Timer> m_sessionTimer;
     bool m_isSessionRunning = false;
     bool m_disposed = false;
+    bool m_initialised = false;
     std::function<std::optional<ServerModel>(qint64)> m_serverLookup;
     ChangeNotifier<VpnStatus> m_statusNotifier;
     ChangeNotifier<ServerSummary> m_serverNotifier;

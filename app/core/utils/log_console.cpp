@@ -32,13 +32,20 @@ void LogConsole::write(const QString &line)
     std::vector<Observer> observers;
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(bytes));
+        if (m_terminal)
+            m_queue.push_back(std::move(bytes));
         for (const auto &entry : m_observers)
             observers.push_back(entry.second);
     }
     m_wake.notify_one();
     for (const auto &observer : observers)
         observer(line);
+}
+
+void LogConsole::setTerminalEnabled(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_terminal = enabled;
 }
 
 void LogConsole::flush()

@@ -21,6 +21,10 @@ public:
 
     void write(const QString &line);
 
+    // Whether lines reach stderr (observers see them either way). The command line turns it off,
+    // so that a script reads the command's own output and errors only.
+    void setTerminalEnabled(bool enabled);
+
     // Blocks until every queued line has reached stderr (used at exit and by tests).
     void flush();
 
@@ -41,6 +45,7 @@ private:
     std::deque<QByteArray> m_queue;
     bool m_writing = false;
     bool m_stopping = false;
+    bool m_terminal = true;
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;
     std::thread m_writer;

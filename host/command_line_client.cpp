@@ -1,0 +1,182 @@
+#include "command_line_client.h"
+
+#include "command_line/command_line_options.h"
+#include "command_line/command_runner.h"
+#include "config/app_config.h"
+#include "engine/engine.h"
+#include "headless_client.h"
+#include "i18n/translator.h"
+#include "no_tray_icon_backend.h"
+#include "platform/key_value_store.h"
+#include "plugins/plugin_set.h"
+#include "providers/provider_tree.h"
+#include "single_instance.h"
+#include "tray_icon_method_channel_handler.h"
+#include "utils/errors.h"
+#include "utils/log_console.h"
+#include "utils/logger.h"
+
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace veln {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a command that reaches a copy still starting waits for its client to be there.
+constexpr std::chrono::seconds kClientStartWait{30};
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Qt's own warnings join the application's log, which a command keeps off the terminal.
+void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogConsole::instance().write(qFormatLogMessage(type, context, message));
+}
+
+QString failureText(const QString &key, const QString &error)
+{
+    return Translator::instance().translate(key, QVariantMap{{QStringLiteral("error"), error}}) + QLatin1Char('\n');
+}
+
+struct Headless
+{
+    Engine engine;
+    // The services' tray status item, which a process without a window does not show.
+    TrayIconMethodChannelHandler tray{nullptr, std::make_unique<NoTrayIconBackend>(), [](const QString &) { return QIcon(); }};
+};
+
+QCoro::Task<CommandLineAnswer> answer(Headless &headless)
+{
+    Engine &engine = headless.engine;
+    try {
+        AppConfig::setCurrent(AppConfig::load());
+        registerPlatformPlugins(engine.plugins(), AppConfig::current());
+    } catch (const std::exception &error) {
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
+    }
+    // The texts are in the language the window shows.
+    auto localised = Translator::instance().init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    co_await std::move(localised);
+
+    const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(QCoreApplication::arguments());
+    switch (parsed.outcome) {
+    case CommandLineOptions::Outcome::Help:
+    case CommandLineOptions::Outcome::Window:
+        co_return CommandLineAnswer::ok(CommandLineOptions::helpText());
+    case CommandLineOptions::Outcome::UsageError:
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Usage, CommandLineOptions::usageErrorText(parsed.error));
+    case CommandLineOptions::Outcome::Command:
+        break;
+    }
+
+    // A running copy does the work, so that its window and tray show what the command did.
+    {
+        SingleInstance instance;
+        if (std::optional<CommandLineAnswer> answered = instance.sendCommand(parsed.request))
+            co_return *std::move(answered);
+    }
+
+    ProviderTree *tree = nullptr;
+    headless.tray.registerChannel(engine.messenger());
+    try {
+        auto started = startHeadlessClient(engine);
+        tree = co_await std::move(started);
+    } catch (const std::exception &error) {
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                             failureText(QStringLiteral("cli_start_failed"), errorText(error)));
+    }
+    auto answered = CommandRunner::run(tree, parsed.request);
+    co_return co_await std::move(answered);
+}
+
+QCoro::Task<void> runAndQuit(Headless &headless, int &exitCode)
+{
+    CommandLineAnswer result;
+    try {
+        auto answered = answer(headless);
+        result = co_await std::move(answered);
+    } catch (const std::exception &error) {
+        result = CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
+    }
+    print(stdout, result.output);
+    print(stderr, result.errors);
+    exitCode = result.exitCode;
+    QCoreApplication::exit(result.exitCode);
+}
+
+} // namespace
+
+bool CommandLineClient::isCommand(int argc, char *argv[])
+{
+    return CommandLineOptions::asksForCommand(argumentsOf(argc, argv));
+}
+
+int CommandLineClient::run(int argc, char *argv[])
+{
+    // The application's log stays off the terminal unless asked for: a script reads the
+    // command's output alone.
+    LogConsole::instance().setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
+    qInstallMessageHandler(logQtMessage);
+    // No window in this process whatever the desktop; the offscreen platform needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
+    QGuiApplication::setApplicationName(QStringLiteral("Veln VPN"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvix.desktop"));
+
+    int exitCode = CommandLineAnswer::Failure;
+    {
+        Headless headless;
+        std::optional<QCoro::Task<void>> running;
+        // Started from the event loop, so that its exit() ends the loop.
+        QTimer::singleShot(0, &app, [&] { running.emplace(runAndQuit(headless, exitCode)); });
+        app.exec();
+    }
+    // Writes the services deferred (the preferences file) are done as the engine goes.
+    QCoreApplication::sendPostedEvents();
+    LogConsole::instance().flush();
+    qInstallMessageHandler(nullptr);
+    return exitCode;
+}
+
+QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine> engine, CommandLineRequest request)
+{
+    printLine(QStringLiteral("CommandLine: %1 from another launch").arg(CommandLineRequest::nameOf(request.action)));
+    // A command may reach a copy that is still starting: its client is there once start-up
+    // has built the provider tree.
+    const QDeadlineTimer deadline(kClientStartWait);
+    while (engine && !ProviderTree::of(engine->qmlEngine()) && !deadline.hasExpired())
+        co_await QCoro::sleepFor(50ms);
+    ProviderTree *tree = engine ? ProviderTree::of(engine->qmlEngine()) : nullptr;
+    if (!tree) {
+        co_return CommandLineAnswer::failure(
+            CommandLineAnswer::Failure, Translator::instance().translate(QStringLiteral("cli_app_closed")) + QLatin1Char('\n'));
+    }
+    auto answered = CommandRunner::run(tree, std::move(request));
+    co_return co_await std::move(answered);
+}
+
+} // namespace veln

@@ -1,0 +1,7 @@
+#include "no_tray_icon_backend.h"
+
+namespace veln {
+
+NoTrayIconBackend::~NoTrayIconBackend() = default;
+
+} // namespace veln

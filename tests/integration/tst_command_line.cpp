@@ -1,0 +1,334 @@
+// The command line with real processes: the built veln-vpn against the development backend, the
+// real Secret Service (a private keyring) and a scripted charon on a VICI socket standing in for
+// the tunnel, once with no copy of the app running (the command runs without a window) and once
+// with the window's copy running (the command goes to it over the single-instance socket).
+#include "config/app_config.h"
+#include "dev_backend.h"
+#include "plugins/keychain_secure_store.h"
+#include "plugins/vici_vpn_facility.h"
+#include "services/auth/auth_service.h"
+#include "services/network/http_client.h"
+#include "support/fake_charon.h"
+#include "support/net/recording_analytics_service.h"
+#include "support/net/run_task.h"
+#include "support/private_keyring.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace veln;
+using namespace veln::test;
+using veln::dev::DevBackend;
+
+namespace {
+
+constexpr int kCommandTimeoutMs = 90000;
+constexpr int kStartTimeoutMs = 30000;
+
+const QByteArray kName = ViciVpnFacility::connectionName;
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+ViciMessage success()
+{
+    ViciMessage message;
+    message.set("success", "yes");
+    return message;
+}
+
+ViciMessage updown(bool up)
+{
+    ViciMessage message;
+    if (up)
+        message.set("up", "yes");
+    ViciMessage &sa = message.section(kName);
+    sa.set("uniqueid", "1");
+    sa.set("state", up ? "ESTABLISHED" : "DELETING");
+    return message;
+}
+
+// A charon whose tunnels come up when initiated and go down when terminated.
+class WorkingCharon : public FakeCharon
+{
+public:
+    explicit WorkingCharon(const QString &path)
+        : FakeCharon(path)
+    {
+        script = [this](const ViciPacket &packet) -> QByteArray {
+            if (packet.name == "version") {
+                ViciMessage answer;
+                answer.set("daemon", "charon");
+                answer.set("version", "5.9.8");
+                return FakeCharon::answer(answer);
+            }
+            if (packet.name == "initiate") {
+                up = true;
+                emitEvent("ike-updown", updown(true));
+                emitEvent("child-updown", updown(true));
+            } else if (packet.name == "terminate") {
+                up = false;
+                emitEvent("child-updown", updown(false));
+                emitEvent("ike-updown", updown(false));
+            } else if (packet.name == "list-sas" && up) {
+                ViciMessage listed;
+                ViciMessage &sa = listed.section(kName);
+                sa.set("uniqueid", "1");
+                sa.set("state", "ESTABLISHED");
+                sa.set("remote-host", "127.0.0.1");
+                sa.section("child-sas").section(kName + "-1").set("state", "INSTALLED");
+                return ViciPacket{ViciPacket::Event, "list-sa", listed}.encode() + FakeCharon::answer(ViciMessage());
+            }
+            return FakeCharon::answer(success());
+        };
+    }
+
+    bool up = false;
+};
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    DevBackend m_backend;
+    std::unique_ptr<WorkingCharon> m_charon;
+
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+    static QString program()
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../host/veln-vpn"));
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.path());
+        env.insert(QStringLiteral("VELN_CONFIG"), path(QStringLiteral("config.json")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        env.remove(QStringLiteral("VELN_VERBOSE"));
+        return env;
+    }
+
+    // veln-vpn with these arguments, to its end; the test's event loop keeps serving the
+    // backend and charon meanwhile.
+    Run veln(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program(), arguments);
+        Run run;
+        if (!process.waitForStarted())
+            return run;
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kCommandTimeoutMs)) {
+            stop(process);
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.output = process.readAllStandardOutput();
+        run.errors = process.readAllStandardError();
+        return run;
+    }
+
+    static QJsonObject object(const Run &run) { return QJsonDocument::fromJson(run.output).object(); }
+
+    void signIn()
+    {
+        QFile file(path(QStringLiteral("config.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const AppConfig config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), QJsonDocument::fromJson(file.readAll()).object()));
+        KeychainSecureStore store(config.keychainService);
+        RecordingAnalyticsService analytics;
+        AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(config)), store, nullptr);
+        runTask(auth.init());
+        const QString email = QStringLiteral("cli@example.com");
+        runTask(auth.loginWithEmail(email));
+        runTask(auth.verifyCode(QStringLiteral("531864"), email));
+        QVERIFY(auth.session());
+    }
+
+    // Connects by name, reads the status back and disconnects: the same road whichever process
+    // does the work.
+    void connectStatusDisconnect()
+    {
+        // Two words unquoted, in another letter case: the third server of the demo catalogue.
+        const Run connected = veln({QStringLiteral("--connect"), QStringLiteral("new"), QStringLiteral("YORK")});
+        QVERIFY2(connected.exitCode == 0, connected.errors.constData());
+        QVERIFY2(connected.output.contains("Connected to New York"), connected.output.constData());
+        QVERIFY(m_charon->up);
+
+        const Run status = veln({QStringLiteral("--status"), QStringLiteral("--json")});
+        QCOMPARE(status.exitCode, 0);
+        const QJsonObject now = object(status);
+        QCOMPARE(now.value(QStringLiteral("status")).toString(), QStringLiteral("connected"));
+        QCOMPARE(now.value(QStringLiteral("signedIn")).toBool(), true);
+        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(), 3);
+        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("New York"));
+        const QDateTime since = QDateTime::fromString(now.value(QStringLiteral("connectedSince")).toString(), Qt::ISODate);
+        QVERIFY2(since.isValid() && since <= QDateTime::currentDateTimeUtc().addSecs(1), status.output.constData());
+
+        const Run down = veln({QStringLiteral("--disconnect")});
+        QVERIFY2(down.exitCode == 0, down.errors.constData());
+        QVERIFY(!m_charon->up);
+        const Run after = veln({QStringLiteral("--status"), QStringLiteral("--json")});
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(object(after).value(QStringLiteral("status")).toString(), QStringLiteral("disconnected"));
+        QVERIFY(object(after).value(QStringLiteral("connectedSince")).isNull());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(program()))
+            QSKIP("veln-vpn is not built");
+        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        DevBackend::Options options;
+        options.fixedCode = QStringLiteral("531864");
+        QVERIFY2(m_backend.start(options), qPrintable(m_backend.errorString()));
+        const QJsonObject overrides{
+            {QStringLiteral("dataDirectory"), m_folder.path()},
+            {QStringLiteral("keychainService"), QStringLiteral("com.quorvix.desktop.cli-test")},
+            {QStringLiteral("vpn"), QJsonObject{{QStringLiteral("backend"), QStringLiteral("vici")},
+                                                {QStringLiteral("viciSocket"), path(QStringLiteral("charon.vici"))},
+                                                // One CA to load into charon rather than the system's hundred.
+                                                {QStringLiteral("caCertificate"), m_backend.caCertificatePath()}}},
+        };
+        QVERIFY(m_backend.writeClientConfig(path(QStringLiteral("config.json")), overrides));
+        m_charon = std::make_unique<WorkingCharon>(path(QStringLiteral("charon.vici")));
+    }
+
+    void usageErrorsExitWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("two commands") << QStringList{QStringLiteral("--status"), QStringLiteral("--connect")};
+        QTest::newRow("no command") << QStringList{QStringLiteral("--json")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--status"), QStringLiteral("--colour")};
+        QTest::newRow("json with connect") << QStringList{QStringLiteral("--connect"), QStringLiteral("--json")};
+        QTest::newRow("server without connect") << QStringList{QStringLiteral("--servers"), QStringLiteral("Frankfurt")};
+    }
+    void usageErrorsExitWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = veln(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.output.isEmpty());
+        QVERIFY2(run.errors.contains("veln-vpn --help"), run.errors.constData());
+    }
+
+    void helpListsEveryCommand()
+    {
+        const Run run = veln({QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        for (const char *option : {"--status", "--connect [SERVER]", "--disconnect", "--servers", "--json"})
+            QVERIFY2(run.output.contains(option), option);
+        QVERIFY(run.errors.isEmpty());
+    }
+
+    void withoutASessionCommandsExitWithThree_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("servers") << QStringList{QStringLiteral("--servers"), QStringLiteral("--json")};
+        QTest::newRow("connect") << QStringList{QStringLiteral("--connect")};
+        QTest::newRow("connect to a server") << QStringList{QStringLiteral("--connect"), QStringLiteral("Frankfurt")};
+    }
+    void withoutASessionCommandsExitWithThree()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = veln(arguments);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.errors.contains("Not signed in"), run.errors.constData());
+        QVERIFY(!m_charon->up);
+    }
+
+    void statusWithoutASessionSaysSo()
+    {
+        const Run run = veln({QStringLiteral("--status"), QStringLiteral("--json")});
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        const QJsonObject status = object(run);
+        QCOMPARE(status.value(QStringLiteral("status")).toString(), QStringLiteral("disconnected"));
+        QCOMPARE(status.value(QStringLiteral("signedIn")).toBool(), false);
+        QVERIFY(status.value(QStringLiteral("server")).isNull());
+        QVERIFY(status.value(QStringLiteral("connectedSince")).isNull());
+    }
+
+    void withoutTheAppTheCommandRunsItself()
+    {
+        signIn();
+        const Run servers = veln({QStringLiteral("--servers"), QStringLiteral("--json")});
+        QVERIFY2(servers.exitCode == 0, servers.errors.constData());
+        const QJsonArray list = QJsonDocument::fromJson(servers.output).array();
+        QVERIFY2(list.size() >= 3, servers.output.constData());
+        QCOMPARE(list.at(0).toObject(), (QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Frankfurt")},
+                                                     {QStringLiteral("country"), QStringLiteral("Germany")}}));
+
+        const Run unknown = veln({QStringLiteral("--connect"), QStringLiteral("Atlantis")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.errors.contains("Atlantis"), unknown.errors.constData());
+        QVERIFY(!m_charon->up);
+
+        connectStatusDisconnect();
+    }
+
+    void withTheAppRunningTheAppDoesTheWork()
+    {
+        QProcess app;
+        app.setProcessEnvironment(environment());
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("veln-vpn.socket"))), kStartTimeoutMs);
+
+        connectStatusDisconnect();
+        // The window's copy did the work: its own log tells of each command and of the tunnel.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += app.readAll()).contains("disconnected"), kStartTimeoutMs);
+        QVERIFY2(log.contains("CommandLine: connect from another launch"), log.constData());
+        QVERIFY2(log.contains("CommandLine: status from another launch"), log.constData());
+        QVERIFY2(log.contains("connected"), log.constData());
+        QCOMPARE(app.state(), QProcess::Running);
+
+        // A plain launch still brings the window forward.
+        const Run plain = veln({});
+        QCOMPARE(plain.exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT((log += app.readAll()).contains("another launch asked for the window"), kStartTimeoutMs);
+        stop(app);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    enterPrivateKeyring(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCommandLine test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_command_line.moc"
