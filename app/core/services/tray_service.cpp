@@ -35,6 +35,9 @@ QCoro::Task<void> TrayService::init()
     // For the life of the application; the listener is never removed.
     QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
                      [this](VpnStatus status) { enqueue(status); }, Qt::QueuedConnection);
+    // The tooltip says when traffic is held back for the tunnel, which no status change tells.
+    QObject::connect(&m_vpnService.killSwitch(), &KillSwitch::blockingChanged, &m_listening,
+                     [this] { enqueue(m_vpnService.status()); }, Qt::QueuedConnection);
 }
 
 QCoro::QmlTask TrayService::startRefreshTooltip()
@@ -92,6 +95,8 @@ QString TrayService::tooltipKeyFor(VpnStatus status)
 
 QString TrayService::tooltipForStatus(VpnStatus status) const
 {
+    if (status != VpnStatus::Connected && m_vpnService.killSwitch().blocking())
+        return Translator::instance().translate(QStringLiteral("tray_status_blocked"));
     return Translator::instance().translate(tooltipKeyFor(status));
 }
 
