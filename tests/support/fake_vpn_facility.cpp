@@ -18,6 +18,7 @@ QCoro::Task<void> FakeVpnFacility::initialise()
 QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 {
     connectCalls.append(config);
+    calls << QStringLiteral("connect ") + config.serverAddress;
     if (failConnect)
         throw VpnFacilityError(*failConnect, refuseAsNotPermitted ? VpnFacilityError::Kind::PermissionDenied
                                                                   : VpnFacilityError::Kind::Other);
@@ -34,6 +35,7 @@ QCoro::Task<void> FakeVpnFacility::connect(IkeEapConfig config)
 QCoro::Task<void> FakeVpnFacility::disconnect()
 {
     ++disconnectCalls;
+    calls << QStringLiteral("disconnect");
     if (reportDuringDisconnect.isEmpty()) {
         if (current == FacilityState::Connecting || current == FacilityState::Connected) {
             report(FacilityState::Disconnecting);
@@ -56,6 +58,27 @@ QCoro::Task<FacilityState> FakeVpnFacility::currentState()
     if (failCurrentState)
         throw VpnFacilityError(*failCurrentState);
     co_return current;
+}
+
+QCoro::Task<void> FakeVpnFacility::blockOutsideTunnel(QString serverAddress)
+{
+    calls << QStringLiteral("block ") + serverAddress;
+    if (failBlock)
+        throw VpnFacilityError(*failBlock);
+    block = serverAddress;
+    co_return;
+}
+
+QCoro::Task<void> FakeVpnFacility::liftBlock()
+{
+    calls << QStringLiteral("lift");
+    block.reset();
+    co_return;
+}
+
+QCoro::Task<bool> FakeVpnFacility::blockInForce()
+{
+    co_return block.has_value();
 }
 
 void FakeVpnFacility::report(FacilityState state)

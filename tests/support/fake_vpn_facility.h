@@ -21,6 +21,9 @@ public:
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<FacilityState> currentState() override;
+    QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override;
+    QCoro::Task<void> liftBlock() override;
+    QCoro::Task<bool> blockInForce() override;
 
     // Emits stateChanged(state) and makes it the current state.
     void report(FacilityState state);
@@ -42,6 +45,13 @@ public:
     // connect() reports connecting and, a moment later, connected; disconnect() ends in
     // disconnected. Off, the test reports every state itself.
     bool followThrough = false;
+
+    // The kill switch's block as the system holds it: it outlives the client (a test that
+    // "restarts" the app keeps the facility). Empty: no block; else the exempt server.
+    std::optional<QString> block;
+    std::optional<QString> failBlock;
+    // Every connect, disconnect, block and lift in order: "connect A", "disconnect", "block A", "lift".
+    QStringList calls;
 
     int initialiseCalls = 0;
     int disconnectCalls = 0;

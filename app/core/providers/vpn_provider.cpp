@@ -96,6 +96,10 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
         });
     // A refusal by the system (polkit) never shows as a status: the tunnel never started.
     m_vpnService.setNotPermittedListener([this] { showError(QStringLiteral("vpn_not_permitted")); });
+    m_vpnService.setBlockFailedListener([this](const QString &) { showError(QStringLiteral("kill_switch_failed")); });
+    KillSwitch &killSwitch = m_vpnService.killSwitch();
+    QObject::connect(&killSwitch, &KillSwitch::blockingChanged, this, [this] { notifyListeners(); });
+    QObject::connect(&killSwitch, &KillSwitch::enabledChanged, this, [this] { Q_EMIT blockOutsideTunnelChanged(); });
 }
 
 VpnProvider::~VpnProvider()
@@ -119,6 +123,7 @@ void VpnProvider::notifyListeners()
     m_serverNotifier.update(serverSummary(), [this] { Q_EMIT serverChanged(); });
     m_connectionTimeNotifier.update(m_sessionSeconds, [this] { Q_EMIT connectionTimeChanged(); });
     m_sessionRunningNotifier.update(m_isSessionRunning, [this] { Q_EMIT isSessionRunningChanged(); });
+    m_trafficBlockedNotifier.update(trafficBlocked(), [this] { Q_EMIT trafficBlockedChanged(); });
     Q_EMIT changed();
 }
 
@@ -130,6 +135,22 @@ const std::optional<ServerModel> &VpnProvider::server() const
 VpnStatus VpnProvider::status() const
 {
     return m_vpnService.status();
+}
+
+bool VpnProvider::blockOutsideTunnel() const
+{
+    return m_vpnService.killSwitch().isEnabled();
+}
+
+bool VpnProvider::trafficBlocked() const
+{
+    return m_vpnService.killSwitch().blocking() && status() != VpnStatus::Connected;
+}
+
+QCoro::Task<void> VpnProvider::setBlockOutsideTunnel(bool on)
+{
+    auto applied = m_vpnService.setBlockOutsideTunnel(on);
+    co_await std::move(applied);
 }
 
 QString VpnProvider::connectionTimeText() const
@@ -213,7 +234,12 @@ QCoro::Task<void> VpnProvider::validateConnection()
             log(QStringLiteral("User cannot use VPN, aborting connection..."));
             auto stopped = disconnect();
             co_await std::move(stopped);
+            if (!self)
+                co_return;
         }
+        // Signed out or the account deleted: nobody wants the tunnel any more.
+        auto released = m_vpnService.endProtection();
+        co_await std::move(released);
         co_return;
     }
     log(QStringLiteral("No VPN server chosen, picking the first server of the catalogue..."));
@@ -389,6 +415,8 @@ void VpnProvider::dispose()
     QObject::disconnect(m_userListener);
     m_sessionTimer.reset();
     m_vpnService.setNotPermittedListener({});
+    m_vpnService.setBlockFailedListener({});
+    QObject::disconnect(&m_vpnService.killSwitch(), nullptr, this, nullptr);
     m_vpnService.dispose();
     m_errorDetector->dispose();
 }
@@ -396,6 +424,11 @@ void VpnProvider::dispose()
 QCoro::QmlTask VpnProvider::startConnect()
 {
     return connect();
+}
+
+QCoro::QmlTask VpnProvider::startSetBlockOutsideTunnel(bool on)
+{
+    return setBlockOutsideTunnel(on);
 }
 
 QCoro::QmlTask VpnProvider::startDisconnect(bool userRequested)

@@ -48,6 +48,11 @@ class VpnProvider : public QObject, private Logger
     Q_PROPERTY(qint64 connectionTime READ connectionSeconds NOTIFY connectionTimeChanged)
     Q_PROPERTY(QString connectionTimeText READ connectionTimeText NOTIFY connectionTimeChanged)
     Q_PROPERTY(bool isSessionRunning READ isSessionRunning NOTIFY isSessionRunningChanged)
+    // The setting "Block traffic outside the VPN".
+    Q_PROPERTY(bool blockOutsideTunnel READ blockOutsideTunnel NOTIFY blockOutsideTunnelChanged)
+    // Traffic is blocked because the tunnel is not up (connecting, dropped, given up): the window
+    // says so and offers Disconnect, which lifts the block.
+    Q_PROPERTY(bool trafficBlocked READ trafficBlocked NOTIFY trafficBlockedChanged)
 
 public:
     // What the controller reads of the user state: an object that signals changed() and whether
@@ -84,12 +89,15 @@ public:
     std::optional<QDateTime> connectedSince() const;
     // init() has read the facility's state: status() is the tunnel's from now on.
     bool isInitialised() const { return m_initialised; }
+    bool blockOutsideTunnel() const;
+    bool trafficBlocked() const;
 
     // Never throw: the tunnel service handles connect and disconnect failures.
     QCoro::Task<void> connect();
     QCoro::Task<void> disconnect(bool userRequested = false);
     QCoro::Task<void> changeServer(ServerModel server);
     void setServer(const std::optional<ServerModel> &server);
+    QCoro::Task<void> setBlockOutsideTunnel(bool on);
     void dispose();
 
     // QML forms (they never throw). startChangeServer takes the id of a catalogue server; an id the
@@ -97,6 +105,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask startConnect();
     Q_INVOKABLE QCoro::QmlTask startDisconnect(bool userRequested);
     Q_INVOKABLE QCoro::QmlTask startChangeServer(qint64 serverId);
+    Q_INVOKABLE QCoro::QmlTask startSetBlockOutsideTunnel(bool on);
 
     // Whether the connecting time-out is running (for tests of the detector).
     bool isConnectingTimerActive() const;
@@ -108,6 +117,8 @@ Q_SIGNALS:
     void connectionTimeChanged();
     void isSessionRunningChanged();
     void initialised();
+    void blockOutsideTunnelChanged();
+    void trafficBlockedChanged();
 
 private Q_SLOTS:
     void startValidation();
@@ -152,6 +163,7 @@ private:
     ChangeNotifier<ServerSummary> m_serverNotifier;
     ChangeNotifier<qint64> m_connectionTimeNotifier;
     ChangeNotifier<bool> m_sessionRunningNotifier;
+    ChangeNotifier<bool> m_trafficBlockedNotifier;
     BackgroundTasks m_background;
 };
 

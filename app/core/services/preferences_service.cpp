@@ -349,6 +349,29 @@ void PreferencesService::resetVpnStartTime()
     m_shared->remove(kVpnStartTime);
 }
 
+bool PreferencesService::getBlockOutsideTunnel() const
+{
+    return m_shared->boolValue(kBlockOutsideTunnel).value_or(true);
+}
+
+void PreferencesService::setBlockOutsideTunnel(bool on)
+{
+    m_shared->setValue(kBlockOutsideTunnel, on);
+}
+
+bool PreferencesService::getTunnelWanted() const
+{
+    return m_shared->boolValue(kTunnelWanted).value_or(false);
+}
+
+void PreferencesService::setTunnelWanted(bool wanted)
+{
+    if (wanted)
+        m_shared->setValue(kTunnelWanted, true);
+    else
+        m_shared->remove(kTunnelWanted);
+}
+
 qint64 PreferencesService::epochMilliseconds(std::chrono::system_clock::time_point time)
 {
     // floor, not duration_cast: one microsecond before 1970 is millisecond -1, not 0.

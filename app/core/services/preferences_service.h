@@ -42,6 +42,8 @@ public:
     static inline const QString kLocale = QStringLiteral("locale");
     static inline const QString kServerSecrets = QStringLiteral("server_secrets_v1");
     static inline const QString kServerSecretsTag = QStringLiteral("server_secrets_tag");
+    static inline const QString kBlockOutsideTunnel = QStringLiteral("block_outside_tunnel");
+    static inline const QString kTunnelWanted = QStringLiteral("tunnel_wanted");
 
     PreferencesService(KeyValueStore &store, SecureStore &secureStore);
     ~PreferencesService();
@@ -67,6 +69,14 @@ public:
     void setVpnStartTime(const QDateTime &time);
     void setVpnStartTime(std::chrono::system_clock::time_point time);
     void resetVpnStartTime();
+
+    // "Block traffic outside the VPN": on unless the user turned it off.
+    bool getBlockOutsideTunnel() const;
+    void setBlockOutsideTunnel(bool on);
+    // Whether the user asked for the tunnel and has not ended it (set on Connect, cleared on a
+    // deliberate Disconnect): what a start after a crash reads to keep or lift a block it finds.
+    bool getTunnelWanted() const;
+    void setTunnelWanted(bool wanted);
 
     KeyValueStore &store() { return *m_shared; }
 

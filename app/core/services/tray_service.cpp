@@ -22,6 +22,9 @@ void TrayService::init()
     // after the code that changed it has run.
     QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
                      [this](VpnStatus status) { updateTray(status); }, Qt::QueuedConnection);
+    // The tooltip says when traffic is held back for the tunnel, which no status change tells.
+    QObject::connect(&m_vpnService.killSwitch(), &KillSwitch::blockingChanged, &m_listening,
+                     [this] { updateTray(m_vpnService.status()); }, Qt::QueuedConnection);
 }
 
 void TrayService::refreshTooltip()
@@ -51,6 +54,8 @@ QString TrayService::tooltipKeyFor(VpnStatus status)
 
 QString TrayService::tooltipForStatus(VpnStatus status) const
 {
+    if (status != VpnStatus::Connected && m_vpnService.killSwitch().blocking())
+        return Translator::instance().translate(QStringLiteral("tray_status_blocked"));
     return Translator::instance().translate(tooltipKeyFor(status));
 }
 

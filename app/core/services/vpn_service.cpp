@@ -16,6 +16,7 @@ VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analyt
     , m_preferences(preferences)
     , m_analytics(analytics)
     , m_facility(facility)
+    , m_killSwitch(preferences, facility)
 {
 }
 
@@ -39,8 +40,20 @@ QCoro::Task<void> VpnService::init()
                      [this](FacilityState state) { handleFacilityState(state); });
     auto current = m_facility.currentState();
     const FacilityState state = co_await std::move(current);
-    if (alive)
-        handleFacilityState(state);
+    if (!alive)
+        co_return;
+    handleFacilityState(state);
+    // A block left by a run that crashed or was killed: kept, and the tunnel brought back, when
+    // the user still wants it; lifted otherwise.
+    auto recovering = m_killSwitch.recover();
+    const bool wanted = co_await std::move(recovering);
+    if (!alive || !wanted || !m_server)
+        co_return;
+    if (m_lastFacilityState == FacilityState::Disconnected || m_lastFacilityState == FacilityState::Error) {
+        log(QStringLiteral("tunnel still wanted, connecting again"));
+        auto connecting = connect();
+        co_await std::move(connecting);
+    }
 }
 
 void VpnService::handleFacilityState(FacilityState state)
@@ -89,6 +102,20 @@ QCoro::Task<void> VpnService::connect()
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
     try {
+        // Before the tunnel is asked for: nothing may leave in clear while it comes up.
+        auto blocking = m_killSwitch.engage(server.serverAddress);
+        co_await std::move(blocking);
+        if (!alive)
+            co_return;
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        log(QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error));
+        if (m_blockFailed)
+            m_blockFailed(errorText(error));
+        co_return;
+    }
+    try {
         IkeEapConfig config;
         config.serverAddress = server.serverAddress;
         config.username = server.username;
@@ -118,6 +145,14 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
         co_await std::move(stopping);
         if (!alive)
             co_return;
+        // The user's own Disconnect ends the protection; a change of server keeps it (the next
+        // connect moves the exemption), and so does a disconnect the app decides on its own.
+        if (userRequested && !m_serverChange) {
+            auto released = m_killSwitch.release();
+            co_await std::move(released);
+            if (!alive)
+                co_return;
+        }
         if (!m_server)
             throw VelnError(QStringLiteral("no server"));
         const DisconnectFromVpnEvent event(*m_server, userRequested);
@@ -164,6 +199,21 @@ QCoro::Task<bool> VpnService::changeServer(ServerModel server, std::function<voi
     auto connecting = connect();
     co_await std::move(connecting);
     co_return true;
+}
+
+QCoro::Task<void> VpnService::endProtection()
+{
+    if (!m_killSwitch.blocking() && !m_killSwitch.tunnelWanted())
+        co_return;
+    auto released = m_killSwitch.release();
+    co_await std::move(released);
+}
+
+QCoro::Task<void> VpnService::setBlockOutsideTunnel(bool on)
+{
+    const bool live = m_lastFacilityState != FacilityState::Disconnected || m_killSwitch.tunnelWanted();
+    auto applied = m_killSwitch.setEnabled(on, live && m_server ? m_server->serverAddress : QString());
+    co_await std::move(applied);
 }
 
 void VpnService::reportRefusal(const std::exception &error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/server_model.h"
+#include "services/kill_switch.h"
 #include "platform/vpn_facility.h"
 #include "services/vpn_status.h"
 #include "services/vpn_status_broadcast.h"
@@ -50,6 +51,19 @@ public:
     // (polkit said no): retrying will not help, so the user is told rather than left waiting.
     // One listener; an empty function removes it.
     void setNotPermittedListener(std::function<void()> listener) { m_notPermitted = std::move(listener); }
+    // Called when Connect stops because traffic outside the tunnel could not be blocked (the
+    // facility's reason in words). One listener; an empty function removes it.
+    void setBlockFailedListener(std::function<void(QString)> listener) { m_blockFailed = std::move(listener); }
+
+    // "Block traffic outside the VPN": engaged by connect(), kept by a change of server and a
+    // drop, released by disconnect(true) and by endProtection().
+    KillSwitch &killSwitch() { return m_killSwitch; }
+    const KillSwitch &killSwitch() const { return m_killSwitch; }
+    // The user is gone (signed out, account deleted): the tunnel is no longer wanted and any
+    // block is lifted.
+    QCoro::Task<void> endProtection();
+    // The setting "Block traffic outside the VPN", applied to the tunnel wanted now.
+    QCoro::Task<void> setBlockOutsideTunnel(bool on);
 
 private:
     // A change of server under way: where it reconnects to, and what its caller runs before the
@@ -75,6 +89,8 @@ private:
     std::optional<ServerModel> m_server;
     std::optional<ServerChange> m_serverChange;
     std::function<void()> m_notPermitted;
+    std::function<void(QString)> m_blockFailed;
+    KillSwitch m_killSwitch;
 };
 
 } // namespace veln

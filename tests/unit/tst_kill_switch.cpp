@@ -1,0 +1,268 @@
+// "Block traffic outside the VPN" through the connection controller and the real VpnService on a
+// scripted facility: when the block goes up, which events keep it, which lift it, and what a
+// start after a crash does with a block it finds. The facility records every call in order, so
+// a row reads as the conversation with the system.
+#include "i18n/translator.h"
+#include "providers/vpn_provider.h"
+#include "services/analytics/backend_analytics_service.h"
+#include "services/messenger_key.h"
+#include "services/notice_messenger.h"
+#include "services/preferences_service.h"
+#include "services/snack_bar_service.h"
+#include "services/vpn_service.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_clock.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+#include "support/net/run_task.h"
+#include "support/signed_in_backend.h"
+
+#include <QtTest>
+
+using namespace veln;
+using namespace veln::test;
+
+class SignedIn : public QObject
+{
+    Q_OBJECT
+public:
+    bool authorized = true;
+    void set(bool signedIn)
+    {
+        authorized = signedIn;
+        Q_EMIT changed();
+    }
+Q_SIGNALS:
+    void changed();
+};
+
+namespace {
+
+ServerModel server(qint64 id)
+{
+    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+}
+
+// One run of the app over a store and a facility that outlive it (the preferences file and the
+// system's firewall survive a crash; the app's objects do not).
+struct Rig
+{
+    FakeClock clock;
+    FakeClock::Installed installed{clock};
+    SignedInBackend net;
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    FakeAnalyticsBackend analyticsBackend;
+    FakeVpnFacility facility;
+    MessengerKey key;
+    NoticeMessenger notices;
+    SnackBarService snackBar{key};
+    SignedIn user;
+    QStringList shown;
+    std::unique_ptr<PreferencesService> preferences;
+    std::unique_ptr<BackendAnalyticsService> analytics;
+    std::unique_ptr<VpnService> vpn;
+    std::unique_ptr<VpnProvider> provider;
+
+    Rig()
+    {
+        key.attach(&notices);
+        QObject::connect(&notices, &NoticeMessenger::currentChanged, &notices, [this] { shown << notices.text(); });
+    }
+    ~Rig() { stop(); }
+
+    void start()
+    {
+        preferences = std::make_unique<PreferencesService>(store, secureStore);
+        runTask(preferences->init());
+        if (!preferences->getServer())
+            preferences->setServer(server(1));
+        analytics = std::make_unique<BackendAnalyticsService>(analyticsBackend);
+        vpn = std::make_unique<VpnService>(*preferences, *analytics, facility);
+        provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
+                                                 snackBar, *preferences, net.network(), *vpn, &clock);
+        runTask(provider->init());
+        settle();
+    }
+    // The app ends without a word to the facility: a quit, or a crash.
+    void stop()
+    {
+        provider.reset();
+        vpn.reset();
+        analytics.reset();
+        preferences.reset();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void report(FacilityState state)
+    {
+        facility.report(state);
+        settle();
+    }
+
+    void step(const QString &action)
+    {
+        if (action == QLatin1String("connect"))
+            runTask(provider->connect());
+        else if (action == QLatin1String("up"))
+            report(FacilityState::Connected);
+        else if (action == QLatin1String("drop")) {
+            report(FacilityState::Error);
+            report(FacilityState::Disconnected);
+        } else if (action == QLatin1String("disconnect")) {
+            runTask(provider->disconnect(true));
+            report(FacilityState::Disconnected);
+        } else if (action == QLatin1String("timeout")) {
+            // The app gives up on a connection attempt of its own accord.
+            runTask(provider->disconnect(false));
+            report(FacilityState::Disconnected);
+        } else if (action == QLatin1String("logout")) {
+            user.set(false);
+            // The controller reacts in a task of its own; it ends with the lift.
+            const bool lifted = QTest::qWaitFor([this] { return facility.calls.value(facility.calls.size() - 1) == QLatin1String("lift"); });
+            QVERIFY2(lifted, qPrintable(facility.calls.join(QLatin1String(", "))));
+        } else if (action == QLatin1String("off"))
+            runTask(provider->setBlockOutsideTunnel(false));
+        else if (action == QLatin1String("on"))
+            runTask(provider->setBlockOutsideTunnel(true));
+        else if (action == QLatin1String("change")) {
+            auto changing = provider->changeServer(server(2));
+            settle();
+            report(FacilityState::Disconnected);
+            runTask(std::move(changing));
+        } else if (action == QLatin1String("restart")) {
+            // Killed (or quit): the tunnel is whatever charon holds, down here.
+            stop();
+            facility.current = FacilityState::Disconnected;
+            start();
+        } else if (action == QLatin1String("refuse-block"))
+            facility.failBlock = QStringLiteral("nft: permission denied");
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + action));
+        settle();
+    }
+};
+
+} // namespace
+
+class TestKillSwitch : public QObject
+{
+    Q_OBJECT
+
+    FakeKeyValueStore m_languageStore;
+
+private Q_SLOTS:
+    void initTestCase() { runTask(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+
+    void followsTheTunnelsLife_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("calls");     // what the facility was asked, in order
+        QTest::addColumn<QString>("blockLeft");     // the exempt server of the block left, or empty
+        QTest::addColumn<bool>("trafficBlocked");   // what the window says at the end
+        QTest::addColumn<QString>("notice");        // key of the last notice, or empty
+
+        const QString one = QStringLiteral("vpn1.example.org");
+        const QString two = QStringLiteral("vpn2.example.org");
+        const QStringList connectOne{"block " + one, "connect " + one};
+
+        QTest::newRow("connect: blocked before the tunnel is asked for")
+            << "connect up" << connectOne << one << false << "";
+        QTest::newRow("drop: still blocked, and the window says so")
+            << "connect up drop" << connectOne << one << true << "";
+        QTest::newRow("connecting given up by the app: still blocked")
+            << "connect timeout" << (connectOne + QStringList{"disconnect"}) << one << true << "";
+        QTest::newRow("deliberate disconnect lifts it")
+            << "connect up disconnect" << (connectOne + QStringList{"disconnect", "lift"}) << "" << false << "";
+        QTest::newRow("disconnect after a drop lifts it")
+            << "connect up drop disconnect" << (connectOne + QStringList{"disconnect", "lift"}) << "" << false << "";
+        QTest::newRow("sign-out lifts it")
+            << "connect up logout" << (connectOne + QStringList{"disconnect", "lift"}) << "" << false << "";
+        QTest::newRow("sign-out after a drop lifts it")
+            << "connect up drop logout" << (connectOne + QStringList{"lift"}) << "" << false << "";
+        QTest::newRow("setting off lifts it, a drop then leaves traffic free")
+            << "connect up off drop" << (connectOne + QStringList{"lift"}) << "" << false << "";
+        QTest::newRow("setting on while connected blocks")
+            << "off connect up on" << QStringList{"lift", "connect " + one, "block " + one} << one << false << "";
+        QTest::newRow("setting off: connect never blocks")
+            << "off connect up drop" << QStringList{"lift", "connect " + one} << "" << false << "";
+        QTest::newRow("server change moves the exemption, never lifting")
+            << "connect up change up"
+            << (connectOne + QStringList{"disconnect", "block " + two, "connect " + two}) << two << false << "";
+        QTest::newRow("quit while connected keeps tunnel and block")
+            << "connect up" << connectOne << one << false << "";
+        QTest::newRow("crash with the tunnel wanted: block kept, connected again")
+            << "connect up drop restart" << (connectOne + connectOne) << one << true << "";
+        QTest::newRow("crash after a deliberate disconnect's block: nothing to do")
+            << "connect up disconnect restart" << (connectOne + QStringList{"disconnect", "lift"}) << "" << false << "";
+        QTest::newRow("block refused: no tunnel, said in words")
+            << "refuse-block connect" << QStringList{"block " + one} << "" << false << "kill_switch_failed";
+    }
+
+    void followsTheTunnelsLife()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, blockLeft);
+        QFETCH(bool, trafficBlocked);
+        QFETCH(QString, notice);
+
+        Rig rig;
+        rig.start();
+        for (const QString &action : steps.split(QLatin1Char(' ')))
+            rig.step(action);
+
+        QCOMPARE(rig.facility.calls, calls);
+        QCOMPARE(rig.facility.block.value_or(QString()), blockLeft);
+        QCOMPARE(rig.provider->trafficBlocked(), trafficBlocked);
+        const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
+        QCOMPARE(last, notice.isEmpty() ? QString() : Translator::instance().translate(notice));
+    }
+
+    // A block left by an earlier run that nobody wants any more (the tunnel was not wanted, or the
+    // setting is off now) is lifted at start, and nothing connects.
+    void unwantedBlockLiftedAtStart_data()
+    {
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("tunnel not wanted") << false << true;
+        QTest::newRow("setting turned off") << true << false;
+    }
+
+    void unwantedBlockLiftedAtStart()
+    {
+        QFETCH(bool, wanted);
+        QFETCH(bool, enabled);
+        Rig rig;
+        rig.facility.block = QStringLiteral("vpn1.example.org");
+        rig.store.setValue(PreferencesService::kTunnelWanted, wanted);
+        rig.store.setValue(PreferencesService::kBlockOutsideTunnel, enabled);
+        rig.start();
+        QCOMPARE(rig.facility.calls, QStringList{"lift"});
+        QVERIFY(!rig.facility.block);
+        QVERIFY(!rig.provider->trafficBlocked());
+    }
+
+    // The setting is stored, on by default, and read again by the next run.
+    void settingIsRemembered()
+    {
+        Rig rig;
+        rig.start();
+        QVERIFY(rig.provider->blockOutsideTunnel());
+        QSignalSpy changed(rig.provider.get(), &VpnProvider::blockOutsideTunnelChanged);
+        rig.step(QStringLiteral("off"));
+        QCOMPARE(changed.count(), 1);
+        rig.step(QStringLiteral("restart"));
+        QVERIFY(!rig.provider->blockOutsideTunnel());
+    }
+};
+
+QTEST_MAIN(TestKillSwitch)
+#include "tst_kill_switch.moc"
