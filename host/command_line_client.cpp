@@ -8,10 +8,10 @@
 #include "i18n/translator.h"
 #include "no_tray_icon_backend.h"
 #include "platform/key_value_store.h"
-#include "plugins/plugin_set.h"
+#include "desktop_tray_icon.h"
+#include "plugins/platform_facilities.h"
 #include "providers/provider_tree.h"
 #include "single_instance.h"
-#include "tray_icon_method_channel_handler.h"
 #include "utils/errors.h"
 #include "utils/log_console.h"
 #include "utils/logger.h"
@@ -63,8 +63,6 @@ QString failureText(const QString &key, const QString &error)
 struct Headless
 {
     Engine engine;
-    // The services' tray status item, which a process without a window does not show.
-    TrayIconMethodChannelHandler tray{nullptr, std::make_unique<NoTrayIconBackend>(), [](const QString &) { return QIcon(); }};
 };
 
 QCoro::Task<CommandLineAnswer> answer(Headless &headless)
@@ -72,12 +70,15 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
     Engine &engine = headless.engine;
     try {
         AppConfig::setCurrent(AppConfig::load());
-        registerPlatformPlugins(engine.plugins(), AppConfig::current());
+        setUpPlatform(engine.platform(), AppConfig::current());
+        // The services' tray status item, which a process without a window does not show.
+        engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(
+            nullptr, std::make_unique<NoTrayIconBackend>(), [](const QString &) { return QIcon(); });
     } catch (const std::exception &error) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
     }
     // The texts are in the language the window shows.
-    auto localised = Translator::instance().init(engine.plugins().get<KeyValueStore>(), QLocale::system());
+    auto localised = Translator::instance().init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(localised);
 
     const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(QCoreApplication::arguments());
@@ -99,7 +100,6 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
     }
 
     ProviderTree *tree = nullptr;
-    headless.tray.registerChannel(engine.messenger());
     try {
         auto started = startHeadlessClient(engine);
         tree = co_await std::move(started);

@@ -17,6 +17,7 @@ public:
     void remove() override {}
     void setToolTip(const QString &) override {}
     void setIcon(const QIcon &) override {}
+    void setMenu(const TrayMenuItems &) override {}
 };
 
 } // namespace veln

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
+#include "platform/platform.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
 #include "set_up_di.h"
@@ -10,13 +11,13 @@ namespace veln {
 
 QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
 {
-    auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
+    auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
-    if (engine.plugins().has<SecureStore>())
-        engine.plugins().get<SecureStore>().prefetch(startupSecureStoreKeys());
+    if (engine.platform().secureStore)
+        engine.platform().secureStore->prefetch(startupSecureStoreKeys());
     auto servicesReady = setUpDI(engine);
     co_await std::move(servicesReady);
-    auto *tree = new ProviderTree(engine.plugins(), &engine);
+    auto *tree = new ProviderTree(engine.platform(), &engine);
     tree->attachTo(engine.qmlEngine());
     tree->build();
     co_return tree;
