@@ -61,8 +61,7 @@ constexpr uchar kProtoUdp = 17;
 constexpr uchar kProtoEsp = 50;
 constexpr uint kMainTable = 254;
 constexpr uchar kRuleBlackhole = 6; // FR_ACT_BLACKHOLE
-// The bridge's own address: link-local, so that nothing is ever routed to it.
-const QString kBlockAddress = QStringLiteral("169.254.77.1");
+
 // polkit may have to ask an agent; NetworkManager answers well within this.
 constexpr int kCallTimeoutMs = 25000;
 
@@ -681,13 +680,13 @@ QVariant NetworkManagerVpnFacility::blockSettings(const QList<QHostAddress> &ser
                                 {QStringLiteral("autoconnect"), false},
                                 {QStringLiteral("permissions"), QStringList{QStringLiteral("user:%1:").arg(m_login)}}});
     settings.insert(QStringLiteral("bridge"), QVariantMap{{QStringLiteral("stp"), false}});
-    // A bridge without ports has no carrier and carries nothing; it only holds the rules. Its
-    // address makes NetworkManager configure IPv4 on it, which is what installs them.
-    const MapList address{QVariantMap{{QStringLiteral("address"), kBlockAddress}, {QStringLiteral("prefix"), 32u}}};
-    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("manual")},
-                                                        {QStringLiteral("address-data"), QVariant::fromValue(address)},
+    // A bridge without ports has no carrier and carries nothing; it only holds the rules, which
+    // NetworkManager installs even with no IP configuration on it (measured with 1.42: at once,
+    // for both families, also where IPv6 is turned off). An address would cost two seconds of
+    // address announcement before the profile counts as up.
+    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("disabled")},
                                                         {QStringLiteral("routing-rules"), QVariant::fromValue(rules4)}});
-    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("link-local")},
+    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("disabled")},
                                                         {QStringLiteral("routing-rules"), QVariant::fromValue(rules6)}});
     return QVariant::fromValue(settings);
 }
@@ -753,7 +752,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
 {
     using namespace std::chrono_literals;
     QPointer<NetworkManagerVpnFacility> self(this);
-    // A bridge with a fixed address is up at once; this bounds a NetworkManager that hangs.
+    // The bridge is up within milliseconds; this bounds a NetworkManager that hangs.
     for (int round = 0; round < 200; ++round) {
         const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
         uint state = kActiveDeactivated;

@@ -49,6 +49,7 @@ TUNNEL_DNS=10.79.0.53
 SERVER_LINK6=fd00:78::1
 CLIENT_LINK6=fd00:78::2
 SILENT_ADDR=198.51.100.9
+SERVER_NAME=vpn.nm-lab.example
 NM_PLUGINS="random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default eap-identity eap-mschapv2"
 
 die() { echo "nm-lab: $*" >&2; exit 1; }
@@ -139,6 +140,8 @@ write_configs() {
     # NetworkManager's own resolv.conf (in the overlay): what the system resolver really asks
     dns=default; rc=file
     rm -f /etc/resolv.conf
+    # the server by name, as a catalogue may give it
+    echo "$SERVER_ADDR $SERVER_NAME" >> /etc/hosts
   fi
   cat > /etc/NetworkManager/NetworkManager.conf <<C
 [main]
@@ -229,7 +232,7 @@ make_pki() {
       --outform pem > "$p/ca.crt" 2>/dev/null || return 1
   pki --gen --type ecdsa --size 256 --outform pem > "$p/server.key" 2>/dev/null || return 1
   pki --pub --in "$p/server.key" --type ecdsa 2>/dev/null | pki --issue --lifetime 30 --cacert "$p/ca.crt" \
-      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" \
+      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" --san "$SERVER_NAME" \
       --flag serverAuth --flag ikeIntermediate --outform pem > "$p/server.crt" 2>/dev/null || return 1
   chmod 644 "$p/ca.crt"
 }
@@ -274,6 +277,19 @@ connections {
     local { auth = pubkey
             certs = server.crt
             id = $SERVER_ADDR }
+    remote { auth = eap-mschapv2
+             eap_id = %any }
+    children { net { local_ts = $local_ts } }
+  }
+  # the same server as the client knows it by name (the identity it asks for)
+  rw-name {
+    version = 2
+    local_addrs = $SERVER_ADDR
+    pools = lab-pool
+    send_certreq = no
+    local { auth = pubkey
+            certs = server.crt
+            id = $SERVER_NAME }
     remote { auth = eap-mschapv2
              eap_id = %any }
     children { net { local_ts = $local_ts } }
@@ -415,6 +431,7 @@ OUTSIDE6=$OUTSIDE6
 NETWORK_DNS=$NETWORK_DNS
 TUNNEL_DNS=$TUNNEL_DNS
 SILENT_ADDR=$SILENT_ADDR
+SERVER_NAME=$SERVER_NAME
 CLIENT_ADDR=$CLIENT_ADDR
 GATEWAY_ADDR=$GATEWAY_ADDR
 CLIENT_LINK6=$CLIENT_LINK6

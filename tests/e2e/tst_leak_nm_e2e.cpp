@@ -2,6 +2,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 #include "support/await.h"
 #include "support/network_manager_lab.h"
+#include "support/tunnel_lab.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -130,21 +131,23 @@ private:
     }
 
     // Packets in the capture since `since` (seconds since the epoch) that match a tcpdump filter.
-    int captured(double since, const QString &filter) const
+    int captured(double since, const QString &filter) const { return capturedLines(since, filter).size(); }
+    QList<QByteArray> capturedLines(double since, const QString &filter) const
     {
         QByteArray output;
         if (!run(QStringLiteral("tcpdump"), {QStringLiteral("-tt"), QStringLiteral("-nn"), QStringLiteral("-r"), lab("WIRE"), filter},
                  &output)) {
             qWarning("tcpdump could not read the capture with: %s", qPrintable(filter));
-            return -1;
+            return {QByteArrayLiteral("(unreadable)")};
         }
-        int count = 0;
+        QList<QByteArray> lines;
         for (const QByteArray &line : output.split('\n')) {
             bool ok = false;
             const double at = line.left(line.indexOf(' ')).toDouble(&ok);
-            count += ok && at >= since ? 1 : 0;
+            if (ok && at >= since)
+                lines << line;
         }
-        return count;
+        return lines;
     }
 
     int queries(const QString &resolver, const QString &name) const
@@ -183,12 +186,15 @@ private:
         seen.ike = captured(since, tunnel);
         // From the client, neither the probes above nor the tunnel, nor the link's own chatter;
         // the ping to the gateway is local traffic, which the block lets through.
-        seen.other = captured(since, QStringLiteral("(src host %1 or src host %2 or ip6 src net fe80::/10) and not arp"
+        const QList<QByteArray> other = capturedLines(since, QStringLiteral("(src host %1 or src host %2 or ip6 src net fe80::/10) and not arp"
                                                     " and not ip6 multicast and not (icmp6 and ip6[40] >= 133 and ip6[40] <= 137)"
                                                     " and not (%3) and not dst host %4 and not dst host %5"
                                                     " and not (udp and dst host %6 and dst port 53) and not dst host %7")
                                          .arg(lab("CLIENT_ADDR"), lab("CLIENT_LINK6"), tunnel, out4, out6, lab("NETWORK_DNS"),
                                               lab("GATEWAY_ADDR")));
+        seen.other = int(other.size());
+        for (const QByteArray &line : other)
+            qInfo("  in clear: %s", line.constData());
         seen.atNetwork = queries(lab("NETWORK_DNS"), host);
         seen.atTunnel = queries(lab("TUNNEL_DNS"), host);
         qInfo("row %-28s %s", name, qPrintable(seen.text()));
@@ -323,6 +329,22 @@ private Q_SLOTS:
         const Row seen = row("after disconnect", lab("SERVER_ADDR"));
         QVERIFY2(seen.everyProbeInClear(), qPrintable(seen.text()));
         QVERIFY(seen.atNetwork > 0);
+    }
+
+    // A server known by name: looked up before the block, reached through it by its address,
+    // and still authenticated as the name (its certificate's).
+    void connectedToAServerByName()
+    {
+        const QString name = lab("SERVER_NAME");
+        await(m_facility->blockOutsideTunnel(name));
+        connectTo(name);
+        // The responder's connection whose identity is the name (the other one's is the address).
+        QVERIFY2(TunnelLab::saOn(lab("SERVER_VICI"), QByteArrayLiteral("rw-name")), "the server was not asked for its name");
+        const Row seen = row("connected by name, blocked", lab("SERVER_ADDR"));
+        QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0, qPrintable(seen.text()));
+        QVERIFY2(seen.ike > 0, "the probes did not go through the tunnel");
+        disconnectTunnel();
+        await(m_facility->liftBlock());
     }
 
     // The server vanishes: nothing in clear while the tunnel still looks up, nor once it has
