@@ -3,6 +3,7 @@
 #include "platform/vpn_facility_error.h"
 
 #include <QCoroDBusPendingCall>
+#include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -12,9 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 #include <pwd.h>
@@ -31,6 +36,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kSettingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 const QString kProfileInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString kVpnInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
@@ -41,6 +47,21 @@ const QString kPackage = QStringLiteral("strongswan-nm");
 // (NetworkManager would otherwise try it again by itself after a failure).
 constexpr uint kAddInMemory = 0x2;
 constexpr uint kAddBlockAutoconnect = 0x20;
+// Settings.Connection.Update2 flags of the same meaning.
+constexpr uint kUpdateInMemory = 0x2;
+constexpr uint kUpdateBlockAutoconnect = 0x20;
+// NMActiveConnectionState
+constexpr uint kActiveActivated = 2;
+constexpr uint kActiveDeactivating = 3;
+constexpr uint kActiveDeactivated = 4;
+// What the kernel calls these (NetworkManager's routing rules carry them as such).
+constexpr int kFamilyInet = 2;
+constexpr int kFamilyInet6 = 10;
+constexpr uchar kProtoUdp = 17;
+constexpr uchar kProtoEsp = 50;
+constexpr uint kMainTable = 254;
+constexpr uchar kRuleBlackhole = 6; // FR_ACT_BLACKHOLE
+
 // polkit may have to ask an agent; NetworkManager answers well within this.
 constexpr int kCallTimeoutMs = 25000;
 
@@ -58,6 +79,7 @@ enum : uint {
 
 using StringMap = QMap<QString, QString>;
 using SettingsMap = QMap<QString, QVariantMap>;
+using MapList = QList<QVariantMap>;
 
 QString loginName()
 {
@@ -100,9 +122,13 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
 {
     qDBusRegisterMetaType<StringMap>();
     qDBusRegisterMetaType<SettingsMap>();
+    qDBusRegisterMetaType<MapList>();
     // One profile per user, the same on every run: a restarted app finds its tunnel by it.
     static const QUuid kNamespace(QStringLiteral("6a1f4c1e-2f7b-4f5e-9a53-0d3c8e7b9f21"));
     m_uuid = QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn/") + m_login).toString(QUuid::WithoutBraces);
+    m_blockUuid = QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn-block/") + m_login).toString(QUuid::WithoutBraces);
+    // One device per user (an interface name has at most 15 characters).
+    m_blockInterface = QStringLiteral("veln%1").arg(getuid());
 
     m_options.bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                           SLOT(onVpnStateChanged(uint, uint, QDBusMessage)));
@@ -248,7 +274,13 @@ void NetworkManagerVpnFacility::checkPlugin() const
 QVariant NetworkManagerVpnFacility::settings(const IkeEapConfig &config) const
 {
     StringMap data;
-    data.insert(QStringLiteral("address"), config.serverAddress);
+    if (config.serverAddress == m_blockedHost && !m_blockedAddress.isNull()) {
+        // The address the block lets IKE reach; the name remains the server's identity.
+        data.insert(QStringLiteral("address"), m_blockedAddress.toString());
+        data.insert(QStringLiteral("remote-identity"), config.serverAddress);
+    } else {
+        data.insert(QStringLiteral("address"), config.serverAddress);
+    }
     data.insert(QStringLiteral("method"), QStringLiteral("eap"));
     data.insert(QStringLiteral("user"), config.username);
     data.insert(QStringLiteral("virtual"), QStringLiteral("yes"));
@@ -274,8 +306,25 @@ QVariant NetworkManagerVpnFacility::settings(const IkeEapConfig &config) const
     settings.insert(QStringLiteral("vpn"), QVariantMap{{QStringLiteral("service-type"), serviceType},
                                                        {QStringLiteral("data"), QVariant::fromValue(data)},
                                                        {QStringLiteral("secrets"), QVariant::fromValue(secrets)}});
-    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")}});
-    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("ignore")}});
+    // While the tunnel is up NetworkManager asks only its resolvers: a negative priority
+    // leaves out every other profile's, and "~." routes every name to them.
+    const QStringList everyName{QStringLiteral("~.")};
+    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")},
+                                                        {QStringLiteral("dns-priority"), -1},
+                                                        {QStringLiteral("dns-search"), everyName}});
+    // IPv6 is tunnelled when the server assigns it (its routes are in charon-nm's table, which
+    // is looked up first); otherwise these two halves of the address space, more specific than
+    // any default route, take it nowhere.
+    MapList blackholes;
+    for (const QString &half : {QStringLiteral("::"), QStringLiteral("8000::")}) {
+        blackholes << QVariantMap{{QStringLiteral("dest"), half},
+                                  {QStringLiteral("prefix"), 1u},
+                                  {QStringLiteral("type"), QStringLiteral("blackhole")}};
+    }
+    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("auto")},
+                                                        {QStringLiteral("dns-priority"), -1},
+                                                        {QStringLiteral("dns-search"), everyName},
+                                                        {QStringLiteral("route-data"), QVariant::fromValue(blackholes)}});
     return QVariant::fromValue(settings);
 }
 
@@ -580,6 +629,287 @@ void NetworkManagerVpnFacility::moveTo(FacilityState state)
         return;
     m_state = state;
     Q_EMIT stateChanged(state);
+}
+
+// --- the kill switch -------------------------------------------------------------------------
+
+QVariant NetworkManagerVpnFacility::blockSettings(const QList<QHostAddress> &servers) const
+{
+    const auto rule = [](int family, uint priority) {
+        return QVariantMap{{QStringLiteral("family"), family}, {QStringLiteral("priority"), priority}};
+    };
+    MapList rules4;
+    MapList rules6;
+    // What the tunnel needs: IKE (UDP 500, 4500 once NAT is detected) and ESP to the server.
+    for (const QHostAddress &server : servers) {
+        const bool inet6 = server.protocol() == QAbstractSocket::IPv6Protocol;
+        const int family = inet6 ? kFamilyInet6 : kFamilyInet;
+        MapList &rules = inet6 ? rules6 : rules4;
+        QVariantMap toServer = rule(family, blockRulePriority);
+        toServer.insert(QStringLiteral("to"), server.toString());
+        toServer.insert(QStringLiteral("to-len"), QVariant::fromValue(uchar(inet6 ? 128 : 32)));
+        toServer.insert(QStringLiteral("table"), kMainTable);
+        for (const ushort port : {ushort(500), ushort(4500)}) {
+            QVariantMap ike = toServer;
+            ike.insert(QStringLiteral("ipproto"), QVariant::fromValue(kProtoUdp));
+            ike.insert(QStringLiteral("dport-start"), QVariant::fromValue(port));
+            ike.insert(QStringLiteral("dport-end"), QVariant::fromValue(port));
+            rules << ike;
+        }
+        QVariantMap esp = toServer;
+        esp.insert(QStringLiteral("ipproto"), QVariant::fromValue(kProtoEsp));
+        rules << esp;
+    }
+    // The attached networks: the main table's routes except its default ones ("suppress a
+    // prefix length of 0"); then nothing at all.
+    for (const auto &[family, rules] : {std::pair{kFamilyInet, &rules4}, std::pair{kFamilyInet6, &rules6}}) {
+        QVariantMap local = rule(family, blockRulePriority + 1);
+        local.insert(QStringLiteral("table"), kMainTable);
+        local.insert(QStringLiteral("suppress-prefixlength"), 0);
+        QVariantMap nowhere = rule(family, blockRulePriority + 2);
+        nowhere.insert(QStringLiteral("action"), QVariant::fromValue(kRuleBlackhole));
+        *rules << local << nowhere;
+    }
+
+    SettingsMap settings;
+    settings.insert(QStringLiteral("connection"),
+                    QVariantMap{{QStringLiteral("id"), blockName},
+                                {QStringLiteral("uuid"), m_blockUuid},
+                                {QStringLiteral("type"), QStringLiteral("bridge")},
+                                {QStringLiteral("interface-name"), m_blockInterface},
+                                {QStringLiteral("autoconnect"), false},
+                                {QStringLiteral("permissions"), QStringList{QStringLiteral("user:%1:").arg(m_login)}}});
+    settings.insert(QStringLiteral("bridge"), QVariantMap{{QStringLiteral("stp"), false}});
+    // A bridge without ports has no carrier and carries nothing; it only holds the rules, which
+    // NetworkManager installs even with no IP configuration on it (measured with 1.42: at once,
+    // for both families, also where IPv6 is turned off). An address would cost two seconds of
+    // address announcement before the profile counts as up.
+    settings.insert(QStringLiteral("ipv4"), QVariantMap{{QStringLiteral("method"), QStringLiteral("disabled")},
+                                                        {QStringLiteral("routing-rules"), QVariant::fromValue(rules4)}});
+    settings.insert(QStringLiteral("ipv6"), QVariantMap{{QStringLiteral("method"), QStringLiteral("disabled")},
+                                                        {QStringLiteral("routing-rules"), QVariant::fromValue(rules6)}});
+    return QVariant::fromValue(settings);
+}
+
+QCoro::Task<QList<QHostAddress>> NetworkManagerVpnFacility::resolve(QString host)
+{
+    const QHostAddress literal(host);
+    if (!literal.isNull())
+        co_return QList<QHostAddress>{literal};
+    QList<QHostAddress> found;
+    // Ends the wait: at the answer, or after this limit. A frame that goes away takes the
+    // timer with it, and with it the answer's receiver.
+    QTimer done;
+    done.setSingleShot(true);
+    done.start(15000);
+    QHostInfo::lookupHost(host, &done, [&found, &done](const QHostInfo &info) {
+        if (info.error() == QHostInfo::NoError)
+            found = info.addresses();
+        done.start(0);
+    });
+    co_await done;
+    co_return found;
+}
+
+QCoro::Task<QString> NetworkManagerVpnFacility::profileByUuid(QString uuid)
+{
+    const QDBusMessage find = request(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {uuid});
+    try {
+        auto dbusCall = call(find);
+        const QDBusMessage found = co_await std::move(dbusCall);
+        co_return found.arguments().value(0).value<QDBusObjectPath>().path();
+    } catch (const VpnFacilityError &error) {
+        if (error.kind() == VpnFacilityError::Kind::PermissionDenied)
+            throw;
+    }
+    co_return QString(); // none
+}
+
+QCoro::Task<QString> NetworkManagerVpnFacility::activeByUuid(QString uuid)
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    const QDBusMessage getActives = propertyRequest(kPath, kInterface, QStringLiteral("ActiveConnections"));
+    auto propertyRead = property(getActives);
+    const QVariant list = co_await std::move(propertyRead);
+    const QList<QDBusObjectPath> actives = qdbus_cast<QList<QDBusObjectPath>>(list.value<QDBusArgument>());
+    for (const QDBusObjectPath &active : actives) {
+        if (!self)
+            co_return QString();
+        const QDBusMessage getUuid = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Uuid"));
+        try {
+            auto propertyRead2 = property(getUuid);
+            const QVariant value = co_await std::move(propertyRead2);
+            if (value.toString() == uuid)
+                co_return active.path();
+        } catch (const VpnFacilityError &) {
+            // gone meanwhile
+        }
+    }
+    co_return QString();
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
+{
+    using namespace std::chrono_literals;
+    QPointer<NetworkManagerVpnFacility> self(this);
+    // The bridge is up within milliseconds; this bounds a NetworkManager that hangs.
+    for (int round = 0; round < 200; ++round) {
+        const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
+        uint state = kActiveDeactivated;
+        try {
+            auto propertyRead = property(getState);
+            const QVariant value = co_await std::move(propertyRead);
+            state = value.toUInt();
+        } catch (const VpnFacilityError &) {
+            // the active connection is gone: it failed
+        }
+        if (!self)
+            co_return;
+        if (state == kActiveActivated)
+            co_return;
+        if (state == kActiveDeactivating || state == kActiveDeactivated)
+            break;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(25ms);
+        co_await pause;
+        if (!self)
+            co_return;
+    }
+    throw VpnFacilityError(QStringLiteral("NetworkManager did not bring up the profile \"%1\" that blocks traffic outside the tunnel")
+                               .arg(blockName));
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAddress)
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (serverAddress.isEmpty())
+        throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel can only be blocked for a known VPN server"));
+    if (!m_initialised)
+        co_await initialise();
+    if (!self)
+        co_return;
+    // The server's addresses are looked up now, while the network's resolver is still reachable.
+    const QList<QHostAddress> servers = co_await resolve(serverAddress);
+    if (!self)
+        co_return;
+    if (servers.isEmpty()) {
+        throw VpnFacilityError(QStringLiteral("The VPN server %1 could not be found, so traffic outside the tunnel cannot be blocked")
+                                   .arg(serverAddress));
+    }
+    if (QHostAddress(serverAddress).isNull()) {
+        m_blockedHost = serverAddress;
+        m_blockedAddress = servers.constFirst();
+    } else {
+        m_blockedHost.clear();
+        m_blockedAddress.clear();
+    }
+    const QVariant wanted = blockSettings(servers);
+
+    const QString existing = co_await profileByUuid(m_blockUuid);
+    if (!self)
+        co_return;
+    QString profile = existing;
+    QString active;
+    bool added = false;
+    try {
+        if (profile.isEmpty()) {
+            const QDBusMessage add = request(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
+                                             {wanted, kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
+            auto adding = call(add);
+            const QDBusMessage reply = co_await std::move(adding);
+            if (!self)
+                co_return;
+            profile = reply.arguments().value(0).value<QDBusObjectPath>().path();
+            added = true;
+        } else {
+            // Another server (or a block left by an earlier run): the same profile, new rules.
+            const QDBusMessage update = request(profile, kProfileInterface, QStringLiteral("Update2"),
+                                                {wanted, kUpdateInMemory | kUpdateBlockAutoconnect, QVariantMap()});
+            auto updating = call(update);
+            co_await std::move(updating);
+            if (!self)
+                co_return;
+            active = co_await activeByUuid(m_blockUuid);
+            if (!self)
+                co_return;
+        }
+        if (active.isEmpty()) {
+            const QDBusMessage activate = request(kPath, kInterface, QStringLiteral("ActivateConnection"),
+                                                  {QVariant::fromValue(QDBusObjectPath(profile)),
+                                                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                                                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+            auto activating = call(activate);
+            const QDBusMessage reply = co_await std::move(activating);
+            if (!self)
+                co_return;
+            active = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        } else {
+            // Up already: the new rules replace the old ones in place, with no moment unblocked.
+            const QDBusMessage findDevice = request(kPath, kInterface, QStringLiteral("GetDeviceByIpIface"), {m_blockInterface});
+            auto finding = call(findDevice);
+            const QDBusMessage device = co_await std::move(finding);
+            if (!self)
+                co_return;
+            const QDBusMessage reapply = request(device.arguments().value(0).value<QDBusObjectPath>().path(), kDeviceInterface,
+                                                 QStringLiteral("Reapply"),
+                                                 {QVariant::fromValue(SettingsMap()), QVariant::fromValue(quint64(0)), 0u});
+            auto reapplying = call(reapply);
+            co_await std::move(reapplying);
+            if (!self)
+                co_return;
+        }
+        co_await waitUntilActivated(active);
+    } catch (const VpnFacilityError &) {
+        // Nothing half done stays behind: a profile this call added goes again.
+        if (self && added)
+            m_background.start(deleteProfile(profile));
+        throw;
+    }
+    if (!self)
+        co_return;
+    log(QStringLiteral("traffic outside the tunnel is blocked; IKE and ESP may reach %1").arg(serverAddress));
+}
+
+QCoro::Task<void> NetworkManagerVpnFacility::liftBlock()
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (!m_initialised)
+        co_await initialise();
+    if (!self)
+        co_return;
+    const QString profile = co_await profileByUuid(m_blockUuid);
+    if (!self || profile.isEmpty())
+        co_return;
+    // Deleting the profile takes it down, and its rules with it.
+    const QDBusMessage remove = request(profile, kProfileInterface, QStringLiteral("Delete"), {});
+    auto removing = call(remove);
+    co_await std::move(removing);
+    if (!self)
+        co_return;
+    m_blockedHost.clear();
+    m_blockedAddress.clear();
+    log(QStringLiteral("the block of traffic outside the tunnel is lifted"));
+}
+
+QCoro::Task<bool> NetworkManagerVpnFacility::blockInForce()
+{
+    QPointer<NetworkManagerVpnFacility> self(this);
+    if (!m_initialised)
+        co_await initialise();
+    if (!self)
+        co_return false;
+    const QString active = co_await activeByUuid(m_blockUuid);
+    if (!self || active.isEmpty())
+        co_return false;
+    const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
+    try {
+        auto propertyRead = property(getState);
+        const QVariant state = co_await std::move(propertyRead);
+        co_return state.toUInt() == kActiveActivated;
+    } catch (const VpnFacilityError &) {
+        co_return false; // gone meanwhile
+    }
 }
 
 } // namespace veln

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -28,6 +30,21 @@ namespace veln {
 // active connections and followed; it is deleted once the tunnel is down. The tunnel is not
 // bound to this process: it stays up when the app quits, as the connected time must survive.
 //
+// Leaks: the profile asks for IPv6 as well as IPv4, so a server that assigns IPv6 tunnels it;
+// IPv6 the server does not assign meets the profile's own blackhole routes (::/1, 8000::/1) and
+// goes nowhere while the profile is up. Its resolvers have a negative DNS priority and the
+// routing domain "~.", so NetworkManager asks only them while it is up.
+//
+// The kill switch is a second in-memory profile of this user, "Veln VPN kill switch": a bridge
+// without ports (a dead-end device every kernel has, unlike dummy), whose only work is to carry
+// routing rules that NetworkManager installs and removes with it. They sit after charon-nm's
+// own rule (priority 220, table 220, where the tunnel's routes are) and before the main table:
+// IKE and ESP to the server and the routes of the attached networks (the main table without its
+// default route) are looked up as usual; everything else, IPv4 and IPv6, meets a blackhole rule.
+// So the tunnel, once up, carries everything, and while it is not up nothing but IKE leaves. The
+// profile is never on disk (a reboot or a restart of NetworkManager ends it), it outlives the app
+// and is found again by its fixed UUID; liftBlock() deletes it.
+//
 // States: NetworkManager's VPN states prepare, need-auth, connect and ip-config-get are
 // connecting; activated is connected; disconnect() is disconnecting until the disconnected
 // report; failed, or disconnected while connecting, is error (with lastFailure() in words)
@@ -47,6 +64,9 @@ public:
 
     static inline const QString serviceType = QStringLiteral("org.freedesktop.NetworkManager.strongswan");
     static inline const QString connectionName = QStringLiteral("Veln VPN");
+    static inline const QString blockName = QStringLiteral("Veln VPN kill switch");
+    // The block's routing rules: after charon-nm's (220), before the main table's (32766).
+    static constexpr uint blockRulePriority = 30100;
 
     explicit NetworkManagerVpnFacility(Options options, QObject *parent = nullptr);
 
@@ -58,6 +78,9 @@ public:
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<FacilityState> currentState() override;
+    QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override;
+    QCoro::Task<void> liftBlock() override;
+    QCoro::Task<bool> blockInForce() override;
 
     FacilityState state() const { return m_state; }
     // Why the last connection attempt failed, in words; empty if none failed.
@@ -66,6 +89,9 @@ public:
     QString networkManagerVersion() const { return m_version; }
     // The UUID of this user's profile (the same on every run).
     QString profileUuid() const { return m_uuid; }
+    // The UUID of this user's kill-switch profile (the same on every run) and its device.
+    QString blockUuid() const { return m_blockUuid; }
+    QString blockInterface() const { return m_blockInterface; }
     // Profile clean-ups still waiting for NetworkManager's answer (nobody else waits for them).
     int cleanUpsRunning() const { return m_background.running(); }
     // NetworkManager's object path of the active connection followed, empty when none.
@@ -91,6 +117,11 @@ private:
     QCoro::Task<void> deleteProfile(QString profile);
     QCoro::Task<void> deleteStaleProfile();
     QVariant settings(const IkeEapConfig &config) const;
+    QVariant blockSettings(const QList<QHostAddress> &servers) const;
+    QCoro::Task<QList<QHostAddress>> resolve(QString host);
+    QCoro::Task<QString> profileByUuid(QString uuid);
+    QCoro::Task<QString> activeByUuid(QString uuid);
+    QCoro::Task<void> waitUntilActivated(QString active);
     void checkPlugin() const;
     void applyVpnState(uint state, uint reason);
     void fail(const QString &why);
@@ -105,6 +136,8 @@ private Q_SLOTS:
 private:
     Options m_options;
     QString m_uuid;
+    QString m_blockUuid;
+    QString m_blockInterface;
     QString m_login;
     QString m_version;
     bool m_initialised = false;
@@ -113,6 +146,10 @@ private:
     QString m_active;   // the active connection followed
     QString m_profile;  // our profile's settings path while it exists
     QString m_serverAddress;
+    // The block's resolution of a server name: charon-nm is given the address itself, since
+    // with the block in force its own look-up may go nowhere (the network's resolver is outside).
+    QString m_blockedHost;
+    QHostAddress m_blockedAddress;
     QString m_lastFailure;
     QString m_pluginFailure;            // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;          // between ActivateConnection and its answer

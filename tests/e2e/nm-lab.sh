@@ -16,9 +16,20 @@
 #
 # NetworkManager is never started in the machine's own network namespace: it would take over
 # the machine's links. Kernels without ESP are served by kernel-libipsec (userspace ESP on TUN).
+#
+# With VELN_NM_LAB_MODE=leak the lab is one for watching leaks: the responder offers everything
+# (0.0.0.0/0 and ::/0) and pushes its own resolver; behind the server's side of the link are an
+# outside host (203.0.113.10, 2001:db8::10), the network's own resolver (198.51.100.53, as an
+# ISP's would be, off the local network) and the tunnel's (10.79.0.53), both logging the names
+# they are asked; the uplink has IPv6 and NetworkManager writes /etc/resolv.conf (in the overlay).
+# A capture on the server's end of the link (wire.pcap, readable by the command) records what
+# left the client in clear. The command asks root for what it may not do itself by creating
+# DIR/switch/NAME.request; DIR/switch/NAME.done answers: kill-responder (SIGKILL, a server that
+# vanishes without a word).
 set -u
 
-SERVER_ADDR=192.168.78.1
+GATEWAY_ADDR=192.168.78.1
+SERVER_ADDR=$GATEWAY_ADDR
 CLIENT_ADDR=192.168.78.2
 INSIDE_ADDR=10.79.0.1
 POOL_PREFIX=10.80.0.
@@ -27,13 +38,27 @@ CHARON=/usr/lib/ipsec/charon
 CHARON_NM=/usr/lib/ipsec/charon-nm
 POLKITD=/usr/lib/polkit-1/polkitd
 RUN_AS=nobody
+LEAK=0; [ "${VELN_NM_LAB_MODE:-}" = leak ] && LEAK=1
+# A leak lab's server is off the local network, behind the gateway, as a real one is: IKE to it
+# must pass a block that keeps only the local network.
+[ $LEAK = 1 ] && SERVER_ADDR=198.51.100.1
+OUTSIDE4=203.0.113.10
+OUTSIDE6=2001:db8::10
+NETWORK_DNS=198.51.100.53
+TUNNEL_DNS=10.79.0.53
+SERVER_LINK6=fd00:78::1
+CLIENT_LINK6=fd00:78::2
+SILENT_ADDR=198.51.100.9
+SERVER_NAME=vpn.nm-lab.example
 NM_PLUGINS="random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default eap-identity eap-mschapv2"
 
 die() { echo "nm-lab: $*" >&2; exit 1; }
 
 do_check() {
   [ "$(id -u)" -eq 0 ] || { echo "needs root (namespaces, overlays, veth, TUN)"; return 1; }
-  for tool in ip unshare setpriv pki swanctl dbus-daemon nmcli mount; do
+  local tools="ip unshare setpriv pki swanctl dbus-daemon nmcli mount"
+  [ $LEAK = 1 ] && tools="$tools tcpdump nft python3"
+  for tool in $tools; do
     command -v $tool >/dev/null || { echo "missing $tool (scripts/setup installs it)"; return 1; }
   done
   for program in $NM $CHARON $CHARON_NM $POLKITD; do
@@ -79,6 +104,9 @@ teardown() {
     org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.NetworkManager.strongswan 2>/dev/null \
     | awk '/uint32/ {print $2}')
   [ -n "$charon_nm" ] || charon_nm=$(grep -o 'VPN service .*PID [0-9]*' "$LAB/nm.log" 2>/dev/null | grep -o '[0-9]*$' | tail -1)
+  [ -n "${CONTROL_PID:-}" ] && stop_pid "$CONTROL_PID" nm-lab.sh
+  [ -n "${CAPTURE_PID:-}" ] && stop_pid "$CAPTURE_PID" tcpdump
+  [ -n "${RESOLVER_PID:-}" ] && stop_pid "$RESOLVER_PID" lab-resolver
   [ -n "${NM_PID:-}" ] && stop_pid "$NM_PID" NetworkManager
   [ -n "$charon_nm" ] && stop_pid "$charon_nm" charon-nm
   [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon
@@ -107,15 +135,23 @@ overlay_system() {
 write_configs() {
   rm -rf /etc/NetworkManager/system-connections/* /etc/NetworkManager/conf.d/* /var/lib/NetworkManager/*
   mkdir -p /etc/NetworkManager/system-connections /etc/NetworkManager/conf.d
+  local dns=none rc=unmanaged
+  if [ $LEAK = 1 ]; then
+    # NetworkManager's own resolv.conf (in the overlay): what the system resolver really asks
+    dns=default; rc=file
+    rm -f /etc/resolv.conf
+    # the server by name, as a catalogue may give it
+    echo "$SERVER_ADDR $SERVER_NAME" >> /etc/hosts
+  fi
   cat > /etc/NetworkManager/NetworkManager.conf <<C
 [main]
 plugins=keyfile
 dhcp=internal
-dns=none
-rc-manager=unmanaged
+dns=$dns
+rc-manager=$rc
 auth-polkit=true
 [keyfile]
-unmanaged-devices=*,except:interface-name:veth-c
+unmanaged-devices=*,except:interface-name:veth-c,except:interface-name:veln*
 [connectivity]
 enabled=false
 [logging]
@@ -130,10 +166,18 @@ interface-name=veth-c
 autoconnect=true
 [ipv4]
 method=manual
-address1=$CLIENT_ADDR/24,$SERVER_ADDR
-[ipv6]
-method=disabled
+address1=$CLIENT_ADDR/24,$GATEWAY_ADDR
 C
+  if [ $LEAK = 1 ]; then
+    cat >> /etc/NetworkManager/system-connections/uplink.nmconnection <<C
+dns=$NETWORK_DNS;
+[ipv6]
+method=manual
+address1=$CLIENT_LINK6/64,$SERVER_LINK6
+C
+  else
+    printf '[ipv6]\nmethod=disabled\n' >> /etc/NetworkManager/system-connections/uplink.nmconnection
+  fi
   chmod 600 /etc/NetworkManager/system-connections/uplink.nmconnection
   # NetworkManager finds VPN plug-ins by their .name file; network-manager-strongswan ships it
   # together with a GTK editor, so the lab writes it (into the overlay) when it is absent.
@@ -188,7 +232,7 @@ make_pki() {
       --outform pem > "$p/ca.crt" 2>/dev/null || return 1
   pki --gen --type ecdsa --size 256 --outform pem > "$p/server.key" 2>/dev/null || return 1
   pki --pub --in "$p/server.key" --type ecdsa 2>/dev/null | pki --issue --lifetime 30 --cacert "$p/ca.crt" \
-      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" \
+      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" --san "$SERVER_NAME" \
       --flag serverAuth --flag ikeIntermediate --outform pem > "$p/server.crt" 2>/dev/null || return 1
   chmod 644 "$p/ca.crt"
 }
@@ -196,6 +240,8 @@ make_pki() {
 start_responder() {
   local d=$LAB/server
   mkdir -p "$d/swanctl/x509" "$d/swanctl/x509ca" "$d/swanctl/private"
+  local local_ts=$INSIDE_ADDR/32 pool_dns=""
+  [ $LEAK = 1 ] && { local_ts="0.0.0.0/0,::/0"; pool_dns="dns = $TUNNEL_DNS"; }
   cp "$LAB/pki/server.crt" "$d/swanctl/x509/"
   install -m 600 "$LAB/pki/server.key" "$d/swanctl/private/"
   cat > "$d/strongswan.conf" <<C
@@ -233,10 +279,24 @@ connections {
             id = $SERVER_ADDR }
     remote { auth = eap-mschapv2
              eap_id = %any }
-    children { net { local_ts = $INSIDE_ADDR/32 } }
+    children { net { local_ts = $local_ts } }
+  }
+  # the same server as the client knows it by name (the identity it asks for)
+  rw-name {
+    version = 2
+    local_addrs = $SERVER_ADDR
+    pools = lab-pool
+    send_certreq = no
+    local { auth = pubkey
+            certs = server.crt
+            id = $SERVER_NAME }
+    remote { auth = eap-mschapv2
+             eap_id = %any }
+    children { net { local_ts = $local_ts } }
   }
 }
-pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50 } }
+pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50
+                   $pool_dns } }
 secrets {
   eap-user { id = $VPN_USER
              secret = "$VPN_PASSWORD" }
@@ -249,6 +309,50 @@ C
     || { cat "$d/load.log" >&2; return 1; }
   # The command (as nobody) reads the responder's SAs to see packets pass: open its socket.
   chmod 666 "$d/charon.vici"
+}
+
+# The outside world of a leak lab, the resolvers, the silent server and the capture.
+leak_world() {
+  local s=$SRV_NS
+  ip -n $s addr add $OUTSIDE4/32 dev lo && ip -n $s addr add $OUTSIDE6/128 dev lo || return 1
+  ip -n $s addr add $NETWORK_DNS/32 dev lo && ip -n $s addr add $TUNNEL_DNS/32 dev lo || return 1
+  ip -n $s addr add $SERVER_LINK6/64 dev veth-s nodad || return 1
+  ip -n $s addr add $SILENT_ADDR/32 dev lo || return 1
+  ip netns exec $s nft -f - <<NFT || return 1
+table inet nm_lab_silent {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    ip daddr $SILENT_ADDR drop
+  }
+}
+NFT
+  : > "$LAB/resolver.log"; chmod 644 "$LAB/resolver.log"
+  ip netns exec $s python3 "$(dirname "$(readlink -f "$0")")/lab-resolver.py" "$LAB/resolver.log" $NETWORK_DNS $TUNNEL_DNS \
+    > "$LAB/resolver.stdout" 2>&1 < /dev/null &
+  RESOLVER_PID=$!; started $RESOLVER_PID lab-resolver
+  (umask 022; ip netns exec $s tcpdump -i veth-s -nn -U --immediate-mode -Z root -w "$LAB/wire.pcap" \
+    > /dev/null 2> "$LAB/capture.err" < /dev/null) &
+  CAPTURE_PID=$!
+  wait_for 10 grep -q 'listening on' "$LAB/capture.err" || { cat "$LAB/capture.err" >&2; return 1; }
+  CAPTURE_PID=$(pgrep -P $CAPTURE_PID -f tcpdump || echo $CAPTURE_PID); started $CAPTURE_PID tcpdump
+  chmod 644 "$LAB/wire.pcap"
+}
+
+# Requests of the unprivileged command (see the top of this file).
+control_loop() {
+  while sleep 0.1; do
+    for request in "$LAB"/switch/*.request; do
+      [ -e "$request" ] || continue
+      local name
+      name=$(basename "$request" .request)
+      rm -f "$request"
+      case $name in
+        kill-responder) [ -n "${CHARON_PID:-}" ] && kill -KILL "$CHARON_PID" 2>/dev/null ;;
+        *) continue ;;
+      esac
+      touch "$LAB/switch/$name.done"
+    done
+  done
 }
 
 nm_state() {
@@ -284,7 +388,8 @@ do_inner() {
 
   ip netns add "$SRV_NS" && ip netns add "$CLI_NS" || die "cannot create the namespaces"
   ip link add veth-s netns "$SRV_NS" type veth peer name veth-c netns "$CLI_NS" || die "cannot create the veth pair"
-  ip -n "$SRV_NS" addr add $SERVER_ADDR/24 dev veth-s
+  ip -n "$SRV_NS" addr add $GATEWAY_ADDR/24 dev veth-s
+  [ "$SERVER_ADDR" = "$GATEWAY_ADDR" ] || ip -n "$SRV_NS" addr add $SERVER_ADDR/32 dev lo
   ip -n "$SRV_NS" link set veth-s up
   ip -n "$SRV_NS" link set lo up
   ip -n "$SRV_NS" addr add $INSIDE_ADDR/32 dev lo
@@ -295,6 +400,9 @@ do_inner() {
   # nobody pings through the tunnel with an unprivileged ICMP socket
   ip netns exec "$CLI_NS" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
   start_responder || die "the responder did not start"
+  if [ $LEAK = 1 ]; then
+    leak_world || die "the leak lab's outside world did not come up"
+  fi
 
   # NetworkManager in the client namespace only (checked again inside), with /sys read-only in
   # its own mount namespace: otherwise it waits for udev and never manages the veth.
@@ -316,6 +424,24 @@ SERVER_VICI=$LAB/server/charon.vici
 SERVER_CONNECTION=rw
 DENY_FILE=$LAB/switch/deny
 ENV
+  if [ $LEAK = 1 ]; then
+    cat >> "$LAB/lab.env" <<ENV
+OUTSIDE4=$OUTSIDE4
+OUTSIDE6=$OUTSIDE6
+NETWORK_DNS=$NETWORK_DNS
+TUNNEL_DNS=$TUNNEL_DNS
+SILENT_ADDR=$SILENT_ADDR
+SERVER_NAME=$SERVER_NAME
+CLIENT_ADDR=$CLIENT_ADDR
+GATEWAY_ADDR=$GATEWAY_ADDR
+CLIENT_LINK6=$CLIENT_LINK6
+WIRE=$LAB/wire.pcap
+RESOLVER_LOG=$LAB/resolver.log
+SWITCH_DIR=$LAB/switch
+ENV
+    control_loop &
+    CONTROL_PID=$!; started $CONTROL_PID nm-lab.sh
+  fi
   chmod 644 "$LAB/lab.env"
   chmod 755 "$LAB" "$LAB/server"
 
