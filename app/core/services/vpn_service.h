@@ -51,6 +51,28 @@ public:
     // One listener; an empty function removes it.
     void setNotPermittedListener(std::function<void()> listener) { m_notPermitted = std::move(listener); }
 
+    // Where the automatic reconnect hooks in (AutoReconnect). intent: told true when the user's
+    // connect() is taken and false on every disconnect(). report: told each facility report
+    // first. holds: whether a reconnect is under way for this report (no side effects), so the
+    // status reads connecting instead of the report's. inCharge: whether the attempts now are
+    // the client's own, not the user's.
+    struct ReconnectHooks
+    {
+        std::function<void(bool wanted)> intent;
+        std::function<void(FacilityState report)> report;
+        std::function<bool(FacilityState report)> holds;
+        std::function<bool()> inCharge;
+    };
+    void setReconnectHooks(ReconnectHooks hooks) { m_reconnect = std::move(hooks); }
+    bool reconnectInCharge() const { return m_reconnect.inCharge && m_reconnect.inCharge(); }
+    // The client's own attempt: asks the facility to connect to the chosen server again, with
+    // no analytics event and nothing done to the kill switch's block (it stays in force while
+    // the tunnel is away). Throws what the facility throws.
+    QCoro::Task<void> reconnect();
+    // Maps the facility's last report to the status again, after holds changed its answer.
+    void reapplyFacilityState();
+    FacilityState facilityState() const { return m_lastFacilityState; }
+
 private:
     // A change of server under way: where it reconnects to, and what its caller runs before the
     // reconnect. A later change while it waits for the tunnel to go down replaces the server
@@ -62,6 +84,8 @@ private:
     };
 
     void handleFacilityState(FacilityState state);
+    VpnStatus statusOf(FacilityState state) const;
+    void tellIntent(bool wanted);
     void setStatus(VpnStatus status);
     void reportRefusal(const std::exception &error);
 
@@ -75,6 +99,7 @@ private:
     std::optional<ServerModel> m_server;
     std::optional<ServerChange> m_serverChange;
     std::function<void()> m_notPermitted;
+    ReconnectHooks m_reconnect;
 };
 
 } // namespace veln
