@@ -17,13 +17,53 @@
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
+#include "services/reconnect/auto_reconnect.h"
+#include "services/reconnect/desktop_notifier.h"
+#include "services/reconnect/network_monitor.h"
+#include "services/reconnect/sleep_monitor.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
 #include "utils/service_registry.h"
 
+#include "utils/clock.h"
+
+#include <QCoroNetworkReply>
 #include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace veln {
+
+namespace {
+
+// The catalogue's current record of a server: fresh credentials after the saved ones were refused.
+QCoro::Task<std::optional<ServerModel>> freshServer(qint64 serverId)
+{
+    std::unique_ptr<NetworkService> network = ServiceRegistry::instance().create<NetworkService>();
+    auto fetched = network->fetchServers();
+    const QList<ServerModel> servers = co_await std::move(fetched);
+    for (const ServerModel &server : servers) {
+        if (server.id == serverId)
+            co_return server;
+    }
+    co_return std::nullopt;
+}
+
+// Whether the tunnel carries traffic: while it is up every route goes through it (and with the
+// kill switch nothing goes around it), so any answer of the IP-information service means yes.
+QCoro::Task<bool> probeThroughTunnel()
+{
+    QNetworkAccessManager manager;
+    manager.setTransferTimeout(4000);
+    QNetworkRequest request(AppConfig::current().ipInfoUrl);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    std::unique_ptr<QNetworkReply> reply(manager.head(request));
+    co_await reply.get();
+    const QNetworkReply::NetworkError error = reply->error();
+    co_return error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied;
+}
+
+} // namespace
 
 QStringList startupSecureStoreKeys()
 {
@@ -79,6 +119,25 @@ QCoro::Task<void> setUpDI(Engine &engine)
         return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
                                                 AppConfig::current().ipInfoUrl);
     });
+    // 10b. The automatic reconnect, what it follows (network changes, sleep) and its desktop
+    //      notifications. Without a system or session bus each follows nothing and shows nothing.
+    {
+        VpnFacility &facility = required(platform.vpnFacility, "vpn facility");
+        auto reconnect = std::make_unique<AutoReconnect>(registry.get<VpnService>(), facility, Clock::current(),
+                                                         &freshServer, &probeThroughTunnel);
+        auto network = std::make_unique<NetworkMonitor>(QDBusConnection::systemBus());
+        auto sleep = std::make_unique<SleepMonitor>(QDBusConnection::systemBus());
+        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        QObject::connect(network.get(), &NetworkMonitor::changed, reconnect.get(), &AutoReconnect::networkChanged);
+        QObject::connect(sleep.get(), &SleepMonitor::resumed, reconnect.get(), &AutoReconnect::resumed);
+        QObject::connect(reconnect.get(), &AutoReconnect::dropped, notifier.get(), &DesktopNotifier::tunnelDropped);
+        QObject::connect(reconnect.get(), &AutoReconnect::restored, notifier.get(), &DesktopNotifier::tunnelRestored);
+        QObject::connect(reconnect.get(), &AutoReconnect::stopped, notifier.get(), &DesktopNotifier::reconnectStopped);
+        registry.registerSingleton<AutoReconnect>(std::move(reconnect));
+        registry.registerSingleton<NetworkMonitor>(std::move(network));
+        registry.registerSingleton<SleepMonitor>(std::move(sleep));
+        registry.registerSingleton<DesktopNotifier>(std::move(notifier));
+    }
     // 11. Tray status service, last: registered once the tray shows the current status.
     {
         auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), required(platform.trayIcon, "tray icon"));

@@ -595,6 +595,13 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
     }
 }
 
+bool NetworkManagerVpnFacility::lastFailureRefusedCredentials() const
+{
+    // Reason 10 from NetworkManager, or the plug-in's own login failure (NetworkManager itself
+    // often says "unknown reason" for a wrong password).
+    return m_lastFailure.startsWith(QLatin1String("login failed"));
+}
+
 void NetworkManagerVpnFacility::fail(const QString &why)
 {
     m_lastFailure = why;

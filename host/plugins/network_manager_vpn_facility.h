@@ -85,6 +85,7 @@ public:
     FacilityState state() const { return m_state; }
     // Why the last connection attempt failed, in words; empty if none failed.
     QString lastFailure() const { return m_lastFailure; }
+    bool lastFailureRefusedCredentials() const override;
     // NetworkManager's version, known after initialise().
     QString networkManagerVersion() const { return m_version; }
     // The UUID of this user's profile (the same on every run).

@@ -14,7 +14,7 @@ QCoro::Task<void> UnavailableVpnFacility::initialise()
 
 QCoro::Task<void> UnavailableVpnFacility::connect(IkeEapConfig)
 {
-    throw VpnFacilityError(m_why);
+    throw VpnFacilityError(m_why, VpnFacilityError::Kind::Unavailable);
     co_return;
 }
 

@@ -537,6 +537,15 @@ bool ViciVpnFacility::tellsWhy(const QString &line)
     return false;
 }
 
+bool ViciVpnFacility::lastFailureRefusedCredentials() const
+{
+    // charon's log names the EAP method's failure (measured: "EAP-MS-CHAPv2 failed with error
+    // ERROR_AUTHENTICATION_FAILURE", "EAP_MSCHAPV2 method failed"). A server whose identity did
+    // not match fails with AUTHENTICATION_FAILED too, but without an EAP line.
+    return m_lastFailure.contains(QLatin1String("EAP"), Qt::CaseSensitive)
+        && m_lastFailure.contains(QLatin1String("fail"), Qt::CaseInsensitive);
+}
+
 QString ViciVpnFacility::failureReason(const QByteArray &errmsg)
 {
     // charon's answer is the same for every failure; its log says which one it was. The log

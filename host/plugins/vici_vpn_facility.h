@@ -58,6 +58,7 @@ public:
     bool isOpen() const { return m_open; }
     // Why the last connection attempt failed, from charon's answer and its log; empty if none.
     QString lastFailure() const { return m_lastFailure; }
+    bool lastFailureRefusedCredentials() const override;
 
 Q_SIGNALS:
     // An attempt to open the VICI connections ended (opened or not); callers that found one

@@ -26,9 +26,15 @@ const QStringList kLanguageCodes = {
 };
 
 // Keys looked up through a variable: the tray tooltip by connection status, the tab bar labels,
-// the update prompt's texts by message kind, the document titles from the route table, and the
-// command line's option help.
+// the update prompt's texts by message kind, the document titles from the route table, the
+// command line's option help and the desktop notifications of the automatic reconnect (by event
+// and by reason).
 const QStringList kIndirectKeys = {
+    QStringLiteral("reconnect_dropped"),
+    QStringLiteral("reconnect_restored"),
+    QStringLiteral("reconnect_stopped_credentials"),
+    QStringLiteral("reconnect_stopped_not_permitted"),
+    QStringLiteral("reconnect_stopped_no_facility"),
     QStringLiteral("tray_status_connected"),
     QStringLiteral("tray_status_disconnected"),
     QStringLiteral("tray_status_connecting"),

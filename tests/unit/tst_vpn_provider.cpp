@@ -8,6 +8,7 @@
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
+#include "services/reconnect/auto_reconnect.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
@@ -397,6 +398,43 @@ private Q_SLOTS:
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
         QVERIFY(!rig.preferences.getVpnStartTime());
+    }
+
+    // A drop the client mends by itself: the status reads connecting for the whole of it (longer
+    // than the user's ten-second time-out, with failed attempts between), no "try_again_later",
+    // and the connected time runs on from the user's Connect; only giving up ends it.
+    void anAutomaticReconnectKeepsTheTimeAndShowsNoNotice()
+    {
+        Rig rig;
+        rig.start();
+        AutoReconnect reconnect(*rig.vpn, rig.facility, rig.clock, {}, {}, ReconnectPolicy([] { return 0.5; }));
+        runTask(rig.provider->connect());
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Connected);
+        const qint64 start = *rig.preferences.getVpnStartTime();
+        rig.clock.advance(60s);
+        rig.report(FacilityState::Disconnected);
+        QCOMPARE(rig.provider->status(), VpnStatus::Connecting);
+        for (int failed = 0; failed < 3; ++failed) { // attempts after 1 s, 2 s and 4 s fail
+            rig.clock.advance(std::chrono::seconds(1 << failed));
+            Rig::settle();
+            rig.report(FacilityState::Connecting);
+            rig.report(FacilityState::Error);
+            rig.report(FacilityState::Disconnected);
+        }
+        rig.clock.advance(8s);
+        Rig::settle();
+        rig.clock.advance(12s); // past the user's connecting time-out
+        rig.report(FacilityState::Connecting);
+        QCOMPARE(rig.provider->status(), VpnStatus::Connecting);
+        QCOMPARE(rig.seconds(), 60 + 1 + 2 + 4 + 8 + 12);
+        rig.report(FacilityState::Connected);
+        QCOMPARE(rig.provider->status(), VpnStatus::Connected);
+        QCOMPARE(*rig.preferences.getVpnStartTime(), start);
+        rig.clock.advance(1s);
+        QCOMPARE(rig.seconds(), 60 + 1 + 2 + 4 + 8 + 12 + 1);
+        QCOMPARE(rig.noticeCount(), 0);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
     }
 
     void secondConnectedStartsNoSecondTimer()

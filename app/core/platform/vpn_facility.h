@@ -52,6 +52,10 @@ public:
     // Whether this client's block is in force (possibly left by a run that crashed).
     virtual QCoro::Task<bool> blockInForce() { co_return false; }
 
+    // Whether the last attempt that failed was refused for its credentials (the server said the
+    // user name or password is wrong): trying again with the same ones cannot succeed.
+    virtual bool lastFailureRefusedCredentials() const { return false; }
+
 Q_SIGNALS:
     void stateChanged(veln::FacilityState state);
 };

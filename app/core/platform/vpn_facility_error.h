@@ -9,7 +9,8 @@ class VpnFacilityError : public VelnError
 public:
     // permissionDenied: the system refused the request for this user (polkit said no), which
     // retrying will not change; the user is told so rather than "try again".
-    enum class Kind { Other, PermissionDenied };
+    // unavailable: there is no facility on this machine to drive (nothing to try again with).
+    enum class Kind { Other, PermissionDenied, Unavailable };
 
     explicit VpnFacilityError(const QString &message, Kind kind = Kind::Other) : VelnError(message), m_kind(kind) { }
 

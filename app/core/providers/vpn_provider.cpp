@@ -57,6 +57,14 @@ public:
         m_lastStatus = status;
     }
 
+    // A status of an attempt the client makes on its own: no notice, no time-out of the user's.
+    void followQuietly(VpnStatus status)
+    {
+        if (m_timer)
+            m_timer->stop();
+        m_lastStatus = status;
+    }
+
     void dispose() { m_timer.reset(); }
 
 private:
@@ -339,7 +347,12 @@ QCoro::Task<void> VpnProvider::onConnectingTimeout()
 
 void VpnProvider::onVpnStatus(VpnStatus status)
 {
-    m_errorDetector->onStateUpdated(status);
+    // After an unexpected drop the attempts are the automatic reconnect's, which says itself
+    // when it gives up; the connected time runs on from the user's Connect meanwhile.
+    if (m_vpnService.reconnectInCharge())
+        m_errorDetector->followQuietly(status);
+    else
+        m_errorDetector->onStateUpdated(status);
     switch (status) {
     case VpnStatus::Connected:
         startSessionTimer();

@@ -60,27 +60,41 @@ void VpnService::handleFacilityState(FacilityState state)
 {
     m_lastFacilityState = state;
     switch (state) {
-    case FacilityState::Disconnected:
-        log(QStringLiteral("disconnected 🔴"));
-        setStatus(VpnStatus::Disconnected);
-        break;
-    case FacilityState::Connecting:
-        log(QStringLiteral("connecting 🟡"));
-        setStatus(VpnStatus::Connecting);
-        break;
-    case FacilityState::Connected:
-        log(QStringLiteral("connected 🟢"));
-        setStatus(VpnStatus::Connected);
-        break;
-    case FacilityState::Disconnecting:
-        log(QStringLiteral("disconnecting 🟠"));
-        setStatus(VpnStatus::Disconnecting);
-        break;
-    case FacilityState::Error:
-        log(QStringLiteral("error ❌"));
-        setStatus(VpnStatus::Disconnected);
-        break;
+    case FacilityState::Disconnected: log(QStringLiteral("disconnected 🔴")); break;
+    case FacilityState::Connecting: log(QStringLiteral("connecting 🟡")); break;
+    case FacilityState::Connected: log(QStringLiteral("connected 🟢")); break;
+    case FacilityState::Disconnecting: log(QStringLiteral("disconnecting 🟠")); break;
+    case FacilityState::Error: log(QStringLiteral("error ❌")); break;
     }
+    if (m_reconnect.report)
+        m_reconnect.report(state);
+    setStatus(statusOf(state));
+}
+
+VpnStatus VpnService::statusOf(FacilityState state) const
+{
+    // While the client brings a dropped tunnel back, the window and the tray read connecting.
+    if (m_reconnect.holds && m_reconnect.holds(state))
+        return VpnStatus::Connecting;
+    switch (state) {
+    case FacilityState::Disconnected: return VpnStatus::Disconnected;
+    case FacilityState::Connecting: return VpnStatus::Connecting;
+    case FacilityState::Connected: return VpnStatus::Connected;
+    case FacilityState::Disconnecting: return VpnStatus::Disconnecting;
+    case FacilityState::Error: return VpnStatus::Disconnected;
+    }
+    return VpnStatus::Disconnected;
+}
+
+void VpnService::reapplyFacilityState()
+{
+    setStatus(statusOf(m_lastFacilityState));
+}
+
+void VpnService::tellIntent(bool wanted)
+{
+    if (m_reconnect.intent)
+        m_reconnect.intent(wanted);
 }
 
 void VpnService::setStatus(VpnStatus status)
@@ -99,6 +113,7 @@ QCoro::Task<void> VpnService::connect()
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
     log(QStringLiteral("connect..."));
+    tellIntent(true);
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
     try {
@@ -138,6 +153,8 @@ QCoro::Task<void> VpnService::connect()
 QCoro::Task<void> VpnService::disconnect(bool userRequested)
 {
     log(QStringLiteral("disconnect..."));
+    tellIntent(false);
+    reapplyFacilityState(); // a reconnect that was waiting ends: the status is the facility's again
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
     try {
@@ -214,6 +231,19 @@ QCoro::Task<void> VpnService::setBlockOutsideTunnel(bool on)
     const bool live = m_lastFacilityState != FacilityState::Disconnected || m_killSwitch.tunnelWanted();
     auto applied = m_killSwitch.setEnabled(on, live && m_server ? m_server->serverAddress : QString());
     co_await std::move(applied);
+}
+
+QCoro::Task<void> VpnService::reconnect()
+{
+    if (!m_server)
+        throw VelnError(QStringLiteral("no server"));
+    log(QStringLiteral("reconnect..."));
+    IkeEapConfig config;
+    config.serverAddress = m_server->serverAddress;
+    config.username = m_server->username;
+    config.password = m_server->password;
+    auto connecting = m_facility.connect(config);
+    co_await std::move(connecting);
 }
 
 void VpnService::reportRefusal(const std::exception &error)

@@ -65,6 +65,28 @@ public:
     // The setting "Block traffic outside the VPN", applied to the tunnel wanted now.
     QCoro::Task<void> setBlockOutsideTunnel(bool on);
 
+    // Where the automatic reconnect hooks in (AutoReconnect). intent: told true when the user's
+    // connect() is taken and false on every disconnect(). report: told each facility report
+    // first. holds: whether a reconnect is under way for this report (no side effects), so the
+    // status reads connecting instead of the report's. inCharge: whether the attempts now are
+    // the client's own, not the user's.
+    struct ReconnectHooks
+    {
+        std::function<void(bool wanted)> intent;
+        std::function<void(FacilityState report)> report;
+        std::function<bool(FacilityState report)> holds;
+        std::function<bool()> inCharge;
+    };
+    void setReconnectHooks(ReconnectHooks hooks) { m_reconnect = std::move(hooks); }
+    bool reconnectInCharge() const { return m_reconnect.inCharge && m_reconnect.inCharge(); }
+    // The client's own attempt: asks the facility to connect to the chosen server again, with
+    // no analytics event and nothing done to the kill switch's block (it stays in force while
+    // the tunnel is away). Throws what the facility throws.
+    QCoro::Task<void> reconnect();
+    // Maps the facility's last report to the status again, after holds changed its answer.
+    void reapplyFacilityState();
+    FacilityState facilityState() const { return m_lastFacilityState; }
+
 private:
     // A change of server under way: where it reconnects to, and what its caller runs before the
     // reconnect. A later change while it waits for the tunnel to go down replaces the server
@@ -76,6 +98,8 @@ private:
     };
 
     void handleFacilityState(FacilityState state);
+    VpnStatus statusOf(FacilityState state) const;
+    void tellIntent(bool wanted);
     void setStatus(VpnStatus status);
     void reportRefusal(const std::exception &error);
 
@@ -91,6 +115,7 @@ private:
     std::function<void()> m_notPermitted;
     std::function<void(QString)> m_blockFailed;
     KillSwitch m_killSwitch;
+    ReconnectHooks m_reconnect;
 };
 
 } // namespace veln

@@ -1,0 +1,325 @@
+#include "services/reconnect/auto_reconnect.h"
+
+#include "platform/vpn_facility_error.h"
+#include "services/vpn_service.h"
+#include "utils/clock.h"
+#include "utils/errors.h"
+#include "utils/timer.h"
+
+#include <QMetaEnum>
+#include <QPointer>
+
+namespace veln {
+
+namespace {
+QString nameOf(AutoReconnect::State state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<AutoReconnect::State>().valueToKey(static_cast<int>(state)));
+}
+} // namespace
+
+AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
+                             TunnelProbe probe, ReconnectPolicy policy, QObject *parent)
+    : QObject(parent)
+    , Logger(QStringLiteral("AutoReconnect"))
+    , m_service(service)
+    , m_facility(facility)
+    , m_clock(clock)
+    , m_freshServer(std::move(freshServer))
+    , m_probe(std::move(probe))
+    , m_policy(std::move(policy))
+{
+    m_retryTimer = m_clock.createTimer();
+    m_retryTimer->setSingleShot(true);
+    QObject::connect(m_retryTimer.get(), &Timer::timeout, this, [this] {
+        if (m_state == State::Waiting)
+            m_background.start(attempt(std::exchange(m_refreshNext, false)));
+    });
+    m_attemptTimer = m_clock.createTimer();
+    m_attemptTimer->setSingleShot(true);
+    QObject::connect(m_attemptTimer.get(), &Timer::timeout, this, &AutoReconnect::onAttemptTimeout);
+
+    // The hooks outlive this object in the service when the two go in either order at exit.
+    const QPointer<AutoReconnect> self(this);
+    m_service.setReconnectHooks(VpnService::ReconnectHooks{
+        [self](bool wanted) {
+            if (self)
+                self->onIntent(wanted);
+        },
+        [self](FacilityState report) {
+            if (self)
+                self->onReport(report);
+        },
+        [self](FacilityState report) { return self && self->holds(report); },
+        [self] { return self && self->m_inCharge; },
+    });
+}
+
+AutoReconnect::~AutoReconnect() = default;
+
+void AutoReconnect::moveTo(State state)
+{
+    if (state == m_state)
+        return;
+    log(nameOf(m_state) + QStringLiteral(" → ") + nameOf(state));
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void AutoReconnect::cancelTimers()
+{
+    m_retryTimer->stop();
+    m_attemptTimer->stop();
+}
+
+void AutoReconnect::onIntent(bool wanted)
+{
+    // The user's word ends whatever the client was doing on its own.
+    ++m_generation;
+    cancelTimers();
+    m_policy.reset();
+    m_inCharge = false;
+    m_refreshNext = false;
+    m_atOnceNext = false;
+    m_attempts = 0;
+    m_stopReason = StopReason::None;
+    moveTo(wanted ? State::Watching : State::Idle);
+}
+
+bool AutoReconnect::holds(FacilityState report) const
+{
+    if (report == FacilityState::Connected)
+        return false;
+    return m_state == State::Waiting || m_state == State::Attempting || m_state == State::Restarting;
+}
+
+void AutoReconnect::onReport(FacilityState report)
+{
+    const bool down = report == FacilityState::Disconnected || report == FacilityState::Error;
+    switch (m_state) {
+    case State::Idle:
+        // A tunnel up when the app starts (or brought up from outside) is one the user wants.
+        if (report == FacilityState::Connected)
+            moveTo(State::Up);
+        return;
+    case State::Stopped:
+        return;
+    case State::Watching:
+        if (report == FacilityState::Connected)
+            moveTo(State::Up);
+        return;
+    case State::Up:
+        if (!down)
+            return;
+        log(QStringLiteral("the tunnel dropped"));
+        m_inCharge = true;
+        Q_EMIT dropped();
+        apply(m_policy.next(ReconnectPolicy::Event::Dropped));
+        return;
+    case State::Waiting:
+    case State::Attempting:
+    case State::Restarting:
+        if (report == FacilityState::Connected) {
+            if (m_state == State::Restarting)
+                return; // the old tunnel, before its teardown went through
+            cancelTimers();
+            m_policy.reset();
+            m_atOnceNext = false;
+            log(QStringLiteral("the tunnel is back after %1 attempt(s)").arg(m_attempts));
+            moveTo(State::Up);
+            Q_EMIT restored();
+            return;
+        }
+        if (!down || m_state == State::Waiting)
+            return;
+        m_attemptTimer->stop();
+        if (m_state == State::Restarting || std::exchange(m_atOnceNext, false)) {
+            apply(m_policy.next(ReconnectPolicy::Event::NetworkChanged));
+            return;
+        }
+        apply(m_policy.next(m_facility.lastFailureRefusedCredentials() ? ReconnectPolicy::Event::CredentialsRefused
+                                                                       : ReconnectPolicy::Event::AttemptFailed));
+        return;
+    }
+}
+
+void AutoReconnect::apply(ReconnectPolicy::Decision decision)
+{
+    switch (decision.action) {
+    case ReconnectPolicy::Action::Stop:
+        stop(decision.reason);
+        return;
+    case ReconnectPolicy::Action::RefreshCredentialsThenRetry:
+        m_refreshNext = true;
+        schedule(decision.delay);
+        return;
+    case ReconnectPolicy::Action::Retry:
+        schedule(decision.delay);
+        return;
+    }
+}
+
+void AutoReconnect::schedule(std::chrono::milliseconds delay)
+{
+    log(QStringLiteral("next attempt in %1 ms").arg(delay.count()));
+    moveTo(State::Waiting);
+    m_retryTimer->start(delay);
+}
+
+void AutoReconnect::stop(StopReason reason)
+{
+    cancelTimers();
+    m_stopReason = reason;
+    log(QStringLiteral("stopped after %1 attempt(s), reason %2").arg(m_attempts).arg(static_cast<int>(reason)));
+    moveTo(State::Stopped);
+    Q_EMIT stopped(reason);
+}
+
+QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
+{
+    const QPointer<AutoReconnect> self(this);
+    const quint64 generation = m_generation;
+    const auto moot = [&] { return !self || generation != m_generation || m_state != State::Attempting; };
+    moveTo(State::Attempting);
+    ++m_attempts;
+    m_attemptTimer->start(kAttemptTimeout);
+    if (refreshCredentials && m_service.server()) {
+        log(QStringLiteral("the server refused the credentials: fetching the catalogue for fresh ones"));
+        try {
+            auto fetched = m_freshServer ? m_freshServer(m_service.server()->id)
+                                         : []() -> QCoro::Task<std::optional<ServerModel>> { co_return std::nullopt; }();
+            const std::optional<ServerModel> fresh = co_await std::move(fetched);
+            if (moot())
+                co_return;
+            if (fresh)
+                m_service.setServer(*fresh);
+        } catch (const std::exception &error) {
+            if (moot())
+                co_return;
+            // The next attempt goes with the credentials there are; refused again, it stops.
+            log(QStringLiteral("no fresh credentials: ") + errorText(error));
+        }
+    }
+    std::optional<ReconnectPolicy::Event> failure;
+    try {
+        auto connecting = m_service.reconnect();
+        co_await std::move(connecting);
+    } catch (const VpnFacilityError &error) {
+        if (!self)
+            co_return;
+        log(QStringLiteral("attempt refused: ") + error.message());
+        failure = error.kind() == VpnFacilityError::Kind::PermissionDenied ? ReconnectPolicy::Event::NotPermitted
+            : error.kind() == VpnFacilityError::Kind::Unavailable         ? ReconnectPolicy::Event::FacilityMissing
+                                                                          : ReconnectPolicy::Event::AttemptFailed;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        log(QStringLiteral("attempt failed: ") + errorText(error));
+        failure = ReconnectPolicy::Event::AttemptFailed;
+    }
+    if (moot() || !failure)
+        co_return;
+    // The facility never started (no report will follow): decide here, and show the outcome.
+    m_attemptTimer->stop();
+    apply(m_policy.next(*failure));
+    m_service.reapplyFacilityState();
+}
+
+void AutoReconnect::onAttemptTimeout()
+{
+    if (m_state != State::Attempting)
+        return;
+    log(QStringLiteral("the attempt hangs: stopping it"));
+    m_background.start(restart());
+}
+
+void AutoReconnect::networkChanged()
+{
+    switch (m_state) {
+    case State::Waiting:
+        log(QStringLiteral("network changed: trying now"));
+        m_retryTimer->stop();
+        apply(m_policy.next(ReconnectPolicy::Event::NetworkChanged));
+        return;
+    case State::Attempting:
+        // Not cut short: the change may be this attempt's own (its virtual address). Should it
+        // fail, the next one goes at once.
+        m_atOnceNext = true;
+        return;
+    default:
+        // An SA that is up survives a change of address (MOBIKE); one the server lost is
+        // reported down by the facility and brought back from there.
+        return;
+    }
+}
+
+void AutoReconnect::resumed()
+{
+    log(QStringLiteral("resumed from sleep"));
+    if (m_state == State::Up)
+        m_background.start(checkAfterResume());
+    else if (m_state == State::Waiting || m_state == State::Attempting)
+        networkChanged();
+}
+
+QCoro::Task<void> AutoReconnect::checkAfterResume()
+{
+    const QPointer<AutoReconnect> self(this);
+    const quint64 generation = m_generation;
+    bool alive = false;
+    try {
+        auto current = m_facility.currentState();
+        alive = co_await std::move(current) == FacilityState::Connected;
+        if (alive && m_probe && self && generation == m_generation) {
+            auto probed = m_probe();
+            alive = co_await std::move(probed);
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("the tunnel check failed: ") + errorText(error));
+    }
+    if (!self || generation != m_generation || m_state != State::Up)
+        co_return;
+    log(alive ? QStringLiteral("the tunnel is alive after sleep") : QStringLiteral("the tunnel is dead after sleep"));
+    if (alive)
+        co_return;
+    m_inCharge = true;
+    Q_EMIT dropped();
+    auto restarting = restart();
+    co_await std::move(restarting);
+}
+
+QCoro::Task<void> AutoReconnect::restart()
+{
+    // Straight to the facility: this is no Disconnect of the user's (no intent change, no event,
+    // and the kill switch's block stays).
+    const QPointer<AutoReconnect> self(this);
+    const quint64 generation = m_generation;
+    m_attemptTimer->stop();
+    if (m_state != State::Attempting)
+        moveTo(State::Restarting);
+    m_service.reapplyFacilityState();
+    try {
+        auto stopping = m_facility.disconnect();
+        co_await std::move(stopping);
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("taking the tunnel down failed: ") + errorText(error));
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (m_state != State::Attempting && m_state != State::Restarting)
+        co_return;
+    // Nothing was up to take down (no report follows): go on from here.
+    auto current = m_facility.currentState();
+    const FacilityState now = co_await std::move(current);
+    if (!self || generation != m_generation || (m_state != State::Attempting && m_state != State::Restarting))
+        co_return;
+    if (now == FacilityState::Disconnected || now == FacilityState::Error) {
+        const bool atOnce = std::exchange(m_atOnceNext, false) || m_state == State::Restarting;
+        apply(m_policy.next(atOnce ? ReconnectPolicy::Event::NetworkChanged : ReconnectPolicy::Event::AttemptFailed));
+        m_service.reapplyFacilityState();
+    }
+}
+
+} // namespace veln

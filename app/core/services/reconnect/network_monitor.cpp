@@ -1,0 +1,119 @@
+#include "services/reconnect/network_monitor.h"
+
+#include <QSocketNotifier>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace veln {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
+
+// Interfaces whose changes are the tunnel's own doing (its TUN device, loopback), not a change
+// of the network it runs over.
+bool isOwnOrLoopback(int index)
+{
+    char name[IF_NAMESIZE] = {};
+    if (!if_indextoname(static_cast<unsigned>(index), name))
+        return false; // gone already: a link that went away is a change
+    const QByteArray text(name);
+    return text == "lo" || text.startsWith("ipsec") || text.startsWith("tun") || text.startsWith("wg");
+}
+} // namespace
+
+NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QObject *parent)
+    : QObject(parent)
+    , Logger(QStringLiteral("NetworkMonitor"))
+{
+    if (systemBus.isConnected()) {
+        const bool state = systemBus.connect(kService, kPath, kService, QStringLiteral("StateChanged"), this,
+                                             SLOT(onStateChanged(uint)));
+        const bool properties = systemBus.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("PropertiesChanged"), this,
+                                                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        m_followsNetworkManager = state && properties;
+    }
+    if (followKernel)
+        openNetlink();
+    log(QStringLiteral("following NetworkManager: %1, the kernel: %2")
+            .arg(m_followsNetworkManager ? QStringLiteral("yes") : QStringLiteral("no"),
+                 followsKernel() ? QStringLiteral("yes") : QStringLiteral("no")));
+}
+
+NetworkMonitor::~NetworkMonitor()
+{
+    if (m_netlink >= 0)
+        ::close(m_netlink);
+}
+
+void NetworkMonitor::onStateChanged(uint state)
+{
+    // NM_STATE_CONNECTED_GLOBAL (70) and the site/local steps before it: a network is (back) up.
+    log(QStringLiteral("NetworkManager state %1").arg(state));
+    if (state >= 50)
+        Q_EMIT changed();
+}
+
+void NetworkMonitor::onPropertiesChanged(const QString &interface, const QVariantMap &changedProperties,
+                                         const QStringList &)
+{
+    if (interface != kService)
+        return;
+    if (changedProperties.contains(QStringLiteral("PrimaryConnection"))
+        || changedProperties.contains(QStringLiteral("Connectivity"))) {
+        log(QStringLiteral("NetworkManager's primary connection or connectivity changed"));
+        Q_EMIT changed();
+    }
+}
+
+void NetworkMonitor::openNetlink()
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return;
+    sockaddr_nl address = {};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_netlink = fd;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, this, &NetworkMonitor::readNetlink);
+}
+
+void NetworkMonitor::readNetlink()
+{
+    alignas(nlmsghdr) char buffer[16384];
+    bool relevant = false;
+    for (;;) {
+        const ssize_t length = ::recv(m_netlink, buffer, sizeof buffer, 0);
+        if (length <= 0)
+            break;
+        int remaining = static_cast<int>(length);
+        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(header, remaining);
+             header = NLMSG_NEXT(header, remaining)) {
+            if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) {
+                const auto *message = static_cast<const ifaddrmsg *>(NLMSG_DATA(header));
+                relevant = relevant || !isOwnOrLoopback(static_cast<int>(message->ifa_index));
+            } else if (header->nlmsg_type == RTM_NEWLINK || header->nlmsg_type == RTM_DELLINK) {
+                const auto *message = static_cast<const ifinfomsg *>(NLMSG_DATA(header));
+                // Only a link going up or down; statistics and other updates say nothing new.
+                if (message->ifi_change & IFF_UP || header->nlmsg_type == RTM_DELLINK)
+                    relevant = relevant || !isOwnOrLoopback(message->ifi_index);
+            }
+        }
+    }
+    if (relevant) {
+        log(QStringLiteral("an address or a link changed"));
+        Q_EMIT changed();
+    }
+}
+
+} // namespace veln

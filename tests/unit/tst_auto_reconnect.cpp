@@ -1,0 +1,340 @@
+// The automatic reconnect on a scripted facility and a hand-driven clock: what it asks the
+// facility, when, what the status shows meanwhile, and when it gives up.
+#include "platform/vpn_facility_error.h"
+#include "services/analytics/backend_analytics_service.h"
+#include "services/preferences_service.h"
+#include "services/reconnect/auto_reconnect.h"
+#include "services/vpn_service.h"
+#include "support/await.h"
+#include "support/fake_analytics_backend.h"
+#include "support/fake_clock.h"
+#include "support/fake_key_value_store.h"
+#include "support/fake_secure_store.h"
+#include "support/fake_vpn_facility.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace veln;
+using namespace veln::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+ServerModel server(const QString &password)
+{
+    return ServerModel{7, QStringLiteral("Server 7"), QStringLiteral("de"), QStringLiteral("Germany"),
+                       QStringLiteral("192.0.2.7"), QStringLiteral("user7"), password, true, std::nullopt};
+}
+
+// The scripted facility, plus what only this test asks of it: a refusal of the credentials, no
+// facility at all, and whether anyone lifted the kill switch's block.
+class Facility : public FakeVpnFacility
+{
+public:
+    bool refusesCredentials = false;
+    bool unavailable = false;
+    int liftBlockCalls = 0;
+
+    QCoro::Task<void> connect(IkeEapConfig config) override
+    {
+        if (unavailable) {
+            connectCalls.append(config);
+            throw VpnFacilityError(QStringLiteral("no VPN facility"), VpnFacilityError::Kind::Unavailable);
+        }
+        auto connecting = FakeVpnFacility::connect(std::move(config));
+        co_await std::move(connecting);
+    }
+    QCoro::Task<void> liftBlock() override
+    {
+        ++liftBlockCalls;
+        co_return;
+    }
+    bool lastFailureRefusedCredentials() const override { return refusesCredentials; }
+
+    // A failed attempt as the facilities report it.
+    void fail()
+    {
+        report(FacilityState::Error);
+        report(FacilityState::Disconnected);
+    }
+};
+
+struct Rig
+{
+    FakeClock clock;
+    FakeKeyValueStore store;
+    FakeSecureStore secureStore;
+    FakeAnalyticsBackend backend;
+    Facility facility;
+    PreferencesService preferences{store, secureStore};
+    BackendAnalyticsService analytics{backend};
+    VpnService service{preferences, analytics, facility};
+    int freshFetches = 0;
+    std::optional<ServerModel> fresh = server(QStringLiteral("fresh"));
+    bool probeAnswers = true;
+    int probes = 0;
+    AutoReconnect reconnect{service,
+                            facility,
+                            clock,
+                            [this](qint64 id) -> QCoro::Task<std::optional<ServerModel>> {
+                                ++freshFetches;
+                                co_return id == 7 ? fresh : std::nullopt;
+                            },
+                            [this]() -> QCoro::Task<bool> {
+                                ++probes;
+                                co_return probeAnswers;
+                            },
+                            ReconnectPolicy([] { return 0.5; })};
+    QList<VpnStatus> statuses;
+    QObject listener;
+
+    Rig()
+    {
+        await(preferences.init());
+        await(service.init());
+        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
+                         [this](VpnStatus status) { statuses << status; });
+    }
+
+    // The user connects and the tunnel comes up.
+    void connectedByTheUser()
+    {
+        service.setServer(server(QStringLiteral("saved")));
+        await(service.connect());
+        facility.report(FacilityState::Connecting);
+        facility.report(FacilityState::Connected);
+        statuses.clear();
+    }
+    int attempts() const { return facility.connectCalls.size() - 1; } // less the user's
+    void advance(std::chrono::milliseconds by)
+    {
+        clock.advance(by);
+        QCoreApplication::processEvents(); // the attempt's coroutine runs on
+    }
+};
+
+} // namespace
+
+class TestAutoReconnect : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A drop shows as connecting (never disconnected), the same server is asked for again after
+    // 1 s, and the tunnel back up reads connected; the block is never lifted.
+    void aDropReconnectsToTheSameServerWhileShowingConnecting()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        QSignalSpy dropped(&rig.reconnect, &AutoReconnect::dropped);
+        QSignalSpy restored(&rig.reconnect, &AutoReconnect::restored);
+        rig.facility.report(FacilityState::Disconnected);
+        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        QVERIFY(rig.reconnect.inCharge());
+        rig.advance(999ms);
+        QCOMPARE(rig.attempts(), 0);
+        rig.advance(1ms);
+        QCOMPARE(rig.attempts(), 1);
+        QCOMPARE(rig.facility.connectCalls.last().serverAddress, QStringLiteral("192.0.2.7"));
+        QCOMPARE(rig.facility.connectCalls.last().password, QStringLiteral("saved"));
+        rig.facility.report(FacilityState::Connecting);
+        rig.facility.report(FacilityState::Connected);
+        QCOMPARE(rig.statuses, (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(restored.size(), 1);
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
+    }
+
+    // Failed attempts wait 1, 2, 4, 8, 16, 30, 30 s between them, and keep going.
+    void failedAttemptsBackOffUpToThirtySeconds()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.report(FacilityState::Disconnected);
+        const QList<int> waits{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        for (int i = 0; i < waits.size(); ++i) {
+            rig.advance(std::chrono::milliseconds(waits[i] - 1));
+            QCOMPARE(rig.attempts(), i);
+            rig.advance(1ms);
+            QCOMPARE(rig.attempts(), i + 1);
+            rig.facility.report(FacilityState::Connecting);
+            rig.facility.fail();
+            QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        }
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+    }
+
+    // The user's Disconnect ends it: the status is the facility's again and nothing more is tried.
+    void theUsersDisconnectEndsTheReconnect()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.report(FacilityState::Disconnected);
+        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        await(rig.service.disconnect(true));
+        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QVERIFY(!rig.reconnect.inCharge());
+        rig.advance(10min);
+        QCOMPARE(rig.attempts(), 0);
+    }
+
+    // A drop the user asked for is none: no reconnect after the user's Disconnect.
+    void noReconnectAfterTheUsersDisconnect()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        await(rig.service.disconnect(true));
+        rig.facility.report(FacilityState::Disconnected);
+        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        rig.advance(10min);
+        QCOMPARE(rig.attempts(), 0);
+    }
+
+    // Failures retrying cannot mend stop it after a bounded number of attempts, with the reason;
+    // the status then reads disconnected and the block stays.
+    void stopsOnFailuresRetryingCannotMend_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("credentials refused, then the fresh ones too") << "credentials" << 2
+                                                                      << int(ReconnectPolicy::StopReason::CredentialsRefused);
+        QTest::newRow("refused by the system") << "polkit" << 1 << int(ReconnectPolicy::StopReason::NotPermitted);
+        QTest::newRow("no facility") << "facility" << 1 << int(ReconnectPolicy::StopReason::FacilityMissing);
+    }
+    void stopsOnFailuresRetryingCannotMend()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, attempts);
+        QFETCH(int, reason);
+        Rig rig;
+        rig.connectedByTheUser();
+        QSignalSpy stopped(&rig.reconnect, &AutoReconnect::stopped);
+        if (failure == QLatin1String("credentials")) {
+            rig.facility.refusesCredentials = true;
+        } else if (failure == QLatin1String("polkit")) {
+            rig.facility.failConnect = QStringLiteral("Not authorized");
+            rig.facility.refuseAsNotPermitted = true;
+        } else {
+            rig.facility.unavailable = true;
+        }
+        rig.facility.report(FacilityState::Disconnected);
+        // Ten minutes, each attempt refused by the server as soon as it is made.
+        for (int second = 0; second < 600; ++second) {
+            rig.advance(1s);
+            if (rig.reconnect.state() == AutoReconnect::State::Attempting)
+                rig.facility.fail();
+        }
+        QCOMPARE(rig.attempts(), attempts);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(stopped.at(0).at(0).value<ReconnectPolicy::StopReason>(), ReconnectPolicy::StopReason(reason));
+        QCOMPARE(rig.reconnect.stopReason(), ReconnectPolicy::StopReason(reason));
+        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+        if (failure == QLatin1String("credentials")) {
+            QCOMPARE(rig.freshFetches, 1);
+            QCOMPARE(rig.facility.connectCalls.at(1).password, QStringLiteral("saved"));
+            QCOMPARE(rig.facility.connectCalls.at(2).password, QStringLiteral("fresh"));
+        }
+        // The user's Connect starts over.
+        rig.facility.failConnect.reset();
+        rig.facility.unavailable = false;
+        rig.facility.refusesCredentials = false;
+        await(rig.service.connect());
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Watching);
+        QVERIFY(!rig.reconnect.inCharge());
+    }
+
+    // A change of network sends a waiting attempt at once; during an attempt it makes the next
+    // one go at once should this one fail.
+    void aNetworkChangeTriesAtOnce()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.report(FacilityState::Disconnected);
+        rig.advance(1s);
+        rig.facility.fail(); // first attempt failed: the next waits 2 s
+        rig.advance(500ms);
+        QCOMPARE(rig.attempts(), 1);
+        rig.reconnect.networkChanged();
+        rig.advance(0ms);
+        QCOMPARE(rig.attempts(), 2);
+        rig.reconnect.networkChanged();
+        rig.facility.fail();
+        rig.advance(0ms);
+        QCOMPARE(rig.attempts(), 3);
+        rig.facility.report(FacilityState::Connected);
+        QCOMPARE(rig.service.status(), VpnStatus::Connected);
+        // Up, a change of network is left to the facility (MOBIKE keeps the SA).
+        rig.reconnect.networkChanged();
+        rig.advance(1min);
+        QCOMPARE(rig.attempts(), 3);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
+    }
+
+    // An attempt that hangs in connecting is stopped after 15 s and the next one timed.
+    void aHangingAttemptIsStoppedAndRetried()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.report(FacilityState::Disconnected);
+        rig.advance(1s);
+        rig.facility.report(FacilityState::Connecting);
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
+        rig.advance(AutoReconnect::kAttemptTimeout);
+        QCOMPARE(rig.facility.disconnectCalls, 1);
+        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        rig.advance(2s);
+        QCOMPARE(rig.attempts(), 2);
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+    }
+
+    // On resume the tunnel is checked: alive, it is left alone; dead, it is taken down (not by
+    // a Disconnect of the user's) and made anew at once.
+    void resumeChecksTheTunnel_data()
+    {
+        QTest::addColumn<bool>("probeAnswers");
+        QTest::newRow("alive") << true;
+        QTest::newRow("dead") << false;
+    }
+    void resumeChecksTheTunnel()
+    {
+        QFETCH(bool, probeAnswers);
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.probeAnswers = probeAnswers;
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
+        rig.reconnect.resumed();
+        rig.advance(0ms);
+        QCOMPARE(rig.probes, 1);
+        QCOMPARE(rig.facility.disconnectCalls, probeAnswers ? 0 : 1);
+        QCOMPARE(rig.attempts(), probeAnswers ? 0 : 1);
+        if (!probeAnswers) {
+            QCOMPARE(rig.statuses, QList<VpnStatus>{VpnStatus::Connecting});
+            rig.facility.report(FacilityState::Connected);
+            QCOMPARE(rig.service.status(), VpnStatus::Connected);
+        }
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
+    }
+
+    // The user's own first attempt failing is no drop: the status falls back, nothing retries.
+    void theUsersFailedFirstAttemptIsNotRetried()
+    {
+        Rig rig;
+        rig.service.setServer(server(QStringLiteral("saved")));
+        await(rig.service.connect());
+        rig.facility.report(FacilityState::Connecting);
+        rig.facility.fail();
+        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        rig.advance(10min);
+        QCOMPARE(rig.attempts(), 0);
+        QVERIFY(!rig.reconnect.inCharge());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutoReconnect)
+#include "tst_auto_reconnect.moc"
