@@ -33,6 +33,7 @@ SERVER_ADDR=$GATEWAY_ADDR
 CLIENT_ADDR=192.168.78.2
 INSIDE_ADDR=10.79.0.1
 POOL_PREFIX=10.80.0.
+POOL6_PREFIX=fd00:80::
 NM=/usr/sbin/NetworkManager
 CHARON=/usr/lib/ipsec/charon
 CHARON_NM=/usr/lib/ipsec/charon-nm
@@ -281,11 +282,11 @@ connections {
              eap_id = %any }
     children { net { local_ts = $local_ts } }
   }
-  # the same server as the client knows it by name (the identity it asks for)
+  # the same server as the client knows it by name (the identity it asks for), assigning IPv6 too
   rw-name {
     version = 2
     local_addrs = $SERVER_ADDR
-    pools = lab-pool
+    pools = lab-pool, lab-pool6
     send_certreq = no
     local { auth = pubkey
             certs = server.crt
@@ -296,7 +297,8 @@ connections {
   }
 }
 pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50
-                   $pool_dns } }
+                   $pool_dns }
+        lab-pool6 { addrs = ${POOL6_PREFIX}10-${POOL6_PREFIX}50 } }
 secrets {
   eap-user { id = $VPN_USER
              secret = "$VPN_PASSWORD" }
@@ -417,6 +419,7 @@ LAB_DIR=$LAB
 SERVER_ADDR=$SERVER_ADDR
 INSIDE_ADDR=$INSIDE_ADDR
 POOL_PREFIX=$POOL_PREFIX
+POOL6_PREFIX=$POOL6_PREFIX
 VPN_USER=$VPN_USER
 VPN_PASSWORD=$VPN_PASSWORD
 CA_CERT=$LAB/pki/ca.crt

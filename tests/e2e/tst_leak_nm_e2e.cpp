@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -111,6 +112,17 @@ private:
         if (output)
             *output = process.readAllStandardOutput();
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    static bool hasAddress(const QString &prefix)
+    {
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+                if (entry.ip().toString().startsWith(prefix))
+                    return true;
+            }
+        }
+        return false;
     }
 
     static bool ping(const QString &address)
@@ -332,7 +344,8 @@ private Q_SLOTS:
     }
 
     // A server known by name: looked up before the block, reached through it by its address,
-    // and still authenticated as the name (its certificate's).
+    // and still authenticated as the name (its certificate's). This one assigns IPv6 as well,
+    // which the tunnel then carries.
     void connectedToAServerByName()
     {
         const QString name = lab("SERVER_NAME");
@@ -343,6 +356,8 @@ private Q_SLOTS:
         const Row seen = row("connected by name, blocked", lab("SERVER_ADDR"));
         QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0, qPrintable(seen.text()));
         QVERIFY2(seen.ike > 0, "the probes did not go through the tunnel");
+        QVERIFY2(hasAddress(lab("POOL6_PREFIX")), "no IPv6 address from the server's pool");
+        QVERIFY2(ping(lab("OUTSIDE6")), "IPv6 the server assigned does not reach the outside host through the tunnel");
         disconnectTunnel();
         await(m_facility->liftBlock());
     }
