@@ -111,6 +111,8 @@ teardown() {
   [ -n "${NM_PID:-}" ] && stop_pid "$NM_PID" NetworkManager
   [ -n "$charon_nm" ] && stop_pid "$charon_nm" charon-nm
   [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon
+  # a responder the command had started again (by the control loop, a subshell)
+  [ -s "$LAB/server/charon.pid" ] && stop_pid "$(cat "$LAB/server/charon.pid")" charon
   [ -n "${POLKIT_PID:-}" ] && stop_pid "$POLKIT_PID" polkitd
   [ -n "${DBUS_PID:-}" ] && stop_pid "$DBUS_PID" dbus-daemon
   ip netns del "$CLI_NS" 2>/dev/null
@@ -350,6 +352,10 @@ control_loop() {
       rm -f "$request"
       case $name in
         kill-responder) [ -n "${CHARON_PID:-}" ] && kill -KILL "$CHARON_PID" 2>/dev/null ;;
+        start-responder) rm -f "$LAB/server/charon.vici"
+                         start_responder >> "$LAB/server/restart.log" 2>&1 && echo "$CHARON_PID" > "$LAB/server/charon.pid" ;;
+        ipv6-off) ip netns exec "$CLI_NS" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 \
+                    net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.veth-c.disable_ipv6=1 ;;
         *) continue ;;
       esac
       touch "$LAB/switch/$name.done"

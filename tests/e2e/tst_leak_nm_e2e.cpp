@@ -386,6 +386,22 @@ private Q_SLOTS:
         const Row lifted = row("lifted by a later run", server);
         QVERIFY2(lifted.everyProbeInClear(), qPrintable(lifted.text()));
     }
+
+    // A desktop with IPv6 turned off: the block and the tunnel come up as before (both ask
+    // NetworkManager for IPv6 settings) and IPv4 goes through the tunnel.
+    void ipv6TurnedOff()
+    {
+        QVERIFY(askLab(QStringLiteral("ipv6-off")));
+        QVERIFY(askLab(QStringLiteral("start-responder")));
+        const QString server = lab("SERVER_ADDR");
+        await(m_facility->blockOutsideTunnel(server));
+        connectTo(server);
+        const Row seen = row("IPv6 off, connected, blocked", server);
+        QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0 && seen.atTunnel > 0, qPrintable(seen.text()));
+        QVERIFY2(ping(lab("OUTSIDE4")), "IPv4 does not reach the outside host through the tunnel");
+        disconnectTunnel();
+        await(m_facility->liftBlock());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLeakNmE2e)
