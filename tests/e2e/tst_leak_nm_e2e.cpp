@@ -325,6 +325,12 @@ private Q_SLOTS:
     void connectedWithTheBlock()
     {
         await(m_facility->blockOutsideTunnel(lab("SERVER_ADDR")));
+        // The earlier server's exemption went with the move.
+        const double since = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        QUdpSocket ike;
+        ike.writeDatagram(QByteArrayLiteral("not-ike"), QHostAddress(lab("SILENT_ADDR")), 500);
+        QTest::qWait(300);
+        QCOMPARE(captured(since, QStringLiteral("udp and dst host %1 and dst port 500").arg(lab("SILENT_ADDR"))), 0);
         connectTo(lab("SERVER_ADDR"));
         const Row seen = row("connected, blocked", lab("SERVER_ADDR"));
         QVERIFY2(seen.inClear() == 0, qPrintable(seen.text()));
