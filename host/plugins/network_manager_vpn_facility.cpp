@@ -778,7 +778,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
             break;
         QTimer pause;
         pause.setSingleShot(true);
-        pause.start(25ms);
+        pause.start(5ms);
         co_await pause;
         if (!self)
             co_return;

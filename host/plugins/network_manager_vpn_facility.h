@@ -41,7 +41,9 @@ namespace veln {
 // own rule (priority 220, table 220, where the tunnel's routes are) and before the main table:
 // IKE and ESP to the server and the routes of the attached networks (the main table without its
 // default route) are looked up as usual; everything else, IPv4 and IPv6, meets a blackhole rule.
-// So the tunnel, once up, carries everything, and while it is not up nothing but IKE leaves. The
+// So the tunnel, once up, carries everything; while it is not up only IKE and ESP to the server
+// and local traffic leave. The rules need no IP configuration on the bridge, which keeps
+// its activation to milliseconds (an address would be announced for two seconds first). The
 // profile is never on disk (a reboot or a restart of NetworkManager ends it), it outlives the app
 // and is found again by its fixed UUID; liftBlock() deletes it.
 //

@@ -33,6 +33,7 @@ SERVER_ADDR=$GATEWAY_ADDR
 CLIENT_ADDR=192.168.78.2
 INSIDE_ADDR=10.79.0.1
 POOL_PREFIX=10.80.0.
+POOL6_PREFIX=fd00:80::
 NM=/usr/sbin/NetworkManager
 CHARON=/usr/lib/ipsec/charon
 CHARON_NM=/usr/lib/ipsec/charon-nm
@@ -110,6 +111,8 @@ teardown() {
   [ -n "${NM_PID:-}" ] && stop_pid "$NM_PID" NetworkManager
   [ -n "$charon_nm" ] && stop_pid "$charon_nm" charon-nm
   [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon
+  # a responder the command had started again (by the control loop, a subshell)
+  [ -s "$LAB/server/charon.pid" ] && stop_pid "$(cat "$LAB/server/charon.pid")" charon
   [ -n "${POLKIT_PID:-}" ] && stop_pid "$POLKIT_PID" polkitd
   [ -n "${DBUS_PID:-}" ] && stop_pid "$DBUS_PID" dbus-daemon
   ip netns del "$CLI_NS" 2>/dev/null
@@ -281,11 +284,11 @@ connections {
              eap_id = %any }
     children { net { local_ts = $local_ts } }
   }
-  # the same server as the client knows it by name (the identity it asks for)
+  # the same server as the client knows it by name (the identity it asks for), assigning IPv6 too
   rw-name {
     version = 2
     local_addrs = $SERVER_ADDR
-    pools = lab-pool
+    pools = lab-pool, lab-pool6
     send_certreq = no
     local { auth = pubkey
             certs = server.crt
@@ -296,7 +299,8 @@ connections {
   }
 }
 pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50
-                   $pool_dns } }
+                   $pool_dns }
+        lab-pool6 { addrs = ${POOL6_PREFIX}10-${POOL6_PREFIX}50 } }
 secrets {
   eap-user { id = $VPN_USER
              secret = "$VPN_PASSWORD" }
@@ -348,6 +352,10 @@ control_loop() {
       rm -f "$request"
       case $name in
         kill-responder) [ -n "${CHARON_PID:-}" ] && kill -KILL "$CHARON_PID" 2>/dev/null ;;
+        start-responder) rm -f "$LAB/server/charon.vici"
+                         start_responder >> "$LAB/server/restart.log" 2>&1 && echo "$CHARON_PID" > "$LAB/server/charon.pid" ;;
+        ipv6-off) ip netns exec "$CLI_NS" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 \
+                    net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.veth-c.disable_ipv6=1 ;;
         *) continue ;;
       esac
       touch "$LAB/switch/$name.done"
@@ -417,6 +425,7 @@ LAB_DIR=$LAB
 SERVER_ADDR=$SERVER_ADDR
 INSIDE_ADDR=$INSIDE_ADDR
 POOL_PREFIX=$POOL_PREFIX
+POOL6_PREFIX=$POOL6_PREFIX
 VPN_USER=$VPN_USER
 VPN_PASSWORD=$VPN_PASSWORD
 CA_CERT=$LAB/pki/ca.crt

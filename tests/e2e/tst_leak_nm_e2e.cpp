@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -111,6 +112,17 @@ private:
         if (output)
             *output = process.readAllStandardOutput();
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    static bool hasAddress(const QString &prefix)
+    {
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+                if (entry.ip().toString().startsWith(prefix))
+                    return true;
+            }
+        }
+        return false;
     }
 
     static bool ping(const QString &address)
@@ -313,6 +325,12 @@ private Q_SLOTS:
     void connectedWithTheBlock()
     {
         await(m_facility->blockOutsideTunnel(lab("SERVER_ADDR")));
+        // The earlier server's exemption went with the move.
+        const double since = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        QUdpSocket ike;
+        ike.writeDatagram(QByteArrayLiteral("not-ike"), QHostAddress(lab("SILENT_ADDR")), 500);
+        QTest::qWait(300);
+        QCOMPARE(captured(since, QStringLiteral("udp and dst host %1 and dst port 500").arg(lab("SILENT_ADDR"))), 0);
         connectTo(lab("SERVER_ADDR"));
         const Row seen = row("connected, blocked", lab("SERVER_ADDR"));
         QVERIFY2(seen.inClear() == 0, qPrintable(seen.text()));
@@ -332,7 +350,8 @@ private Q_SLOTS:
     }
 
     // A server known by name: looked up before the block, reached through it by its address,
-    // and still authenticated as the name (its certificate's).
+    // and still authenticated as the name (its certificate's). This one assigns IPv6 as well,
+    // which the tunnel then carries.
     void connectedToAServerByName()
     {
         const QString name = lab("SERVER_NAME");
@@ -343,6 +362,8 @@ private Q_SLOTS:
         const Row seen = row("connected by name, blocked", lab("SERVER_ADDR"));
         QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0, qPrintable(seen.text()));
         QVERIFY2(seen.ike > 0, "the probes did not go through the tunnel");
+        QVERIFY2(hasAddress(lab("POOL6_PREFIX")), "no IPv6 address from the server's pool");
+        QVERIFY2(ping(lab("OUTSIDE6")), "IPv6 the server assigned does not reach the outside host through the tunnel");
         disconnectTunnel();
         await(m_facility->liftBlock());
     }
@@ -370,6 +391,22 @@ private Q_SLOTS:
         QVERIFY(!await(m_facility->blockInForce()));
         const Row lifted = row("lifted by a later run", server);
         QVERIFY2(lifted.everyProbeInClear(), qPrintable(lifted.text()));
+    }
+
+    // A desktop with IPv6 turned off: the block and the tunnel come up as before (both ask
+    // NetworkManager for IPv6 settings) and IPv4 goes through the tunnel.
+    void ipv6TurnedOff()
+    {
+        QVERIFY(askLab(QStringLiteral("ipv6-off")));
+        QVERIFY(askLab(QStringLiteral("start-responder")));
+        const QString server = lab("SERVER_ADDR");
+        await(m_facility->blockOutsideTunnel(server));
+        connectTo(server);
+        const Row seen = row("IPv6 off, connected, blocked", server);
+        QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0 && seen.atTunnel > 0, qPrintable(seen.text()));
+        QVERIFY2(ping(lab("OUTSIDE4")), "IPv4 does not reach the outside host through the tunnel");
+        disconnectTunnel();
+        await(m_facility->liftBlock());
     }
 };
 
