@@ -125,6 +125,15 @@ QCoro::Task<void> VpnService::connect()
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
+        tellIntent(false);
+        const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
+        if (facilityError && facilityError->kind() == VpnFacilityError::Kind::PermissionDenied) {
+            // The system refuses this user network control altogether: the connect would be
+            // refused the same way, and the user is told so rather than about the block.
+            log(QStringLiteral("connect error - ") + errorText(error));
+            reportRefusal(error);
+            co_return;
+        }
         log(QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error));
         if (m_blockFailed)
             m_blockFailed(errorText(error));
