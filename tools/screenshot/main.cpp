@@ -9,6 +9,7 @@
 //   veln-screenshot --world --signed-in --app /main/servers --out servers.png
 //       (signed in through the development backend first, as the sign-in screens do)
 //   veln-screenshot --world --signed-in --app /main --press tabBarItem_account --out account.png
+//   veln-screenshot --world --signed-in --app /main/servers --press serverSearchField --keys par --out search.png
 //   veln-screenshot --world --app /privacy-notice --width 390 --height 700 --out small.png
 //       (any mode: the window's size, 390 × 844 unless given)
 //
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("press"), QStringLiteral("With --world: click the item of this object name on the screen shown "
                                                               "(repeatable)."),
                       QStringLiteral("name")});
+    parser.addOption({QStringLiteral("keys"), QStringLiteral("With --world: type this text after the presses."), QStringLiteral("text")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("world")))
         return screenshot::renderWorld(parser);

@@ -45,6 +45,9 @@ int renderWorld(const QCommandLineParser &parser)
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&world.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+    // --keys: typed into whatever has the keyboard then (a field pressed with --press).
+    for (const QChar c : parser.value(QStringLiteral("keys")))
+        QTest::sendKeyEvent(QTest::Click, &world.window(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 
     int result = 1;
     QTimer::singleShot(parser.value(QStringLiteral("settle")).toInt(), [&] {
