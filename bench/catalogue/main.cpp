@@ -5,7 +5,8 @@
 // in a fresh process, so that the memory figures are the count's own.
 // A second line takes the load apart, each phase on its own after the measured run: the request
 // with its parsing (fetch_parse), the JSON body alone (decode), the records from it (records), the
-// cache write (cache) and the model reset (model).
+// cache write (cache) and the model reset (model). A third types into the list's search field,
+// a keystroke at a time: the median and the worst of the filter with the list's next frame.
 // Flags load as in the application: through the image cache's network access manager factory
 // (its disk cache in a temporary folder, so each run fetches them).
 //
@@ -128,6 +129,58 @@ void printPhases(int count)
     std::fflush(stdout);
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The search field typed into at the top of the list, one keystroke at a time: a name typed
+// out and erased again, then a country. Each keystroke is the field's new text, the filter
+// over the whole catalogue, and the list's next frame; the filter is also timed on its own.
+bool printSearch(QQuickWindow &window, QQuickItem &screen, ServersProvider &servers, QElapsedTimer &clock, int count)
+{
+    auto *field = screen.findChild<QQuickItem *>(QStringLiteral("serverSearchField"));
+    auto *view = screen.findChild<QQuickItem *>(QStringLiteral("serverListView"));
+    if (!field || !view) {
+        std::fprintf(stderr, "bench_catalogue: no search field or list\n");
+        return false;
+    }
+    view->setProperty("contentY", 0);
+    nextFrame(window, clock);
+    const QString name = QStringLiteral("Server %1").arg(count - 1);
+    QStringList texts;
+    for (int length = 1; length <= name.size(); ++length)
+        texts << name.left(length);
+    for (int length = name.size() - 1; length >= 0; --length)
+        texts << name.left(length);
+    texts << QStringLiteral("c") << QStringLiteral("ch") << QString();
+
+    QList<double> keystrokes;
+    for (const QString &text : std::as_const(texts)) {
+        const qint64 before = clock.nsecsElapsed();
+        field->setProperty("text", text);
+        const qint64 after = nextFrame(window, clock);
+        keystrokes << double(after - before) / 1e6;
+    }
+    if (servers.results()->rowCount() != count) {
+        std::fprintf(stderr, "bench_catalogue: %d rows after the search was cleared, not %d\n", servers.results()->rowCount(), count);
+        return false;
+    }
+    QList<double> filters;
+    for (const QString &text : std::as_const(texts)) {
+        const qint64 before = clock.nsecsElapsed();
+        servers.results()->setQuery(text);
+        filters << double(clock.nsecsElapsed() - before) / 1e6;
+    }
+    std::printf("servers=%d search: keystrokes=%lld keystroke_frame_median_ms=%.2f keystroke_frame_worst_ms=%.2f "
+                "filter_median_ms=%.2f filter_worst_ms=%.2f (goal < 16 ms)\n",
+                count, qlonglong(keystrokes.size()), median(keystrokes), *std::max_element(keystrokes.cbegin(), keystrokes.cend()),
+                median(filters), *std::max_element(filters.cbegin(), filters.cend()));
+    std::fflush(stdout);
+    return true;
+}
+
 int runOnce(int count)
 {
     QTemporaryDir dir;
@@ -209,6 +262,8 @@ int runOnce(int count)
                 count, renderer, filled / 1e6, (firstFrame - buildStart) / 1e6, (cpuFilled - cpuStart) * 1e3,
                 (cpuFirstFrame - cpuFilled) * 1e3, rssBefore, rssShown, qlonglong(frames.size()), p95);
     std::fflush(stdout);
+    if (!printSearch(window, *screen, servers, clock, count))
+        return 1;
     delete screen;
     printPhases(count);
     return 0;

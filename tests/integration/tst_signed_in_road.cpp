@@ -24,6 +24,7 @@
 #include "i18n/translator.h"
 #include "plugins/vici_vpn_facility.h"
 #include "providers/server_list_model.h"
+#include "providers/server_search_model.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -283,8 +284,11 @@ void SignedInRoad::road()
     QVERIFY(!app.item(QStringLiteral("serverItemCheck")));
     QVERIFY(app.item(QStringLiteral("availabilityIndicator")));
     // The list tells its model which rows it shows (only those are measured): from the first.
-    auto *serverRows = qobject_cast<ServerListModel *>(
+    // It shows the catalogue through the search, which hands the rows on.
+    auto *results = qobject_cast<ServerSearchModel *>(
         app.item(QStringLiteral("serverListView"))->property("model").value<QObject *>());
+    QVERIFY(results);
+    auto *serverRows = qobject_cast<ServerListModel *>(results->sourceModel());
     QVERIFY(serverRows);
     QTRY_COMPARE(serverRows->firstVisibleRow(), 0);
     QVERIFY(serverRows->lastVisibleRow() >= 0 && serverRows->lastVisibleRow() < serverRows->rowCount());

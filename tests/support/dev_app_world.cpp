@@ -4,6 +4,8 @@
 
 #include "app_main.h"
 #include "config/app_config.h"
+#include "providers/provider_tree.h"
+#include "providers/user_provider.h"
 #include "router/router.h"
 #include "support/await.h"
 #include "support/recording_url_opener.h"
@@ -41,6 +43,7 @@ bool DevAppWorld::start(const Options &options)
     SecretLogWatch::watchActive(*m_backend);
     dev::DevBackend::Options backendOptions;
     backendOptions.fixedCode = options.fixedCode;
+    m_fixedCode = options.fixedCode;
     if (!m_backend->start(backendOptions)) {
         m_error = QStringLiteral("development backend: ") + m_backend->errorString();
         return false;
@@ -89,6 +92,31 @@ bool DevAppWorld::start(const Options &options)
 Router &DevAppWorld::router()
 {
     return ServiceRegistry::instance().get<Router>();
+}
+
+bool DevAppWorld::signIn(const QString &email)
+{
+    ProviderTree *tree = m_engine ? ProviderTree::of(m_engine->qmlEngine()) : nullptr;
+    if (!tree || m_fixedCode.isEmpty()) {
+        m_error = QStringLiteral("sign-in: no provider tree, or no fixed code");
+        return false;
+    }
+    UserProvider &user = tree->userProvider();
+    try {
+        if (!await(user.loginWithEmail(email))) {
+            m_error = QStringLiteral("sign-in: the code request failed");
+            return false;
+        }
+        if (!await(user.verifyCode(m_fixedCode, email))) {
+            m_error = QStringLiteral("sign-in: the code was refused");
+            return false;
+        }
+    } catch (const std::exception &error) {
+        m_error = QStringLiteral("sign-in: ") + QString::fromUtf8(error.what());
+        return false;
+    }
+    router().go(QStringLiteral("/main"));
+    return true;
 }
 
 QObject *DevAppWorld::routerView() const

@@ -49,6 +49,10 @@ public:
     FakeKeyValueStore &preferences() { return *m_preferences; }
     RecordingUrlOpener &urlOpener() { return *m_urlOpener; }
     Router &router();
+    // Signs in as `email` the way the sign-in screens do (a code requested and verified through
+    // the user provider, with the backend's fixed code) and lands on the home screen; false
+    // (with errorString) when a step failed.
+    bool signIn(const QString &email);
 
     // The router's view, the name of the screen on top, and the item drawing it.
     QObject *routerView() const;
@@ -60,6 +64,7 @@ public:
 
 private:
     QString m_error;
+    QString m_fixedCode;
     std::unique_ptr<dev::DevBackend> m_backend;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<Engine> m_engine;

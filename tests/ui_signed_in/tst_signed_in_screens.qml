@@ -210,6 +210,52 @@ Item {
             tryCompare(VpnProvider.server, "id", second.serverId, 3000)
         }
 
+        // The search field: Ctrl+F reaches it, typing filters the rows, Down goes on into the
+        // list and Up on its first row comes back, Escape clears it; a screen reader knows it as
+        // an editable text by its hint; a search that finds nothing says so.
+        function test_serverSearch() {
+            const screen = createTemporaryObject(serverList, root)
+            tryCompare(screen, "body", "list", 5000)
+            const field = findChild(screen, "serverSearchField")
+            const list = findChild(screen, "serverListView")
+            const empty = findChild(screen, "serverSearchEmpty")
+            const all = list.count
+            verify(all > 1)
+            compare(field.Accessible.role, Accessible.EditableText)
+            // This world loads no translation table: the hint is the table's text for its key.
+            compare(field.Accessible.name, qsTr("search_servers"))
+            compare(field.placeholderText, qsTr("search_servers"))
+
+            screen.forceActiveFocus()
+            keySequence(StandardKey.Find)
+            tryVerify(() => field.activeFocus)
+            for (const c of "frank")
+                keyClick(c)
+            tryCompare(list, "count", 1)
+            verify(!empty.visible)
+            keyClick(Qt.Key_Down)
+            verify(list.activeFocus)
+            compare(list.currentIndex, 0)
+            compare(list.currentItem.name, "Frankfurt")
+            keyClick(Qt.Key_Up)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(field.text, "")
+            tryCompare(list, "count", all)
+
+            for (const c of "atlantis")
+                keyClick(c)
+            tryCompare(list, "count", 0)
+            verify(empty.visible)
+            compare(empty.text, qsTr("no_servers_found"))
+            compare(empty.Accessible.name, qsTr("no_servers_found"))
+
+            // The next visit starts with every server.
+            screen.destroy()
+            tryCompare(ServersProvider.results, "query", "")
+            compare(ServersProvider.results.count, all)
+        }
+
         function test_languageList() {
             const screen = createTemporaryObject(languages, root)
             const list = findChild(screen, "languageList")

@@ -6,6 +6,10 @@
 //   veln-screenshot --app /login --lang he --out login-he.png   (Main.qml with the router)
 //   veln-screenshot --world --app /security-warning --out warning.png
 //       (the whole application on an in-process development backend, fresh profile)
+//   veln-screenshot --world --signed-in --app /main/servers --out servers.png
+//       (signed in through the development backend first, as the sign-in screens do)
+//   veln-screenshot --world --signed-in --app /main --press tabBarItem_account --out account.png
+//   veln-screenshot --world --signed-in --app /main/servers --press serverSearchField --keys par --out search.png
 //   veln-screenshot --world --app /privacy-notice --width 390 --height 700 --out small.png
 //       (any mode: the window's size, 390 × 844 unless given)
 //
@@ -99,6 +103,11 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("300")});
     parser.addOption({QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
                                                               "(with --app: go to that location).")});
+    parser.addOption({QStringLiteral("signed-in"), QStringLiteral("With --world: sign in through the development backend first.")});
+    parser.addOption({QStringLiteral("press"), QStringLiteral("With --world: click the item of this object name on the screen shown "
+                                                              "(repeatable)."),
+                      QStringLiteral("name")});
+    parser.addOption({QStringLiteral("keys"), QStringLiteral("With --world: type this text after the presses."), QStringLiteral("text")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("world")))
         return screenshot::renderWorld(parser);

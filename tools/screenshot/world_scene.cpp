@@ -6,6 +6,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImage>
+#include <QQuickItem>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,9 +26,28 @@ int renderWorld(const QCommandLineParser &parser)
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
         return 1;
     }
+    if (parser.isSet(QStringLiteral("signed-in")) && !world.signIn(QStringLiteral("screenshot@example.org"))) {
+        std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
+        return 1;
+    }
     const QString location = parser.isSet(QStringLiteral("app")) ? parser.value(QStringLiteral("app")) : QStringLiteral("/");
     if (location != QLatin1String("/"))
         world.router().go(location);
+    // Each --press: once the page has slid in, a click on the centre of the current screen's
+    // item of that object name (a tab, a menu row), as a person would.
+    for (const QString &name : parser.values(QStringLiteral("press"))) {
+        QTest::qWait(600);
+        QQuickItem *item = world.find(name);
+        if (!item) {
+            std::fprintf(stderr, "veln-screenshot: no %s on %s\n", qPrintable(name), qPrintable(world.currentScreen()));
+            return 1;
+        }
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&world.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // --keys: typed into whatever has the keyboard then (a field pressed with --press).
+    for (const QChar c : parser.value(QStringLiteral("keys")))
+        QTest::sendKeyEvent(QTest::Click, &world.window(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 
     int result = 1;
     QTimer::singleShot(parser.value(QStringLiteral("settle")).toInt(), [&] {

@@ -2,7 +2,8 @@
 """Reads a compositor screenshot (8-bit RGB or RGBA PNG) of one window on a plain green desktop and
 fails when a corner of the window is black.
 
-The window is the bounding box of the pixels that are not the desktop's colour. At each of its four
+The window is the bounding box of the rows and columns with at least MIN_RUN pixels that are not the
+desktop's colour (the pointer's sprite has fewer). At each of its four
 corners the 6 x 6 pixels inside the box must be either the desktop (a see-through rounded corner)
 or not dark (the window's own square corner); a dark pixel there is a corner drawn black.
 """
@@ -13,6 +14,8 @@ import zlib
 DESKTOP = (0x00, 0xC0, 0x00)
 DARK = 0x30
 SIDE = 6
+# Fewer pixels than this off the desktop's colour in a row or column are not the window.
+MIN_RUN = 100
 
 
 def read_png(path):
@@ -61,13 +64,17 @@ def near(pixel, colour, tolerance=8):
 
 def main(path):
     width, height, pixel = read_png(path)
-    xs, ys = [], []
+    # The window is where whole rows and columns are not the desktop: the pointer's sprite, had it
+    # been left on the screen, is too small to count as either.
+    columns, rows = [0] * width, [0] * height
     for y in range(height):
         for x in range(width):
             if not near(pixel(x, y), DESKTOP):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+                columns[x] += 1
+                rows[y] += 1
+    xs = [x for x in range(width) if columns[x] >= MIN_RUN]
+    ys = [y for y in range(height) if rows[y] >= MIN_RUN]
+    if not xs or not ys:
         print('%s: no window on the desktop' % path)
         return 1
     left, right, top, bottom = min(xs), max(xs), min(ys), max(ys)

@@ -1,5 +1,7 @@
 #include "providers/server_list_model.h"
 
+#include "providers/server_search_model.h"
+
 #include <QScopeGuard>
 
 namespace veln {
@@ -61,9 +63,13 @@ void ServerListModel::setServers(const QList<ServerModel> &servers)
     rows.reserve(servers.size());
     QList<QString> addresses;
     addresses.reserve(servers.size());
+    QList<QString> searchKeys;
+    searchKeys.reserve(servers.size());
     for (const ServerModel &server : servers) {
         rows << ServerSummary::of(server);
         addresses << server.serverAddress;
+        // A line break between them: no query (one line) matches across the two.
+        searchKeys << ServerSearchModel::folded(server.name) + QLatin1Char('\n') + ServerSearchModel::folded(server.country);
     }
     // The view reports its rows again after a reset; until then the same positions stay shown.
     const auto measureShown = qScopeGuard([this] { showVisibleRows(); });
@@ -76,12 +82,14 @@ void ServerListModel::setServers(const QList<ServerModel> &servers)
         beginResetModel();
         m_rows = std::move(rows);
         m_addresses = std::move(addresses);
+        m_searchKeys = std::move(searchKeys);
         endResetModel();
         if (countChanges)
             Q_EMIT countChanged();
         return;
     }
     m_addresses = std::move(addresses);
+    m_searchKeys = std::move(searchKeys);
     // One signal per run of changed rows: a refresh that changes every status is one signal,
     // not thousands.
     int runStart = -1;
@@ -115,12 +123,29 @@ void ServerListModel::setVisibleRows(int first, int last)
 {
     m_firstVisible = first;
     m_lastVisible = last;
+    m_shownRows.reset();
+    showVisibleRows();
+}
+
+void ServerListModel::setShownRows(QList<int> rows)
+{
+    m_firstVisible = rows.isEmpty() ? -1 : rows.first();
+    m_lastVisible = rows.isEmpty() ? -1 : rows.last();
+    m_shownRows = std::move(rows);
     showVisibleRows();
 }
 
 void ServerListModel::showVisibleRows()
 {
     QList<ServerPingScheduler::Target> shown;
+    if (m_shownRows) {
+        for (int row : std::as_const(*m_shownRows)) {
+            if (row >= 0 && row < m_rows.size())
+                shown.append({m_rows.at(row).id, m_addresses.at(row)});
+        }
+        m_ping.setShown(std::move(shown));
+        return;
+    }
     const int first = std::max(0, m_firstVisible);
     const int last = std::min(int(m_rows.size()) - 1, m_lastVisible);
     if (m_firstVisible >= 0) {

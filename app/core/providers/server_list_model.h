@@ -47,8 +47,14 @@ public:
 
     // The rows from `first` to `last` (inclusive) are on screen; (-1, -1): none is.
     Q_INVOKABLE void setVisibleRows(int first, int last);
+    // These rows, in the order shown, are on screen (a filtered view shows rows apart).
+    void setShownRows(QList<int> rows);
     int firstVisibleRow() const { return m_firstVisible; }
     int lastVisibleRow() const { return m_lastVisible; }
+
+    // What the server search compares with a query: the row's name and country, folded
+    // (ServerSearchModel::folded), computed once per catalogue.
+    const QString &searchKey(int row) const { return m_searchKeys.at(row); }
 
 Q_SIGNALS:
     void countChanged();
@@ -59,6 +65,8 @@ private:
 
     QList<ServerSummary> m_rows;
     QList<QString> m_addresses; // per row: the address the tunnel connects to
+    QList<QString> m_searchKeys; // per row: its folded name and country
+    std::optional<QList<int>> m_shownRows; // set: the rows shown, in place of first..last
     int m_firstVisible = -1;
     int m_lastVisible = -1;
     ServerPingScheduler m_ping;

@@ -2,6 +2,7 @@
 
 #include "records/server_model.h"
 #include "providers/server_list_model.h"
+#include "providers/server_search_model.h"
 #include "utils/change_notifier.h"
 #include "utils/logger.h"
 
@@ -31,6 +32,8 @@ class ServersProvider : public QObject, private Logger
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(veln::ServerListModel *servers READ model CONSTANT)
+    // The catalogue as the server list's search field filters it (its query is the field's text).
+    Q_PROPERTY(veln::ServerSearchModel *results READ results CONSTANT)
     Q_PROPERTY(LoadingState loadingState READ loadingState NOTIFY loadingStateChanged)
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
 public:
@@ -53,6 +56,7 @@ public:
 
     const QList<ServerModel> &servers() const { return m_servers; }
     ServerListModel *model() { return &m_model; }
+    ServerSearchModel *results() { return &m_results; }
     LoadingState loadingState() const { return m_loadingState; }
     std::optional<ServerModel> serverById(qint64 id) const;
     bool hasLoaded() const { return m_hasLoaded; }
@@ -83,6 +87,7 @@ private:
     PreferencesService &m_preferences;
     QList<ServerModel> m_servers;
     ServerListModel m_model;
+    ServerSearchModel m_results{m_model};
     ChangeNotifier<LoadingState> m_loadingStateNotifier;
     ChangeNotifier<bool> m_hasLoadedNotifier;
     LoadingState m_loadingState = LoadingState::Initial;

@@ -1,17 +1,28 @@
 import QtQuick
 import Veln
 
-// The catalogue in the provider's order, one ServerItem per server, 1-pixel dividers between
-// rows, in a virtualised list (only the rows on screen exist). Pulling the list down past the
-// threshold and letting go asks for a refresh; while `refreshing` an indicator stays open above
-// the first row. The list tells the model which rows are on screen, so that only those servers'
-// round trips are measured; none while the list is hidden or gone.
+// The catalogue in the provider's order as the search filters it, one ServerItem per server,
+// 1-pixel dividers between rows, in a virtualised list (only the rows on screen exist). Pulling
+// the list down past the threshold and letting go asks for a refresh; while `refreshing` an
+// indicator stays open above the first row. The list tells the model which rows are on screen,
+// so that only those servers' round trips are measured; none while the list is hidden or gone.
 Item {
     id: container
 
     property bool refreshing: false
+    // What the Up arrow on the first row goes back to (the search field above the list).
+    property Item above: null
     signal refreshRequested()
     readonly property ListView view: list
+
+    // The keyboard into the list, on its first row unless a row is current.
+    function enterList() {
+        if (list.count === 0)
+            return
+        if (list.currentIndex < 0)
+            list.currentIndex = 0
+        list.forceActiveFocus()
+    }
 
     onVisibleChanged: list.reportVisibleRows()
 
@@ -24,7 +35,8 @@ Item {
         readonly property real pulled: Math.max(0, originY - contentY - headerItemHeight)
         readonly property real headerItemHeight: headerItem ? headerItem.height : 0
 
-        model: ServersProvider.servers
+        // The catalogue as the search field filters it.
+        model: ServersProvider.results
         clip: true
         // A keyboard user tabs to the list, moves with the arrow keys (the view follows) and
         // chooses with Space, Return or Enter.
@@ -32,6 +44,12 @@ Item {
         Keys.onSpacePressed: if (currentItem) currentItem.choose()
         Keys.onReturnPressed: if (currentItem) currentItem.choose()
         Keys.onEnterPressed: if (currentItem) currentItem.choose()
+        Keys.onUpPressed: event => {
+            if (currentIndex <= 0 && container.above)
+                container.above.forceActiveFocus()
+            else
+                event.accepted = false
+        }
         boundsBehavior: Flickable.DragOverBounds
 
         onDragEnded: {

@@ -10,6 +10,10 @@ import Veln
 // Refreshing: pull the list down (touch, or drag with the mouse) and let go; or the refresh
 // control in the title bar; or F5. Each waits for the load and then closes its indicator,
 // whatever the outcome.
+//
+// Searching: the field above the list filters it by server name and country as the user types
+// (Ctrl+F reaches it, Escape clears it, the Down arrow goes on into the list and Up on the first
+// row comes back); a search that finds nothing says so.
 AppPage {
     id: screen
     objectName: "serverListScreen"
@@ -64,6 +68,19 @@ AppPage {
         onActivated: screen.refresh()
     }
 
+    // Ctrl+F: to the search field, its text selected so that typing starts a new query.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: screen.body === "list" && screen.enabled
+        onActivated: {
+            searchField.forceActiveFocus()
+            searchField.selectAll()
+        }
+    }
+
+    // The search belongs to this visit of the list: the next one starts with every server.
+    Component.onDestruction: ServersProvider.results.query = ""
+
     AfterFirstFrame {
         onDone: ServersProvider.load(false)
     }
@@ -74,12 +91,61 @@ AppPage {
         visible: screen.body === "skeleton"
     }
 
+    // Filters the list by server name and country as the user types (ServerSearchModel: case and
+    // accents ignored). Escape clears it (and, once empty, goes on to the screen: back); the Down
+    // arrow goes on into the list.
+    InputField {
+        id: searchField
+        objectName: "serverSearchField"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: ScreenScale.h(8)
+        anchors.leftMargin: ScreenScale.w(16)
+        anchors.rightMargin: ScreenScale.w(16)
+        implicitHeight: ScreenScale.h(48)
+        visible: screen.body === "list"
+        hintText: qsTr("search_servers")
+        onTextChanged: ServersProvider.results.query = text
+        Keys.onEscapePressed: event => {
+            if (text.length > 0)
+                clear()
+            else
+                event.accepted = false
+        }
+        Keys.onDownPressed: serverList.enterList()
+    }
+
     ServerList {
+        id: serverList
         objectName: "serverList"
-        anchors.fill: parent
+        anchors.top: searchField.bottom
+        anchors.topMargin: ScreenScale.h(8)
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         visible: screen.body === "list"
         refreshing: screen.refreshing
+        above: searchField
         onRefreshRequested: screen.refresh()
+    }
+
+    StyledText {
+        objectName: "serverSearchEmpty"
+        anchors.top: searchField.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: ScreenScale.h(32)
+        anchors.leftMargin: ScreenScale.w(24)
+        anchors.rightMargin: ScreenScale.w(24)
+        visible: screen.body === "list" && ServersProvider.results.searching && ServersProvider.results.count === 0
+        textStyle: VelnVpnStyles.bodyVariant
+        color: AppColors.inkMuted
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: qsTr("no_servers_found")
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     ServerListError {
