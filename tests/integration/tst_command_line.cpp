@@ -179,11 +179,15 @@ class TestCommandLine : public QObject
     // does the work.
     void connectStatusDisconnect()
     {
+        const qsizetype intents = m_backend.connectionIntents().size();
         // Two words unquoted, in another letter case: the third server of the demo catalogue.
         const Run connected = veln({QStringLiteral("--connect"), QStringLiteral("new"), QStringLiteral("YORK")});
         QVERIFY2(connected.exitCode == 0, connected.errors.constData());
         QVERIFY2(connected.output.contains("Connected to New York"), connected.output.constData());
         QVERIFY(m_charon->up);
+        // The backend heard of the connection before the command ended.
+        QCOMPARE(m_backend.connectionIntents().size(), intents + 1);
+        QCOMPARE(m_backend.connectionIntents().last().serverId, 3);
 
         const Run status = veln({QStringLiteral("--status"), QStringLiteral("--json")});
         QCOMPARE(status.exitCode, 0);

@@ -84,6 +84,9 @@ public:
     std::optional<QDateTime> connectedSince() const;
     // init() has read the facility's state: status() is the tunnel's from now on.
     bool isInitialised() const { return m_initialised; }
+    // Work started and not awaited (the connection intent's report) that is still under way; a
+    // process about to end waits for it.
+    int runningBackgroundTasks() const { return m_background.running(); }
 
     // Never throw: the tunnel service handles connect and disconnect failures.
     QCoro::Task<void> connect();
