@@ -110,7 +110,9 @@ Q_SIGNALS:
     void serverChanged();
     void connectionTimeChanged();
     void isSessionRunningChanged();
-    void initialised();
+    // An attempt begun by connect() or a change of server failed: it fell back from connecting,
+    // hung in connecting, or the system refused it.
+    void connectionAttemptFailed();
 
 private Q_SLOTS:
     void startValidation();
