@@ -11,6 +11,7 @@
 #include "desktop_tray_icon.h"
 #include "plugins/platform_facilities.h"
 #include "providers/provider_tree.h"
+#include "providers/vpn_provider.h"
 #include "single_instance.h"
 #include "utils/errors.h"
 #include "utils/log_console.h"
@@ -33,6 +34,8 @@ using namespace std::chrono_literals;
 
 // How long a command that reaches a copy still starting waits for its client to be there.
 constexpr std::chrono::seconds kClientStartWait{30};
+// How long a command run without a window waits for the client's work on the side.
+constexpr std::chrono::seconds kSideWorkWait{10};
 
 QStringList argumentsOf(int argc, char *argv[])
 {
@@ -107,8 +110,15 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
                                              failureText(QStringLiteral("cli_start_failed"), errorText(error)));
     }
-    auto answered = CommandRunner::run(tree, parsed.request);
-    co_return co_await std::move(answered);
+    const QPointer<ProviderTree> guardedTree(tree);
+    auto answered = CommandRunner::run(guardedTree, parsed.request);
+    CommandLineAnswer result = co_await std::move(answered);
+    // This process ends with the command: what the client started on the side (the report of
+    // the connection to the backend) finishes first.
+    const QDeadlineTimer deadline(kSideWorkWait);
+    while (guardedTree && guardedTree->vpnProvider().runningBackgroundTasks() > 0 && !deadline.hasExpired())
+        co_await QCoro::sleepFor(20ms);
+    co_return result;
 }
 
 QCoro::Task<void> runAndQuit(Headless &headless, int &exitCode)

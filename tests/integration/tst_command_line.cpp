@@ -2,6 +2,8 @@
 // real Secret Service (a private keyring) and a scripted charon on a VICI socket standing in for
 // the tunnel, once with no copy of the app running (the command runs without a window) and once
 // with the window's copy running (the command goes to it over the single-instance socket).
+// Run inside the tunnel lab (tst_command_line_e2e, tests/e2e/run-e2e.sh), the catalogue is the
+// lab's and the program drives the lab's real client charon: --connect brings a real tunnel up.
 #include "config/app_config.h"
 #include "dev_backend.h"
 #include "plugins/keychain_secure_store.h"
@@ -12,6 +14,7 @@
 #include "support/net/recording_analytics_service.h"
 #include "support/net/run_task.h"
 #include "support/private_keyring.h"
+#include "support/tunnel_lab.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,6 +36,8 @@ namespace {
 
 constexpr int kCommandTimeoutMs = 90000;
 constexpr int kStartTimeoutMs = 30000;
+// Generous bound for the lab's tunnel to be gone once terminated.
+constexpr int kTunnelMs = 20000;
 
 const QByteArray kName = ViciVpnFacility::connectionName;
 
@@ -118,12 +123,29 @@ class TestCommandLine : public QObject
 
     QTemporaryDir m_folder;
     DevBackend m_backend;
-    std::unique_ptr<WorkingCharon> m_charon;
+    std::optional<TunnelLab> m_lab;
+    std::unique_ptr<WorkingCharon> m_charon; // without the lab
+
+    bool tunnelUp() const { return m_lab ? m_lab->clientSa(kName).has_value() : m_charon->up; }
+    // The server --connect names, as a person might type it, and what it is.
+    QStringList wantedServer() const
+    {
+        return m_lab ? QStringList{QStringLiteral("lab"), QStringLiteral("TWO")}
+                     : QStringList{QStringLiteral("new"), QStringLiteral("YORK")};
+    }
+    qint64 wantedId() const { return m_lab ? 9002 : 3; }
+    QString wantedName() const { return m_lab ? QStringLiteral("Lab Two") : QStringLiteral("New York"); }
 
     QString path(const QString &name) const { return m_folder.filePath(name); }
+    // The build's program: beside tests/ (this test) or beside tests/e2e/ (its lab variant).
     static QString program()
     {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../host/veln-vpn"));
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString &candidate : {QStringLiteral("../host/veln-vpn"), QStringLiteral("../../host/veln-vpn")}) {
+            if (QFileInfo::exists(here.filePath(candidate)))
+                return QDir::cleanPath(here.filePath(candidate));
+        }
+        return here.filePath(QStringLiteral("../host/veln-vpn"));
     }
 
     QProcessEnvironment environment() const
@@ -179,25 +201,29 @@ class TestCommandLine : public QObject
     // does the work.
     void connectStatusDisconnect()
     {
-        // Two words unquoted, in another letter case: the third server of the demo catalogue.
-        const Run connected = veln({QStringLiteral("--connect"), QStringLiteral("new"), QStringLiteral("YORK")});
+        const qsizetype intents = m_backend.connectionIntents().size();
+        // Two words unquoted, in another letter case.
+        const Run connected = veln(QStringList{QStringLiteral("--connect")} + wantedServer());
         QVERIFY2(connected.exitCode == 0, connected.errors.constData());
-        QVERIFY2(connected.output.contains("Connected to New York"), connected.output.constData());
-        QVERIFY(m_charon->up);
+        QVERIFY2(connected.output.contains("Connected to " + wantedName().toUtf8()), connected.output.constData());
+        QVERIFY(tunnelUp());
+        // The backend heard of the connection before the command ended.
+        QCOMPARE(m_backend.connectionIntents().size(), intents + 1);
+        QCOMPARE(m_backend.connectionIntents().last().serverId, wantedId());
 
         const Run status = veln({QStringLiteral("--status"), QStringLiteral("--json")});
         QCOMPARE(status.exitCode, 0);
         const QJsonObject now = object(status);
         QCOMPARE(now.value(QStringLiteral("status")).toString(), QStringLiteral("connected"));
         QCOMPARE(now.value(QStringLiteral("signedIn")).toBool(), true);
-        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(), 3);
-        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("New York"));
+        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(), wantedId());
+        QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("name")).toString(), wantedName());
         const QDateTime since = QDateTime::fromString(now.value(QStringLiteral("connectedSince")).toString(), Qt::ISODate);
         QVERIFY2(since.isValid() && since <= QDateTime::currentDateTimeUtc().addSecs(1), status.output.constData());
 
         const Run down = veln({QStringLiteral("--disconnect")});
         QVERIFY2(down.exitCode == 0, down.errors.constData());
-        QVERIFY(!m_charon->up);
+        QTRY_VERIFY_WITH_TIMEOUT(!tunnelUp(), kTunnelMs);
         const Run after = veln({QStringLiteral("--status"), QStringLiteral("--json")});
         QCOMPARE(after.exitCode, 0);
         QCOMPARE(object(after).value(QStringLiteral("status")).toString(), QStringLiteral("disconnected"));
@@ -210,19 +236,29 @@ private Q_SLOTS:
         if (!QFileInfo::exists(program()))
             QSKIP("veln-vpn is not built");
         QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_lab = TunnelLab::fromEnvironment();
+        QVERIFY2(m_lab || !qEnvironmentVariableIsSet("VELN_E2E_LAB"), "VELN_E2E_LAB names no lab built by tunnel-lab.sh");
+        if (!m_lab && qEnvironmentVariableIsSet("VELN_E2E_SKIP"))
+            QSKIP(qPrintable(qEnvironmentVariable("VELN_E2E_SKIP")));
         DevBackend::Options options;
         options.fixedCode = QStringLiteral("531864");
+        if (m_lab)
+            options.cataloguePath = m_lab->value(QStringLiteral("LAB_DIR")) + QStringLiteral("/servers.json");
         QVERIFY2(m_backend.start(options), qPrintable(m_backend.errorString()));
+        const QString vici = m_lab ? m_lab->clientVici() : path(QStringLiteral("charon.vici"));
+        // The CA the servers chain to (the lab's); without the lab one CA to load into the
+        // scripted charon rather than the system's hundred.
+        const QString ca = m_lab ? m_lab->caCertificate() : m_backend.caCertificatePath();
         const QJsonObject overrides{
             {QStringLiteral("dataDirectory"), m_folder.path()},
             {QStringLiteral("keychainService"), QStringLiteral("com.quorvix.desktop.cli-test")},
             {QStringLiteral("vpn"), QJsonObject{{QStringLiteral("backend"), QStringLiteral("vici")},
-                                                {QStringLiteral("viciSocket"), path(QStringLiteral("charon.vici"))},
-                                                // One CA to load into charon rather than the system's hundred.
-                                                {QStringLiteral("caCertificate"), m_backend.caCertificatePath()}}},
+                                                {QStringLiteral("viciSocket"), vici},
+                                                {QStringLiteral("caCertificate"), ca}}},
         };
         QVERIFY(m_backend.writeClientConfig(path(QStringLiteral("config.json")), overrides));
-        m_charon = std::make_unique<WorkingCharon>(path(QStringLiteral("charon.vici")));
+        if (!m_lab)
+            m_charon = std::make_unique<WorkingCharon>(path(QStringLiteral("charon.vici")));
     }
 
     void usageErrorsExitWithTwo_data()
@@ -265,7 +301,7 @@ private Q_SLOTS:
         const Run run = veln(arguments);
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.errors.contains("Not signed in"), run.errors.constData());
-        QVERIFY(!m_charon->up);
+        QVERIFY(!tunnelUp());
     }
 
     void statusWithoutASessionSaysSo()
@@ -285,14 +321,17 @@ private Q_SLOTS:
         const Run servers = veln({QStringLiteral("--servers"), QStringLiteral("--json")});
         QVERIFY2(servers.exitCode == 0, servers.errors.constData());
         const QJsonArray list = QJsonDocument::fromJson(servers.output).array();
-        QVERIFY2(list.size() >= 3, servers.output.constData());
-        QCOMPARE(list.at(0).toObject(), (QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Frankfurt")},
-                                                     {QStringLiteral("country"), QStringLiteral("Germany")}}));
+        const QJsonObject first = m_lab ? QJsonObject{{QStringLiteral("id"), 9001}, {QStringLiteral("name"), QStringLiteral("Lab One")},
+                                                      {QStringLiteral("country"), QStringLiteral("Germany")}}
+                                        : QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Frankfurt")},
+                                                      {QStringLiteral("country"), QStringLiteral("Germany")}};
+        QVERIFY2(list.size() >= 2, servers.output.constData());
+        QCOMPARE(list.at(0).toObject(), first);
 
         const Run unknown = veln({QStringLiteral("--connect"), QStringLiteral("Atlantis")});
         QCOMPARE(unknown.exitCode, 1);
         QVERIFY2(unknown.errors.contains("Atlantis"), unknown.errors.constData());
-        QVERIFY(!m_charon->up);
+        QVERIFY(!tunnelUp());
 
         connectStatusDisconnect();
     }

@@ -8,7 +8,7 @@
 #include "providers/vpn_provider.h"
 #include "utils/errors.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 
 namespace veln {
@@ -28,29 +28,49 @@ CommandLineAnswer gone()
     return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_app_closed"))));
 }
 
-// The next change of the connection status, at most `limit` away; false when none came or the
-// controller is gone.
-QCoro::Task<bool> nextStatusChange(QPointer<VpnProvider> vpn, std::chrono::milliseconds limit)
+// How often a wait looks at the controller again. Its notifications come in bursts (two reports
+// in a row may leave the status where it was), and QCoro 0.8's signal awaiter resumes a
+// coroutine again for every emission queued meanwhile, so the waits look rather than listen.
+constexpr std::chrono::milliseconds kLookAgain{25};
+
+// A pause before the next look; false when the controller is gone or time is up.
+QCoro::Task<bool> lookAgain(QPointer<VpnProvider> vpn, const QDeadlineTimer &deadline)
 {
-    if (!vpn || limit <= 0ms)
+    if (!vpn || deadline.hasExpired())
         co_return false;
-    auto changed = qCoro(vpn.data(), &VpnProvider::statusChanged, limit);
-    const auto result = co_await std::move(changed);
-    co_return vpn && result.has_value();
+    auto paused = QCoro::sleepFor(std::min(kLookAgain, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()))));
+    co_await std::move(paused);
+    co_return bool(vpn);
 }
 
-std::chrono::milliseconds remaining(const QDeadlineTimer &deadline)
+// Remembers whether the controller gave up an attempt, from its construction on.
+class FailureWatch
 {
-    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-}
+public:
+    explicit FailureWatch(VpnProvider *vpn)
+        : m_failed(std::make_shared<bool>(false))
+    {
+        m_connection = QObject::connect(vpn, &VpnProvider::connectionAttemptFailed, vpn,
+                                        [failed = m_failed] { *failed = true; });
+    }
+    ~FailureWatch() { QObject::disconnect(m_connection); }
+    FailureWatch(const FailureWatch &) = delete;
+    FailureWatch &operator=(const FailureWatch &) = delete;
+
+    bool failed() const { return *m_failed; }
+
+private:
+    std::shared_ptr<bool> m_failed;
+    QMetaObject::Connection m_connection;
+};
 
 // The connection controller has read the facility's state (its start-up is done).
 QCoro::Task<bool> initialised(QPointer<VpnProvider> vpn)
 {
+    const QDeadlineTimer deadline(CommandRunner::kConnectWait);
     while (vpn && !vpn->isInitialised()) {
-        auto ready = qCoro(vpn.data(), &VpnProvider::initialised, CommandRunner::kConnectWait);
-        const auto result = co_await std::move(ready);
-        if (!result)
+        auto looked = lookAgain(vpn, deadline);
+        if (!co_await std::move(looked))
             co_return false;
     }
     co_return bool(vpn);
@@ -103,12 +123,12 @@ QCoro::Task<CommandLineAnswer> servers(QPointer<VpnProvider> vpn, QPointer<Serve
 }
 
 // Waits until the tunnel is up (true) or the attempt has failed (false).
-QCoro::Task<bool> awaitConnected(QPointer<VpnProvider> vpn)
+QCoro::Task<bool> awaitConnected(QPointer<VpnProvider> vpn, std::shared_ptr<FailureWatch> watch)
 {
     const QDeadlineTimer deadline(CommandRunner::kConnectWait);
     const QDeadlineTimer firstReport(CommandRunner::kFirstReportWait);
     bool moved = false;
-    while (vpn) {
+    while (vpn && !watch->failed()) {
         switch (vpn->status()) {
         case VpnStatus::Connected:
             co_return true;
@@ -123,9 +143,8 @@ QCoro::Task<bool> awaitConnected(QPointer<VpnProvider> vpn)
                 co_return false;
             break;
         }
-        const auto limit = moved ? remaining(deadline) : std::min(remaining(deadline), remaining(firstReport));
-        auto changed = nextStatusChange(vpn, limit);
-        if (!co_await std::move(changed) && (moved || deadline.hasExpired()))
+        auto looked = lookAgain(vpn, deadline);
+        if (!co_await std::move(looked))
             co_return vpn && vpn->status() == VpnStatus::Connected;
     }
     co_return false;
@@ -135,8 +154,8 @@ QCoro::Task<bool> awaitDisconnected(QPointer<VpnProvider> vpn, std::chrono::mill
 {
     const QDeadlineTimer deadline(limit);
     while (vpn && vpn->status() != VpnStatus::Disconnected) {
-        auto changed = nextStatusChange(vpn, remaining(deadline));
-        if (!co_await std::move(changed))
+        auto looked = lookAgain(vpn, deadline);
+        if (!co_await std::move(looked))
             break;
     }
     co_return vpn && vpn->status() == VpnStatus::Disconnected;
@@ -174,6 +193,8 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
 
     const bool sameServer = vpn->server() && vpn->server()->id == target->id;
     const VpnStatus before = vpn->status();
+    // Watched from before the request: the controller may give the attempt up while it is made.
+    const auto watch = std::make_shared<FailureWatch>(vpn.data());
     if (before == VpnStatus::Connected && sameServer)
         co_return CommandLineAnswer::ok(CommandOutput::statusText(statusOf(*vpn, *user)));
     if ((before == VpnStatus::Connected || before == VpnStatus::Connecting) && !sameServer) {
@@ -191,7 +212,7 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
         auto connecting = vpn->connect();
         co_await std::move(connecting);
     }
-    auto up = awaitConnected(vpn);
+    auto up = awaitConnected(vpn, watch);
     const bool connected = co_await std::move(up);
     if (!vpn || !user)
         co_return gone();

@@ -97,14 +97,25 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
     , m_clock(clock ? *clock : Clock::current())
 {
     m_errorDetector = std::make_unique<ConnectionErrorDetector>(
-        m_clock, [this] { showError(QStringLiteral("try_again_later")); },
+        m_clock,
+        [this] {
+            showError(QStringLiteral("try_again_later"));
+            Q_EMIT connectionAttemptFailed();
+        },
         [this] {
             // Not awaited: the notice and the disconnect are the whole reaction.
             m_background.start(onConnectingTimeout());
+            Q_EMIT connectionAttemptFailed();
         });
     // A refusal by the system (polkit) never shows as a status: the tunnel never started.
-    m_vpnService.setNotPermittedListener([this] { showError(QStringLiteral("vpn_not_permitted")); });
-    m_vpnService.setBlockFailedListener([this](const QString &) { showError(QStringLiteral("kill_switch_failed")); });
+    m_vpnService.setNotPermittedListener([this] {
+        showError(QStringLiteral("vpn_not_permitted"));
+        Q_EMIT connectionAttemptFailed();
+    });
+    m_vpnService.setBlockFailedListener([this](const QString &) {
+        showError(QStringLiteral("kill_switch_failed"));
+        Q_EMIT connectionAttemptFailed();
+    });
     KillSwitch &killSwitch = m_vpnService.killSwitch();
     QObject::connect(&killSwitch, &KillSwitch::blockingChanged, this, [this] { notifyListeners(); });
     QObject::connect(&killSwitch, &KillSwitch::enabledChanged, this, [this] { Q_EMIT blockOutsideTunnelChanged(); });
@@ -211,7 +222,6 @@ QCoro::Task<void> VpnProvider::init()
         resetVpnTimePrefs();
     notifyListeners();
     m_initialised = true;
-    Q_EMIT initialised();
 }
 
 std::optional<QDateTime> VpnProvider::connectedSince() const

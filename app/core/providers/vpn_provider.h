@@ -91,6 +91,9 @@ public:
     bool isInitialised() const { return m_initialised; }
     bool blockOutsideTunnel() const;
     bool trafficBlocked() const;
+    // Work started and not awaited (the connection intent's report) that is still under way; a
+    // process about to end waits for it.
+    int runningBackgroundTasks() const { return m_background.running(); }
 
     // Never throw: the tunnel service handles connect and disconnect failures.
     QCoro::Task<void> connect();
@@ -119,6 +122,9 @@ Q_SIGNALS:
     void initialised();
     void blockOutsideTunnelChanged();
     void trafficBlockedChanged();
+    // An attempt begun by connect() or a change of server failed: it fell back from connecting,
+    // hung in connecting, or the system refused it.
+    void connectionAttemptFailed();
 
 private Q_SLOTS:
     void startValidation();
