@@ -1,15 +1,16 @@
 #include "application.h"
 
+#include "app_main.h"
 #include "command_line_client.h"
 #include "engine/engine.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "utils/first_frame_probe.h"
+#include "utils/graphics_warm_up.h"
 #include "utils/log_console.h"
 #include "utils/logger.h"
 
 #include <QApplication>
-#include <QIcon>
 
 namespace veln {
 
@@ -21,13 +22,12 @@ int Application::run(int argc, char *argv[])
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
+    // From here until the window exists the driver loads beside the main thread's work.
+    const GraphicsWarmUp graphicsWarmUp;
     QApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvix.com"));
     QApplication::setApplicationName(QStringLiteral("Veln VPN"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorvix.desktop"));
-    // The installed icon theme's icon (hicolor), else the bundled artwork when run from a build.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"), QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
     // The tray icon must not keep the process alive once the window is gone.
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -41,6 +41,8 @@ int Application::run(int argc, char *argv[])
     }
 
     markStartup("single-instance-claimed");
+    prepareClientBeforeWindow();
+    markStartup("fonts-registered");
 
     int result = 0;
     {

@@ -7,9 +7,11 @@
 #include "plugins/platform_facilities.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
+#include "utils/frame_presentation.h"
 #include "utils/logger.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QTimer>
@@ -67,6 +69,14 @@ void MainWindow::bringToFront(const QByteArray &activationToken)
 void MainWindow::start()
 {
     m_engine->setWindow(this);
+    // The icon once the first frame is on screen: looking it up in the icon theme and drawing
+    // the artwork at the sizes X11 asks for costs milliseconds the first frame need not wait
+    // for, and window managers and docks take an icon set later. The installed icon theme's
+    // icon (hicolor), else the bundled artwork when run from a build.
+    onNextFramePresented(this, this, [] {
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"),
+                                                        QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
+    });
     resize(kContentSize);
     setMinimumSize(kMinimumSize);
     setMaximumSize(kMaximumSize);

@@ -94,7 +94,8 @@ void showRoutedInterface(Engine &engine)
 QCoro::Task<void> main(Engine &engine)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine
-    //    and began compiling the application frame. The bundled fonts are registered now.
+    //    and began compiling the application frame. The bundled fonts are registered now (a
+    //    host that registered them before making its window finds them there).
     AppTheme::install();
     markStartup("theme-and-fonts");
     installImageCache(engine);
@@ -127,6 +128,11 @@ QCoro::Task<void> main(Engine &engine)
         engine.clearRoot();
         throw;
     }
+}
+
+void prepareClientBeforeWindow()
+{
+    AppTheme::install();
 }
 
 void prepareClient(Engine &engine)

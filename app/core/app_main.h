@@ -11,6 +11,11 @@ class Engine;
 // A failure of any step propagates: the interface is not started and nothing is retried.
 QCoro::Task<void> main(Engine &engine);
 
+// Start-up work that needs neither the window nor the engine, which the host does before it
+// makes its window, while the graphics driver loads on a worker thread (GraphicsWarmUp): the
+// bundled fonts.
+void prepareClientBeforeWindow();
+
 // Start-up work that overlaps the host setting up its window: compiling the application frame
 // on QML's loader thread. The host calls it once the engine exists.
 void prepareClient(Engine &engine);

@@ -36,7 +36,10 @@ TextStyle AppTheme::appBarTitleStyle() const
 
 QStringList AppTheme::install()
 {
-    return loadFonts();
+    // Once per process: the host registers them before it makes its window, and the client's
+    // start-up (and tests) may ask again.
+    static const QStringList families = loadFonts();
+    return families;
 }
 
 namespace {

@@ -45,8 +45,8 @@ public:
     qreal textButtonHeight() const { return 36; }
     int themeAnimationDuration() const { return 200; }
 
-    // Registers the bundled fonts. Call before the first QML component that uses them is
-    // built. Returns the families the bundled fonts added.
+    // Registers the bundled fonts, once per process. Call before the first QML component that
+    // uses them is built. Returns the families the bundled fonts added.
     static QStringList install();
 
     // Registers every font file under folder with the font database (files that are not fonts
