@@ -18,8 +18,8 @@
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
+#include "services/services.h"
 #include "services/vpn_service.h"
-#include "utils/service_registry.h"
 
 #include <QCoroTask>
 
@@ -30,16 +30,15 @@ QStringList startupSecureStoreKeys()
     return QStringList{PreferencesService::kServerSecrets} + SessionStorage::keys();
 }
 
-QCoro::Task<void> setUpDI(Engine &engine)
+QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
 {
-    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto services = std::make_unique<Services>();
     Platform &platform = engine.platform();
 
-    // 1. path router (singleton). Its session check is wired once AuthService exists (step 6).
-    registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
-    // 2. HTTP client (factory): every lookup builds a new client from the shared options.
-    registry.registerFactory<HttpClient>(
-        [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); });
+    // 1. path router. Its session check is wired once AuthService exists (step 6).
+    services->router = std::make_unique<Router>(RouteTable::application());
+    // 2. HTTP client (factory): every call builds a new client from the shared options.
+    services->newHttpClient = [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); };
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(required(platform.preferences, "preferences"),
@@ -55,36 +54,31 @@ QCoro::Task<void> setUpDI(Engine &engine)
     // 5. referral service
     auto referral = std::make_unique<SiteReferralService>(AppConfig::current().siteUrl);
     // 6. AuthService on its own client (no interceptor), reading the stored session.
-    auto authService = std::make_unique<AuthService>(
-        *analytics, registry.create<HttpClient>(), *platform.secureStore, platform.googleSignIn.get());
+    auto authService = std::make_unique<AuthService>(*analytics, services->newHttpClient(), *platform.secureStore,
+                                                     platform.googleSignIn.get());
     co_await authService->init();
     // The router asks once per navigation whether a session exists; it never watches it.
-    registry.get<Router>().setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
+    services->router->setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
 
-    // 7. Singletons, in this order.
-    registry.registerSingleton<AnalyticsService>(std::move(analytics));
-    registry.registerSingleton<ReferralService>(std::move(referral));
-    registry.registerSingleton<PreferencesService>(std::move(preferences));
-    registry.registerSingleton<AuthService>(std::move(authService));
+    // 7. In this order.
+    services->analytics = std::move(analytics);
+    services->referral = std::move(referral);
+    services->preferences = std::move(preferences);
+    services->auth = std::move(authService);
 
     // 8. VpnService (initialised later by the connection controller)
-    registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
-        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), required(platform.vpnFacility, "VPN facility")));
-    // 9. SnackBarService (lazy singleton), built from the messenger key on first lookup.
-    registry.registerLazySingleton<SnackBarService>(
-        [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
+    services->vpn = std::make_unique<VpnService>(*services->preferences, *services->analytics,
+                                                 required(platform.vpnFacility, "VPN facility"));
+    // 9. SnackBarService, on the messenger key.
+    services->snackBar = std::make_unique<SnackBarService>(MessengerKey::instance());
     // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
-    registry.registerFactory<NetworkService>([] {
-        ServiceRegistry &registry = ServiceRegistry::instance();
-        return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
-                                                AppConfig::current().ipInfoUrl);
-    });
-    // 11. Tray status service, last: registered once the tray shows the current status.
-    {
-        auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), required(platform.trayIcon, "tray icon"));
-        tray->init();
-        registry.registerSingleton<TrayService>(std::move(tray));
-    }
+    services->newNetworkService = [s = services.get()] {
+        return std::make_unique<NetworkService>(*s->auth, s->newHttpClient(), AppConfig::current().ipInfoUrl);
+    };
+    // 11. Tray status service, last: in place once the tray shows the current status.
+    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"));
+    services->tray->init();
+    co_return services;
 }
 
 } // namespace veln

@@ -4,7 +4,6 @@
 #include "services/notice_messenger.h"
 #include "services/snack_bar_service.h"
 #include "theme/snack_bar_type.h"
-#include "utils/service_registry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,7 +22,6 @@ private Q_SLOTS:
     void noticesQueueInOrder();
     void timersMoveTheQueue();
     void rootMessengerAttachesWhileMounted();
-    void lazySingleton();
 };
 
 void SnackBarServiceTest::errorType()
@@ -103,23 +101,6 @@ void SnackBarServiceTest::rootMessengerAttachesWhileMounted()
     QCOMPARE(MessengerKey::instance().currentMessenger(), messenger.get());
     messenger.reset();
     QVERIFY(!MessengerKey::instance().currentMessenger());
-}
-
-void SnackBarServiceTest::lazySingleton()
-{
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    registry.resetForTesting();
-    int built = 0;
-    registry.registerLazySingleton<SnackBarService>([&built] {
-        ++built;
-        return std::make_unique<SnackBarService>(MessengerKey::instance());
-    });
-    QCOMPARE(built, 0);
-    SnackBarService &first = registry.get<SnackBarService>();
-    SnackBarService &second = registry.get<SnackBarService>();
-    QCOMPARE(&first, &second);
-    QCOMPARE(built, 1);
-    registry.resetForTesting();
 }
 
 QTEST_MAIN(SnackBarServiceTest)

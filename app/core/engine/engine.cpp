@@ -24,7 +24,14 @@ Engine::Engine(QObject *parent)
 
 Engine::~Engine()
 {
+    // In this order: the interface; the QML engine; what served it (the provider tree with the
+    // services it owns, the image cache), children of this object; and last, as members, the
+    // platform facilities those services run on.
     delete m_root;
+    m_precompiled.clear();
+    m_qmlEngine.reset();
+    while (!children().isEmpty())
+        delete children().constLast();
     if (g_current == this)
         g_current = nullptr;
 }
