@@ -70,7 +70,8 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     services->vpn = std::make_unique<VpnService>(*services->preferences, *services->analytics,
                                                  required(platform.vpnFacility, "VPN facility"));
     // 9. SnackBarService, on the messenger key.
-    services->snackBar = std::make_unique<SnackBarService>(MessengerKey::instance());
+    services->messengerKey = std::make_unique<MessengerKey>();
+    services->snackBar = std::make_unique<SnackBarService>(*services->messengerKey);
     // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
     services->newNetworkService = [s = services.get()] {
         return std::make_unique<NetworkService>(*s->auth, s->newHttpClient(), AppConfig::current().ipInfoUrl);

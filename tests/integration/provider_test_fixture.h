@@ -76,13 +76,18 @@ private:
 class NoticeRecorder
 {
 public:
-    NoticeRecorder()
+    explicit NoticeRecorder(MessengerKey &key)
+        : m_key(&key)
     {
-        MessengerKey::instance().attach(&messenger);
+        key.attach(&messenger);
         QObject::connect(&messenger, &NoticeMessenger::queuedChanged, &messenger, [this] { sample(); });
         QObject::connect(&messenger, &NoticeMessenger::currentChanged, &messenger, [this] { sample(); });
     }
-    ~NoticeRecorder() { MessengerKey::instance().detach(&messenger); }
+    ~NoticeRecorder()
+    {
+        if (m_key)
+            m_key->detach(&messenger);
+    }
     QStringList texts() const { return m_texts; }
 
     NoticeMessenger messenger;
@@ -94,6 +99,7 @@ private:
             m_texts << messenger.text();
     }
     QStringList m_texts;
+    QPointer<MessengerKey> m_key;
 };
 
 struct ProviderWorld
@@ -124,7 +130,6 @@ struct ProviderWorld
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
         AppConfig::setCurrent(*config);
-        notices = std::make_unique<NoticeRecorder>();
         platform.shareSheet = std::unique_ptr<ShareSheet>(shareSheet);
 
         auto services = std::make_unique<Services>();
@@ -141,7 +146,9 @@ struct ProviderWorld
         services->preferences = std::move(preferences);
         services->auth = std::move(auth);
         services->vpn = std::make_unique<VpnService>(*services->preferences, *services->analytics, vpnFacility);
-        services->snackBar = std::make_unique<SnackBarService>(MessengerKey::instance());
+        services->messengerKey = std::make_unique<MessengerKey>();
+        notices = std::make_unique<NoticeRecorder>(*services->messengerKey);
+        services->snackBar = std::make_unique<SnackBarService>(*services->messengerKey);
         services->newNetworkService = [this, s = services.get()] {
             return std::make_unique<NetworkService>(*s->auth, newClient(), config->ipInfoUrl);
         };

@@ -95,12 +95,14 @@ void SnackBarServiceTest::rootMessengerAttachesWhileMounted()
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import Veln\nNoticeMessenger { rootMessenger: true }", QUrl());
-    QVERIFY(!MessengerKey::instance().currentMessenger());
+    MessengerKey key;
+    key.attachTo(&engine);
+    QVERIFY(!key.currentMessenger());
     std::unique_ptr<QObject> messenger(component.create());
     QVERIFY2(messenger, qPrintable(component.errorString()));
-    QCOMPARE(MessengerKey::instance().currentMessenger(), messenger.get());
+    QCOMPARE(key.currentMessenger(), messenger.get());
     messenger.reset();
-    QVERIFY(!MessengerKey::instance().currentMessenger());
+    QVERIFY(!key.currentMessenger());
 }
 
 QTEST_MAIN(SnackBarServiceTest)

@@ -68,6 +68,8 @@ void ProviderTree::attachTo(QQmlEngine *engine)
     engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
     if (m_services->router)
         m_services->router->attachTo(engine);
+    if (m_services->messengerKey)
+        m_services->messengerKey->attachTo(engine);
 }
 
 ProviderTree *ProviderTree::of(QQmlEngine *engine)

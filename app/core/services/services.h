@@ -2,6 +2,7 @@
 
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
+#include "services/messenger_key.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
@@ -28,6 +29,8 @@ struct Services
     std::unique_ptr<PreferencesService> preferences;
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<VpnService> vpn;
+    // The root messenger attaches to it while the interface is mounted.
+    std::unique_ptr<MessengerKey> messengerKey;
     std::unique_ptr<SnackBarService> snackBar;
     // Absent where the run has no tray (interfaces built without the whole start-up).
     std::unique_ptr<TrayService> tray;
