@@ -73,7 +73,7 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
     Engine &engine = headless.engine;
     try {
         AppConfig::setCurrent(AppConfig::load());
-        setUpPlatform(engine.platform(), AppConfig::current());
+        setUpPlatform(engine.platform(), AppConfig::current(), engine.qmlEngine());
         // The services' tray status item, which a process without a window does not show.
         engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(
             nullptr, std::make_unique<NoTrayIconBackend>(), [](const QString &) { return QIcon(); });

@@ -33,7 +33,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::setUpPlatformFacilities()
 {
-    setUpPlatform(m_engine->platform(), AppConfig::current());
+    setUpPlatform(m_engine->platform(), AppConfig::current(), m_engine->qmlEngine());
     m_engine->platform().trayIcon = std::make_unique<DesktopTrayIcon>(this);
 }
 

@@ -8,7 +8,7 @@
 
 namespace veln {
 
-// The status item in the system tray, as the tray handler drives it. The real one is a
+// The status item in the system tray, as the desktop tray icon drives it. The real one is a
 // QSystemTrayIcon; tests use a recording fake (the offscreen platform has no tray).
 class TrayIconBackend : public QObject
 {

@@ -7,6 +7,7 @@
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
+#include "services/services.h"
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "utils/errors.h"
@@ -113,11 +114,11 @@ QCoro::Task<void> main(Engine &engine)
     try {
         // 4. Every long-lived service, in a fixed order.
         auto servicesReady = setUpDI(engine);
-        co_await std::move(servicesReady);
+        std::unique_ptr<Services> services = co_await std::move(servicesReady);
         markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
-        //    it serves the QML singletons of the engine's screens.
-        auto *tree = new ProviderTree(engine.platform(), &engine);
+        //    it owns the services and serves the QML singletons of the engine's screens.
+        auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
         markStartup("provider-tree-built");

@@ -7,7 +7,7 @@ namespace veln {
 class Engine;
 
 // The client's entry routine: from nothing to a running interface (analytics, environment
-// asset, localisation, the service registry, the provider tree, the application frame).
+// asset, localisation, the services, the provider tree that owns them, the application frame).
 // A failure of any step propagates: the interface is not started and nothing is retried.
 QCoro::Task<void> main(Engine &engine);
 

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/secure_store.h"
 #include "providers/provider_tree.h"
+#include "services/services.h"
 #include "set_up_di.h"
 
 namespace veln {
@@ -16,8 +17,8 @@ QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
     if (engine.platform().secureStore)
         engine.platform().secureStore->prefetch(startupSecureStoreKeys());
     auto servicesReady = setUpDI(engine);
-    co_await std::move(servicesReady);
-    auto *tree = new ProviderTree(engine.platform(), &engine);
+    std::unique_ptr<Services> services = co_await std::move(servicesReady);
+    auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
     tree->attachTo(engine.qmlEngine());
     tree->build();
     co_return tree;

@@ -22,8 +22,8 @@
 #include "services/reconnect/network_monitor.h"
 #include "services/reconnect/sleep_monitor.h"
 #include "services/snack_bar_service.h"
+#include "services/services.h"
 #include "services/vpn_service.h"
-#include "utils/service_registry.h"
 
 #include "utils/clock.h"
 
@@ -37,9 +37,10 @@ namespace veln {
 namespace {
 
 // The catalogue's current record of a server: fresh credentials after the saved ones were refused.
-QCoro::Task<std::optional<ServerModel>> freshServer(qint64 serverId)
+QCoro::Task<std::optional<ServerModel>> freshServer(std::function<std::unique_ptr<NetworkService>()> newNetworkService,
+                                                    qint64 serverId)
 {
-    std::unique_ptr<NetworkService> network = ServiceRegistry::instance().create<NetworkService>();
+    std::unique_ptr<NetworkService> network = newNetworkService();
     auto fetched = network->fetchServers();
     const QList<ServerModel> servers = co_await std::move(fetched);
     for (const ServerModel &server : servers) {
@@ -70,16 +71,15 @@ QStringList startupSecureStoreKeys()
     return QStringList{PreferencesService::kServerSecrets} + SessionStorage::keys();
 }
 
-QCoro::Task<void> setUpDI(Engine &engine)
+QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
 {
-    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto services = std::make_unique<Services>();
     Platform &platform = engine.platform();
 
-    // 1. path router (singleton). Its session check is wired once AuthService exists (step 6).
-    registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
-    // 2. HTTP client (factory): every lookup builds a new client from the shared options.
-    registry.registerFactory<HttpClient>(
-        [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); });
+    // 1. path router. Its session check is wired once AuthService exists (step 6).
+    services->router = std::make_unique<Router>(RouteTable::application());
+    // 2. HTTP client (factory): every call builds a new client from the shared options.
+    services->newHttpClient = [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); };
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(required(platform.preferences, "preferences"),
@@ -95,36 +95,37 @@ QCoro::Task<void> setUpDI(Engine &engine)
     // 5. referral service
     auto referral = std::make_unique<SiteReferralService>(AppConfig::current().siteUrl);
     // 6. AuthService on its own client (no interceptor), reading the stored session.
-    auto authService = std::make_unique<AuthService>(
-        *analytics, registry.create<HttpClient>(), *platform.secureStore, platform.googleSignIn.get());
+    auto authService = std::make_unique<AuthService>(*analytics, services->newHttpClient(), *platform.secureStore,
+                                                     platform.googleSignIn.get());
     co_await authService->init();
     // The router asks once per navigation whether a session exists; it never watches it.
-    registry.get<Router>().setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
+    services->router->setSessionCheck([auth = authService.get()] { return auth->session().has_value(); });
 
-    // 7. Singletons, in this order.
-    registry.registerSingleton<AnalyticsService>(std::move(analytics));
-    registry.registerSingleton<ReferralService>(std::move(referral));
-    registry.registerSingleton<PreferencesService>(std::move(preferences));
-    registry.registerSingleton<AuthService>(std::move(authService));
+    // 7. In this order.
+    services->analytics = std::move(analytics);
+    services->referral = std::move(referral);
+    services->preferences = std::move(preferences);
+    services->auth = std::move(authService);
 
     // 8. VpnService (initialised later by the connection controller)
-    registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
-        registry.get<PreferencesService>(), registry.get<AnalyticsService>(), required(platform.vpnFacility, "VPN facility")));
-    // 9. SnackBarService (lazy singleton), built from the messenger key on first lookup.
-    registry.registerLazySingleton<SnackBarService>(
-        [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
+    services->vpn = std::make_unique<VpnService>(*services->preferences, *services->analytics,
+                                                 required(platform.vpnFacility, "VPN facility"));
+    // 9. SnackBarService, on the messenger key.
+    services->messengerKey = std::make_unique<MessengerKey>();
+    services->snackBar = std::make_unique<SnackBarService>(*services->messengerKey);
     // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
-    registry.registerFactory<NetworkService>([] {
-        ServiceRegistry &registry = ServiceRegistry::instance();
-        return std::make_unique<NetworkService>(registry.get<AuthService>(), registry.create<HttpClient>(),
-                                                AppConfig::current().ipInfoUrl);
-    });
+    services->newNetworkService = [s = services.get()] {
+        return std::make_unique<NetworkService>(*s->auth, s->newHttpClient(), AppConfig::current().ipInfoUrl);
+    };
     // 10b. The automatic reconnect, what it follows (network changes, sleep) and its desktop
     //      notifications. Without a system or session bus each follows nothing and shows nothing.
     {
         VpnFacility &facility = required(platform.vpnFacility, "vpn facility");
-        auto reconnect = std::make_unique<AutoReconnect>(registry.get<VpnService>(), facility, Clock::current(),
-                                                         &freshServer, &probeThroughTunnel);
+        auto reconnect = std::make_unique<AutoReconnect>(*services->vpn, facility, Clock::current(),
+            [newNetworkService = services->newNetworkService](qint64 serverId) {
+                return freshServer(newNetworkService, serverId);
+            },
+            &probeThroughTunnel);
         auto network = std::make_unique<NetworkMonitor>(QDBusConnection::systemBus());
         auto sleep = std::make_unique<SleepMonitor>(QDBusConnection::systemBus());
         auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
@@ -133,17 +134,15 @@ QCoro::Task<void> setUpDI(Engine &engine)
         QObject::connect(reconnect.get(), &AutoReconnect::dropped, notifier.get(), &DesktopNotifier::tunnelDropped);
         QObject::connect(reconnect.get(), &AutoReconnect::restored, notifier.get(), &DesktopNotifier::tunnelRestored);
         QObject::connect(reconnect.get(), &AutoReconnect::stopped, notifier.get(), &DesktopNotifier::reconnectStopped);
-        registry.registerSingleton<AutoReconnect>(std::move(reconnect));
-        registry.registerSingleton<NetworkMonitor>(std::move(network));
-        registry.registerSingleton<SleepMonitor>(std::move(sleep));
-        registry.registerSingleton<DesktopNotifier>(std::move(notifier));
+        services->desktopNotifier = std::move(notifier);
+        services->autoReconnect = std::move(reconnect);
+        services->networkMonitor = std::move(network);
+        services->sleepMonitor = std::move(sleep);
     }
-    // 11. Tray status service, last: registered once the tray shows the current status.
-    {
-        auto tray = std::make_unique<TrayService>(registry.get<VpnService>(), required(platform.trayIcon, "tray icon"));
-        tray->init();
-        registry.registerSingleton<TrayService>(std::move(tray));
-    }
+    // 11. Tray status service, last: in place once the tray shows the current status.
+    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"));
+    services->tray->init();
+    co_return services;
 }
 
 } // namespace veln

@@ -3,13 +3,16 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <memory>
+
 namespace veln {
 
 class Engine;
+struct Services;
 
-// Fills the service registry in its fixed order. Completes when every service is registered;
-// fails if any awaited step fails (start-up then stops).
-QCoro::Task<void> setUpDI(Engine &engine);
+// Builds every long-lived service, in its fixed order, on the engine's platform facilities.
+// Fails if any awaited step fails (start-up then stops, and what was built goes).
+QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine);
 
 // The keychain entries setUpDI reads, so that start-up can fetch them all at once, early.
 QStringList startupSecureStoreKeys();

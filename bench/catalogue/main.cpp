@@ -91,10 +91,10 @@ double msSince(const QElapsedTimer &clock)
 }
 
 // The load's phases one by one, with the same backend and services as the measured run.
-void printPhases(int count)
+void printPhases(ProviderWorld &world, int count)
 {
     QElapsedTimer clock;
-    std::unique_ptr<NetworkService> network = ServiceRegistry::instance().create<NetworkService>();
+    std::unique_ptr<NetworkService> network = world.services().newNetworkService();
     clock.start();
     const QList<ServerModel> servers = await(network->fetchServers());
     const double fetchParse = msSince(clock);
@@ -116,7 +116,7 @@ void printPhases(int count)
     const double parse = msSince(clock);
 
     clock.restart();
-    ServiceRegistry::instance().get<PreferencesService>().saveServers(servers);
+    world.services().preferences->saveServers(servers);
     const double cache = msSince(clock);
 
     ServerListModel model;
@@ -265,7 +265,7 @@ int runOnce(int count)
     if (!printSearch(window, *screen, servers, clock, count))
         return 1;
     delete screen;
-    printPhases(count);
+    printPhases(world, count);
     return 0;
 }
 

@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     QObject::connect(&wallClock, &QTimer::timeout, &wallClock, [&world] { world.clock.advance(std::chrono::seconds(1)); });
     wallClock.start(1000);
     FakeTrayIcon trayIcon;
-    TrayService tray(ServiceRegistry::instance().get<VpnService>(), trayIcon);
+    TrayService tray(*world.services().vpn, trayIcon);
     tray.init();
 
     world.tree->build();

@@ -1,14 +1,22 @@
 #include "in_window_share_sheet.h"
 
 #include "router/router.h"
-#include "utils/service_registry.h"
+#include "utils/errors.h"
+
+#include <QPointer>
+#include <QQmlEngine>
 
 namespace veln {
 
 InWindowShareSheet::InWindowShareSheet(std::function<Router &()> router) : m_router(std::move(router)) { }
 
-InWindowShareSheet::InWindowShareSheet()
-    : InWindowShareSheet([]() -> Router & { return ServiceRegistry::instance().get<Router>(); })
+InWindowShareSheet::InWindowShareSheet(QQmlEngine *engine)
+    : InWindowShareSheet([engine = QPointer<QQmlEngine>(engine)]() -> Router & {
+        Router *router = Router::of(engine);
+        if (!router)
+            throw VelnError(QStringLiteral("There is no window to share from"));
+        return *router;
+    })
 {
 }
 

@@ -13,9 +13,10 @@ class Router;
 class InWindowShareSheet : public ShareSheet
 {
 public:
-    // `router` is asked for on each share: the registry holds it only after start-up.
+    // `router` is asked for on each share: the router exists only once start-up built it.
     explicit InWindowShareSheet(std::function<Router &()> router);
-    InWindowShareSheet();
+    // The router attached to `engine` (start-up attaches it).
+    explicit InWindowShareSheet(QQmlEngine *engine);
 
     QCoro::Task<void> share(QUrl uri) override;
 

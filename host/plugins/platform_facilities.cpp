@@ -16,7 +16,7 @@
 
 namespace veln {
 
-void setUpPlatform(Platform &platform, const AppConfig &config)
+void setUpPlatform(Platform &platform, const AppConfig &config, QQmlEngine *qmlEngine)
 {
     // The preferences store is made first: analytics keeps the installation's id in it.
     auto preferences = std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory));
@@ -39,7 +39,7 @@ void setUpPlatform(Platform &platform, const AppConfig &config)
     platform.versionSource = std::make_unique<HttpsVersionSource>(
         config.versionSourceUrl, [files = config.extraCaCertificates] { return tlsConfiguration(files); });
     // 8. Share sheet: drawn inside the window, the desktop has no system one
-    platform.shareSheet = std::make_unique<InWindowShareSheet>();
+    platform.shareSheet = std::make_unique<InWindowShareSheet>(qmlEngine);
     // 9. Key-value preferences store
     platform.preferences = std::move(preferences);
     // 10. URL opener

@@ -29,7 +29,7 @@
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "utils/log_console.h"
-#include "utils/service_registry.h"
+#include "services/services.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -76,13 +76,18 @@ private:
 class NoticeRecorder
 {
 public:
-    NoticeRecorder()
+    explicit NoticeRecorder(MessengerKey &key)
+        : m_key(&key)
     {
-        MessengerKey::instance().attach(&messenger);
+        key.attach(&messenger);
         QObject::connect(&messenger, &NoticeMessenger::queuedChanged, &messenger, [this] { sample(); });
         QObject::connect(&messenger, &NoticeMessenger::currentChanged, &messenger, [this] { sample(); });
     }
-    ~NoticeRecorder() { MessengerKey::instance().detach(&messenger); }
+    ~NoticeRecorder()
+    {
+        if (m_key)
+            m_key->detach(&messenger);
+    }
     QStringList texts() const { return m_texts; }
 
     NoticeMessenger messenger;
@@ -94,6 +99,7 @@ private:
             m_texts << messenger.text();
     }
     QStringList m_texts;
+    QPointer<MessengerKey> m_key;
 };
 
 struct ProviderWorld
@@ -113,11 +119,9 @@ struct ProviderWorld
     // A catalogue file for the backend to serve instead of its demo catalogue (benchmarks).
     QString cataloguePath;
 
-    // Fills the process registry (emptied first) the way start-up does, then makes the tree.
+    // Builds the services the way start-up does, then makes the tree that owns them.
     bool start()
     {
-        ServiceRegistry &registry = ServiceRegistry::instance();
-        registry.resetForTesting();
         backend = std::make_unique<dev::DevBackend>();
         dev::DevBackend::Options options;
         options.fixedCode = kFixedCode;
@@ -126,37 +130,38 @@ struct ProviderWorld
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
         AppConfig::setCurrent(*config);
-        notices = std::make_unique<NoticeRecorder>();
         platform.shareSheet = std::unique_ptr<ShareSheet>(shareSheet);
 
-        registry.registerSingleton<Router>(std::make_unique<Router>(RouteTable::application()));
+        auto services = std::make_unique<Services>();
+        services->router = std::make_unique<Router>(RouteTable::application());
+        services->newHttpClient = [this] { return newClient(); };
         auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);
         await(preferences->init());
         auto analytics = std::make_unique<RecordingAnalyticsService>();
         auto auth = std::make_unique<AuthService>(*analytics, newClient(), sessionStore, &google);
         await(auth->init());
-        registry.get<Router>().setSessionCheck([a = auth.get()] { return a->session().has_value(); });
-        registry.registerSingleton<AnalyticsService>(std::move(analytics));
-        registry.registerSingleton<ReferralService>(std::make_unique<SiteReferralService>(config->siteUrl));
-        registry.registerSingleton<PreferencesService>(std::move(preferences));
-        registry.registerSingleton<AuthService>(std::move(auth));
-        registry.registerSingleton<VpnService>(std::make_unique<VpnService>(
-            registry.get<PreferencesService>(), registry.get<AnalyticsService>(), vpnFacility));
-        registry.registerLazySingleton<SnackBarService>(
-            [] { return std::make_unique<SnackBarService>(MessengerKey::instance()); });
-        registry.registerFactory<NetworkService>([this] {
-            return std::make_unique<NetworkService>(ServiceRegistry::instance().get<AuthService>(), newClient(),
-                                                    config->ipInfoUrl);
-        });
-        tree = std::make_unique<ProviderTree>(platform, registry, clock);
+        services->router->setSessionCheck([a = auth.get()] { return a->session().has_value(); });
+        services->analytics = std::move(analytics);
+        services->referral = std::make_unique<SiteReferralService>(config->siteUrl);
+        services->preferences = std::move(preferences);
+        services->auth = std::move(auth);
+        services->vpn = std::make_unique<VpnService>(*services->preferences, *services->analytics, vpnFacility);
+        services->messengerKey = std::make_unique<MessengerKey>();
+        notices = std::make_unique<NoticeRecorder>(*services->messengerKey);
+        services->snackBar = std::make_unique<SnackBarService>(*services->messengerKey);
+        services->newNetworkService = [this, s = services.get()] {
+            return std::make_unique<NetworkService>(*s->auth, newClient(), config->ipInfoUrl);
+        };
+        tree = std::make_unique<ProviderTree>(platform, std::move(services), clock);
         return true;
     }
+
+    Services &services() { return tree->services(); }
 
     ~ProviderWorld()
     {
         tree.reset();
         notices.reset();
-        ServiceRegistry::instance().resetForTesting();
         // Requests in flight when their clients went resume with their cancellation on the next
         // turn of the event loop; that turn is now, while the stores they may still touch exist.
         QCoreApplication::sendPostedEvents();
@@ -168,13 +173,10 @@ struct ProviderWorld
         return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*config));
     }
 
-    AuthService &auth() { return ServiceRegistry::instance().get<AuthService>(); }
-    Router &router() { return ServiceRegistry::instance().get<Router>(); }
-    PreferencesService &preferences() { return ServiceRegistry::instance().get<PreferencesService>(); }
-    RecordingAnalyticsService &analytics()
-    {
-        return static_cast<RecordingAnalyticsService &>(ServiceRegistry::instance().get<AnalyticsService>());
-    }
+    AuthService &auth() { return *services().auth; }
+    Router &router() { return *services().router; }
+    PreferencesService &preferences() { return *services().preferences; }
+    RecordingAnalyticsService &analytics() { return static_cast<RecordingAnalyticsService &>(*services().analytics); }
     int requests(const QString &endpoint) const { return backend->requestCount(QStringLiteral("/backend") + endpoint); }
 
     static QStringList logLines(const LogCapture &capture)

@@ -73,19 +73,16 @@ private Q_SLOTS:
         QCOMPARE(VpnProvider::create(&qml, nullptr), &m_world->tree->vpnProvider());
         QCOMPARE(QJSEngine::objectOwnership(&onboarding), QJSEngine::CppOwnership);
 
-        // The tree keeps the services its providers use: the registry may go first (as tests
-        // and a shutdown may do) and the providers still tear down against live services.
-        VpnService &tunnel = ServiceRegistry::instance().get<VpnService>();
+        // The tree owns the services its providers use, and tears the providers down first.
+        VpnService &tunnel = *m_world->services().vpn;
         VpnStatusBroadcast *statuses = tunnel.onChange();
-        QVERIFY(!statuses->isClosed());
-        ServiceRegistry::instance().resetForTesting();
         QVERIFY(!statuses->isClosed());
 
         // Tearing the tree down disposes what it built: the connection controller closes the
         // tunnel service's status stream, and the QML singletons have nothing left to hand out.
         QSignalSpy closing(statuses, &QObject::destroyed);
         m_world->tree.reset();
-        QCOMPARE(closing.size(), 1); // the last share of the service went with the tree
+        QCOMPARE(closing.size(), 1); // the service went with the tree
         QTest::ignoreMessage(QtWarningMsg, "veln::OnboardingProvider: read before the provider tree was built");
         QCOMPARE(OnboardingProvider::create(&qml, nullptr), nullptr);
     }
@@ -214,6 +211,8 @@ private Q_SLOTS:
         window.resize(390, 844);
         Engine engine;
         engine.setWindow(&window);
+        // The frame draws the world's router.
+        m_world->router().attachTo(engine.qmlEngine());
         QQuickItem *root = engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
         QVERIFY(root);
         window.show();

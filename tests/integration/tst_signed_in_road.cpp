@@ -37,7 +37,8 @@
 #include "support/fake_tray_icon.h"
 #include "support/secret_log_watch.h"
 #include "support/tunnel_lab.h"
-#include "utils/service_registry.h"
+#include "providers/provider_tree.h"
+#include "services/services.h"
 
 #include <QDir>
 #include <QImage>
@@ -88,7 +89,6 @@ struct RunningApp
     {
         engine.reset();
         window.reset();
-        ServiceRegistry::instance().resetForTesting();
     }
 
     // A backend, a keychain holding a session of an account made by signing in with the e-mailed
@@ -96,7 +96,6 @@ struct RunningApp
     // With `tunnelLab` the catalogue is the lab's servers and the facility is charon over VICI.
     bool start(const QString &locale = {}, const TunnelLab *tunnelLab = nullptr)
     {
-        ServiceRegistry::instance().resetForTesting();
         SecretLogWatch::watchActive(backend);
         lab = tunnelLab;
         DevBackend::Options options;
@@ -150,7 +149,8 @@ struct RunningApp
 
     QObject *routerView() const { return engine->root()->findChild<QObject *>(QStringLiteral("routerView")); }
     QString screen() const { return routerView()->property("currentScreen").toString(); }
-    Router &router() const { return ServiceRegistry::instance().get<Router>(); }
+    Services &services() const { return ProviderTree::of(engine->qmlEngine())->services(); }
+    Router &router() const { return *services().router; }
 
     // The items of that name that a user can see now, in drawing order: the visual tree is walked
     // (delegates of lists and repeaters are not QObject children), hidden subtrees skipped.
@@ -413,7 +413,7 @@ void SignedInRoad::road()
     QVERIFY(app.click(QStringLiteral("logoutConfirm")));
     QTRY_COMPARE_WITH_TIMEOUT(app.router().location(), QStringLiteral("/login"), 5000);
     QTRY_COMPARE(app.screen(), QStringLiteral("LoginScreen"));
-    QVERIFY(!ServiceRegistry::instance().get<AuthService>().session());
+    QVERIFY(!app.services().auth->session());
 }
 
 // The verdict on the tunnel part of the road: passed only where the road went through the real
@@ -467,7 +467,7 @@ void SignedInRoad::homeAndServersInOtherLanguages()
         // Tapping outside answers nothing: the user stays signed in.
         QTest::mouseClick(app.window.get(), Qt::LeftButton, {}, QPoint(195, 20));
         QTRY_VERIFY(!app.item(QStringLiteral("deleteAccountConfirm")));
-        QVERIFY(ServiceRegistry::instance().get<AuthService>().session().has_value());
+        QVERIFY(app.services().auth->session().has_value());
         QCOMPARE(app.router().location(), QStringLiteral("/main"));
     }
 }

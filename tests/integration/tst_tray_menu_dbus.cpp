@@ -55,7 +55,7 @@ int runChild(int argc, char *argv[])
     auto trayIcon = std::make_unique<DesktopTrayIcon>();
     DesktopTrayIcon *tray = trayIcon.get();
     world.platform.trayIcon = std::move(trayIcon);
-    TrayService trayService(ServiceRegistry::instance().get<VpnService>(), *tray);
+    TrayService trayService(*world.services().vpn, *tray);
     trayService.init();
     world.tree->build();
     UserProvider &user = world.tree->userProvider();

@@ -230,10 +230,10 @@ private Q_SLOTS:
         // A later start, a year on: the stored refresh token has run out.
         m_world->clock.setNow(m_world->clock.now().addYears(1));
         UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
-                                                  m_world->analytics(), ServiceRegistry::instance().get<SnackBarService>(),
-                                                  ServiceRegistry::instance().get<ReferralService>(), nullptr,
+                                                  m_world->analytics(), *m_world->services().snackBar,
+                                                  *m_world->services().referral, nullptr,
                                                   m_world->clock};
-        UserProvider later(collaborators, ServiceRegistry::instance().create<NetworkService>());
+        UserProvider later(collaborators, m_world->services().newNetworkService());
         await(later.init());
         QVERIFY(!later.isAuthorized());
         QVERIFY(!later.user());
@@ -245,10 +245,10 @@ private Q_SLOTS:
         signIn();
         const int fetches = m_world->requests("/users/current");
         UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
-                                                  m_world->analytics(), ServiceRegistry::instance().get<SnackBarService>(),
-                                                  ServiceRegistry::instance().get<ReferralService>(), nullptr,
+                                                  m_world->analytics(), *m_world->services().snackBar,
+                                                  *m_world->services().referral, nullptr,
                                                   m_world->clock};
-        UserProvider later(collaborators, ServiceRegistry::instance().create<NetworkService>());
+        UserProvider later(collaborators, m_world->services().newNetworkService());
         auto starting = later.init();
         QCOMPARE(later.user()->email, kEmail); // from the cache, before any reply
         QVERIFY(later.isRefreshTimerActive());

@@ -14,7 +14,6 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/fake_tray_icon.h"
-#include "utils/service_registry.h"
 
 #include <QQuickItem>
 
@@ -29,7 +28,6 @@ DevAppWorld::~DevAppWorld()
     m_window.reset();
     // What the scene graph handed to deleteLater() goes with the window, not with the process.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ServiceRegistry::instance().resetForTesting();
     // Requests in flight when their clients went resume with their cancellation on the next
     // turn of the event loop; that turn is now, while what they may still touch exists.
     QCoreApplication::sendPostedEvents();
@@ -38,7 +36,6 @@ DevAppWorld::~DevAppWorld()
 
 bool DevAppWorld::start(const Options &options)
 {
-    ServiceRegistry::instance().resetForTesting();
     m_backend = std::make_unique<dev::DevBackend>();
     SecretLogWatch::watchActive(*m_backend);
     dev::DevBackend::Options backendOptions;
@@ -91,7 +88,7 @@ bool DevAppWorld::start(const Options &options)
 
 Router &DevAppWorld::router()
 {
-    return ServiceRegistry::instance().get<Router>();
+    return *Router::of(m_engine->qmlEngine());
 }
 
 bool DevAppWorld::signIn(const QString &email)

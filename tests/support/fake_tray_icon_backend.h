@@ -4,7 +4,7 @@
 
 namespace veln {
 
-// Records what the tray handler does to its status item (the offscreen platform has no tray).
+// Records what the desktop tray icon does to its status item (the offscreen platform has no tray).
 class FakeTrayIconBackend : public TrayIconBackend
 {
     Q_OBJECT

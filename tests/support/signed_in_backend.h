@@ -11,7 +11,7 @@
 namespace veln::test {
 
 // A FakeAuthBackend on real TLS with an AuthService that holds a current session, and
-// NetworkService instances that talk to it, as the providers get them from the registry.
+// NetworkService instances that talk to it, as the providers get them from the services.
 struct SignedInBackend
 {
     SignedInBackend();

@@ -1,7 +1,6 @@
 // Runs the QML test cases of the UI kit with the application's Controls style and fonts.
 #include "theme/app_theme.h"
 #include "router/router.h"
-#include "utils/service_registry.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -14,10 +13,15 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         veln::AppTheme::install();
-        // The application frame draws the router's stack; an empty route table is enough here.
-        veln::ServiceRegistry::instance().registerSingleton<veln::Router>(
-            std::make_unique<veln::Router>(veln::RouteTable(std::vector<veln::Route>{})));
     }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // The application frame draws the router's stack; an empty route table is enough here.
+        m_router.attachTo(engine);
+    }
+
+private:
+    veln::Router m_router{veln::RouteTable(std::vector<veln::Route>{})};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_ui_kit, Setup)

@@ -2,6 +2,7 @@
 // tree of an in-process development backend with fakes of the platform facilities (the world of
 // tests/integration/provider_test_fixture.h), attached to the test's QML engine. The tests reach
 // the world through the singleton TestWorld of module VelnTest.
+#include "providers/provider_tree.h"
 #include "../integration/provider_test_fixture.h"
 #include "services/messenger_key.h"
 #include "support/connection_trap.h"
@@ -33,7 +34,10 @@ public:
     Q_INVOKABLE QString location() { return world.router().location(); }
     Q_INVOKABLE QStringList notices() const { return world.notices->texts(); }
     // The recorder is the root messenger again (after a test's own notice view was).
-    Q_INVOKABLE void recordNotices() { MessengerKey::instance().attach(&world.notices->messenger); }
+    Q_INVOKABLE void recordNotices()
+    {
+        world.services().messengerKey->attach(&world.notices->messenger);
+    }
     Q_INVOKABLE bool storedFlag(const QString &key) const
     {
         const auto value = world.keyValues.value(key);

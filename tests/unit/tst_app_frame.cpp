@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 #include "router/router.h"
-#include "utils/service_registry.h"
 
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -35,13 +34,12 @@ private Q_SLOTS:
         QFETCH(QSize, frameSize);
         QFETCH(bool, rounded);
         // The frame draws the router's stack; an empty route table is enough here.
-        ServiceRegistry::instance().resetForTesting();
-        ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable(std::vector<Route>{})));
-        const auto unregister = qScopeGuard([] { ServiceRegistry::instance().resetForTesting(); });
+        Router router{RouteTable(std::vector<Route>{})};
         QQuickWindow window;
         window.resize(windowSize);
         Engine engine;
         engine.setWindow(&window);
+        router.attachTo(engine.qmlEngine());
         QQuickItem *root = engine.setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -83,7 +83,7 @@ void HtmlDocumentTest::linksAreFollowedOnlyWhenTheyParse()
     auto opener = std::make_unique<test::RecordingUrlOpener>();
     test::RecordingUrlOpener *counting = opener.get();
     engine.platform().urlOpener = std::move(opener);
-    HtmlDocument document;
+    HtmlDocument document(engine.platform().urlOpener.get());
     QCOMPARE(document.openLink(link), opened);
     QCOMPARE(counting->opened.size(), opened ? 1 : 0);
     if (opened)

@@ -2,7 +2,6 @@
 #include "router/router.h"
 #include "router/screen_directory.h"
 #include "support/fake_clock.h"
-#include "utils/service_registry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,6 +49,7 @@ private:
     std::unique_ptr<FakeClock::Installed> m_installed;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Router> m_ownedRouter;
     Router *m_router = nullptr;
     QObject *m_view = nullptr;
 };
@@ -58,18 +58,17 @@ void RouterViewTest::init()
 {
     m_clock = std::make_unique<FakeClock>();
     m_installed = std::make_unique<FakeClock::Installed>(*m_clock);
-    ServiceRegistry::instance().resetForTesting();
     // The application's routes and one whose screen has no file, to see the placeholder page.
     std::vector<Route> routes = RouteTable::applicationRoutes();
     routes.push_back(Route{QStringLiteral("/unbuilt"), {}, QStringLiteral("UnbuiltTestScreen"), {}, {}, {}});
-    auto router = std::make_unique<Router>(RouteTable(std::move(routes)));
-    m_router = router.get();
-    ServiceRegistry::instance().registerSingleton<Router>(std::move(router));
+    m_ownedRouter = std::make_unique<Router>(RouteTable(std::move(routes)));
+    m_router = m_ownedRouter.get();
 
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(390, 844);
     m_engine = std::make_unique<Engine>();
     m_engine->setWindow(m_window.get());
+    m_router->attachTo(m_engine->qmlEngine());
     QQuickItem *root = m_engine->setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
     m_window->show();
     m_view = root->findChild<QObject *>(QStringLiteral("routerView"));
@@ -80,7 +79,7 @@ void RouterViewTest::cleanup()
 {
     m_engine.reset();
     m_window.reset();
-    ServiceRegistry::instance().resetForTesting();
+    m_ownedRouter.reset();
     m_installed.reset();
     m_clock.reset();
 }

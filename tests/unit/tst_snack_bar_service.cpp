@@ -4,7 +4,6 @@
 #include "services/notice_messenger.h"
 #include "services/snack_bar_service.h"
 #include "theme/snack_bar_type.h"
-#include "utils/service_registry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,7 +22,6 @@ private Q_SLOTS:
     void noticesQueueInOrder();
     void timersMoveTheQueue();
     void rootMessengerAttachesWhileMounted();
-    void lazySingleton();
 };
 
 void SnackBarServiceTest::errorType()
@@ -97,29 +95,14 @@ void SnackBarServiceTest::rootMessengerAttachesWhileMounted()
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import Veln\nNoticeMessenger { rootMessenger: true }", QUrl());
-    QVERIFY(!MessengerKey::instance().currentMessenger());
+    MessengerKey key;
+    key.attachTo(&engine);
+    QVERIFY(!key.currentMessenger());
     std::unique_ptr<QObject> messenger(component.create());
     QVERIFY2(messenger, qPrintable(component.errorString()));
-    QCOMPARE(MessengerKey::instance().currentMessenger(), messenger.get());
+    QCOMPARE(key.currentMessenger(), messenger.get());
     messenger.reset();
-    QVERIFY(!MessengerKey::instance().currentMessenger());
-}
-
-void SnackBarServiceTest::lazySingleton()
-{
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    registry.resetForTesting();
-    int built = 0;
-    registry.registerLazySingleton<SnackBarService>([&built] {
-        ++built;
-        return std::make_unique<SnackBarService>(MessengerKey::instance());
-    });
-    QCOMPARE(built, 0);
-    SnackBarService &first = registry.get<SnackBarService>();
-    SnackBarService &second = registry.get<SnackBarService>();
-    QCOMPARE(&first, &second);
-    QCOMPARE(built, 1);
-    registry.resetForTesting();
+    QVERIFY(!key.currentMessenger());
 }
 
 QTEST_MAIN(SnackBarServiceTest)

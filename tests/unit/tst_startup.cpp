@@ -10,7 +10,8 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/fake_tray_icon.h"
-#include "utils/service_registry.h"
+#include "providers/provider_tree.h"
+#include "services/services.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -21,6 +22,17 @@
 #include <QtTest>
 
 using namespace veln;
+
+namespace {
+
+// The services start-up built, once the provider tree that owns them is attached.
+veln::Services *servicesOf(veln::Engine &engine)
+{
+    veln::ProviderTree *tree = veln::ProviderTree::of(engine.qmlEngine());
+    return tree ? &tree->services() : nullptr;
+}
+
+} // namespace
 using veln::test::await;
 
 namespace {
@@ -105,9 +117,8 @@ private Q_SLOTS:
         qunsetenv("VELN_CONFIG");
     }
 
-    void mainFillsTheRegistryAndStartsTheInterface()
+    void mainBuildsTheServicesAndStartsTheInterface()
     {
-        ServiceRegistry::instance().resetForTesting();
         Engine engine;
         auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
         engine.platform().analytics = std::move(analytics);
@@ -116,8 +127,8 @@ private Q_SLOTS:
         engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
         engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         await(veln::main(engine));
-        QVERIFY(ServiceRegistry::instance().isRegistered<PreferencesService>());
-        QVERIFY(ServiceRegistry::instance().isRegistered<AnalyticsService>());
+        QVERIFY(servicesOf(engine) && servicesOf(engine)->preferences);
+        QVERIFY(servicesOf(engine) && servicesOf(engine)->analytics);
         QVERIFY(engine.root());
         QVERIFY(engine.root()->findChild<QQuickItem *>(QStringLiteral("designFrame")));
     }
@@ -126,7 +137,6 @@ private Q_SLOTS:
     // replaces it once they are there.
     void frameShowsTheSplashArtworkUntilTheServicesAreUp()
     {
-        ServiceRegistry::instance().resetForTesting();
         Engine engine;
         auto store = std::make_unique<HeldSecureStore>();
         HeldSecureStore *held = store.get();
@@ -146,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!root->findChild<QObject *>(QStringLiteral("routerView")));
         QTest::qWait(50);
         QVERIFY(!finished);
-        QVERIFY(!ServiceRegistry::instance().isRegistered<AuthService>());
+        QVERIFY(!servicesOf(engine));
 
         held->opened = true;
         Q_EMIT held->open();
@@ -163,7 +173,6 @@ private Q_SLOTS:
     // In a window, the services start only once the frame with the splash artwork is on screen.
     void servicesStartAfterTheLaunchFrameIsPresented()
     {
-        ServiceRegistry::instance().resetForTesting();
         QQuickWindow window;
         window.resize(390, 844);
         Engine engine;
@@ -190,7 +199,6 @@ private Q_SLOTS:
     // A step that fails once the frame is up takes it down again: no half-started interface.
     void failureAfterTheFrameIsShownLeavesNoInterface()
     {
-        ServiceRegistry::instance().resetForTesting();
         Engine engine;
         registerStartupPlugins(engine, std::make_unique<test::FakeSecureStore>());
         // No tray icon: the last step cannot start.
@@ -203,14 +211,13 @@ private Q_SLOTS:
 
     void failingStepStopsStartUpWithoutInterface()
     {
-        ServiceRegistry::instance().resetForTesting();
         Engine engine;
         auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
         analytics->failInitialise = true;
         engine.platform().analytics = std::move(analytics);
         QVERIFY_THROWS_EXCEPTION(VelnError, await(veln::main(engine)));
         QVERIFY(!engine.root());
-        QVERIFY(!ServiceRegistry::instance().isRegistered<PreferencesService>());
+        QVERIFY(!servicesOf(engine));
     }
 };
 

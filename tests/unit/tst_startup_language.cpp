@@ -13,7 +13,6 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/fake_tray_icon.h"
-#include "utils/service_registry.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -47,7 +46,6 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     QFETCH(QString, code);
     QFETCH(bool, mirrored);
 
-    ServiceRegistry::instance().resetForTesting();
     Engine engine;
     auto store = std::make_unique<test::FakeKeyValueStore>();
     store->values.insert(Translator::kLocaleKey, stored);
@@ -74,7 +72,6 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     QCOMPARE(mirroring.read().toBool(), mirrored);
     // Starting never rewrites the choice.
     QCOMPARE(preferences->stringValue(Translator::kLocaleKey), stored);
-    ServiceRegistry::instance().resetForTesting();
 }
 
 QTEST_MAIN(StartupLanguageTest)

@@ -8,12 +8,24 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/fake_tray_icon.h"
-#include "utils/service_registry.h"
+#include "providers/provider_tree.h"
+#include "services/services.h"
 
 #include <QQuickItem>
 #include <QTest>
 
 using namespace veln;
+
+namespace {
+
+// The services start-up built, once the provider tree that owns them is attached.
+veln::Services *servicesOf(veln::Engine &engine)
+{
+    veln::ProviderTree *tree = veln::ProviderTree::of(engine.qmlEngine());
+    return tree ? &tree->services() : nullptr;
+}
+
+} // namespace
 
 // Start-up as the host runs it: the router and the referral service are registered, and
 // the first page drawn is the splash at "/".
@@ -26,7 +38,6 @@ private Q_SLOTS:
 
 void StartupNavigationTest::startsAtTheSplash()
 {
-    ServiceRegistry::instance().resetForTesting();
     Engine engine;
     engine.platform().analytics = std::make_unique<test::FakeAnalyticsBackend>();
     engine.platform().secureStore = std::make_unique<test::FakeSecureStore>();
@@ -35,10 +46,10 @@ void StartupNavigationTest::startsAtTheSplash()
     engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
     test::await(veln::main(engine));
 
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    QVERIFY(registry.isRegistered<Router>());
-    QVERIFY(registry.isRegistered<ReferralService>());
-    Router &router = registry.get<Router>();
+    Services *services = servicesOf(engine);
+    QVERIFY(services && services->router);
+    QVERIFY(services->referral);
+    Router &router = *services->router;
     QCOMPARE(router.location(), QStringLiteral("/"));
 
     QVERIFY(engine.root());

@@ -58,8 +58,8 @@ void ThemeTest::formatTime()
 
 void ThemeTest::formatTimeForQml()
 {
-    QCOMPARE(DurationFormat::instance().formatTime(3'599'900.0), QStringLiteral("00:59:59"));
-    QCOMPARE(DurationFormat::instance().formatTime(qQNaN()), QStringLiteral("00:00:00"));
+    QCOMPARE(DurationFormat().formatTime(3'599'900.0), QStringLiteral("00:59:59"));
+    QCOMPARE(DurationFormat().formatTime(qQNaN()), QStringLiteral("00:00:00"));
 }
 
 void ThemeTest::applyOpacity_data()
@@ -202,9 +202,9 @@ void ThemeTest::themeSelectsBasicStyle()
 {
     AppTheme::install();
     QCOMPARE(QQuickStyle::name(), QStringLiteral("Basic"));
-    QCOMPARE(AppTheme::instance().appBarTitleStyle(), VelnVpnStyles::titleMedium().withColor(QColor::fromRgba(0xFF1F1F22)));
-    QCOMPARE(AppTheme::instance().pageBackground(), QColor(Qt::white));
-    QCOMPARE(AppTheme::instance().appBarBackground().alpha(), 0);
+    QCOMPARE(AppTheme().appBarTitleStyle(), VelnVpnStyles::titleMedium().withColor(QColor::fromRgba(0xFF1F1F22)));
+    QCOMPARE(AppTheme().pageBackground(), QColor(Qt::white));
+    QCOMPARE(AppTheme().appBarBackground().alpha(), 0);
 }
 
 QTEST_MAIN(ThemeTest)

@@ -9,7 +9,6 @@
 #include "i18n/translator.h"
 #include "router/router.h"
 #include "utils/log_console.h"
-#include "utils/service_registry.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -324,12 +323,11 @@ void TranslatorTest::failureViewReplacesTheInterface()
     runSync(lookup.init(store, QLocale(QStringLiteral("es_ES"))));
 
     // The frame draws the router's stack; an empty route table is enough here.
-    ServiceRegistry::instance().resetForTesting();
-    ServiceRegistry::instance().registerSingleton<Router>(std::make_unique<Router>(RouteTable(std::vector<Route>{})));
-    const auto unregister = qScopeGuard([] { ServiceRegistry::instance().resetForTesting(); });
+    Router router{RouteTable(std::vector<Route>{})};
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    router.attachTo(&engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
     std::unique_ptr<QObject> main(component.create());
     QVERIFY2(main, qPrintable(component.errorString()));

@@ -28,7 +28,6 @@
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "router/router.h"
-#include "utils/service_registry.h"
 #include "utils/errors.h"
 #include "world_scene.h"
 
@@ -117,6 +116,7 @@ int main(int argc, char *argv[])
     Translator &translator = Translator::instance();
     if (parser.isSet(QStringLiteral("tables")))
         translator.setTableFolder(QFileInfo(parser.value(QStringLiteral("tables"))).absoluteFilePath());
+    std::unique_ptr<Router> router; // outlives the interface that reads it
     Engine engine;
     translator.install(engine.qmlEngine());
     // The requested language starts the lookup as a system locale would; nothing is stored.
@@ -142,9 +142,9 @@ int main(int argc, char *argv[])
     QUrl url;
     if (parser.isSet(QStringLiteral("app"))) {
         // The frame draws the router's stack: the application's routes, at the given location.
-        auto router = std::make_unique<Router>(RouteTable::application());
+        router = std::make_unique<Router>(RouteTable::application());
         router->go(parser.value(QStringLiteral("app")));
-        ServiceRegistry::instance().registerSingleton<Router>(std::move(router));
+        router->attachTo(engine.qmlEngine());
         url = QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
     } else if (parser.isSet(QStringLiteral("scene"))) {
         url = QUrl::fromLocalFile(QFileInfo(parser.value(QStringLiteral("scene"))).absoluteFilePath());

@@ -10,8 +10,9 @@
 namespace veln {
 
 namespace {
-Engine *g_current = nullptr;
-}
+// The QML engine's link to the engine whose interface it runs.
+constexpr char kEngineProperty[] = "_veln_engine";
+} // namespace
 
 Engine::Engine(QObject *parent)
     : QObject(parent)
@@ -19,19 +20,29 @@ Engine::Engine(QObject *parent)
 {
     // Qt 6.4 does not search the resource tree for compiled-in modules by default.
     m_qmlEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    g_current = this;
+    attachTo(m_qmlEngine.get());
 }
 
 Engine::~Engine()
 {
+    // In this order: the interface; the QML engine; what served it (the provider tree with the
+    // services it owns, the image cache), children of this object; and last, as members, the
+    // platform facilities those services run on.
     delete m_root;
-    if (g_current == this)
-        g_current = nullptr;
+    m_precompiled.clear();
+    m_qmlEngine.reset();
+    while (!children().isEmpty())
+        delete children().constLast();
 }
 
-Engine *Engine::current()
+void Engine::attachTo(QQmlEngine *engine)
 {
-    return g_current;
+    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(this));
+}
+
+Engine *Engine::of(QQmlEngine *engine)
+{
+    return engine ? qobject_cast<Engine *>(engine->property(kEngineProperty).value<QObject *>()) : nullptr;
 }
 
 void Engine::setWindow(QQuickWindow *window)

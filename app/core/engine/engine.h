@@ -28,7 +28,11 @@ public:
     explicit Engine(QObject *parent = nullptr);
     ~Engine() override;
 
-    static Engine *current();
+    // From now on `engine` finds this engine (its own QML engine does from the start), so that
+    // objects QML creates reach the platform facilities.
+    void attachTo(QQmlEngine *engine);
+    // The engine attached to `engine`, or null.
+    static Engine *of(QQmlEngine *engine);
 
     QQmlEngine *qmlEngine() const { return m_qmlEngine.get(); }
     Platform &platform() { return m_platform; }

@@ -17,10 +17,10 @@
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "services/referral_service.h"
+#include "services/services.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
 #include "utils/clock.h"
-#include "utils/service_registry.h"
 
 #include <QQmlEngine>
 
@@ -31,13 +31,13 @@ namespace {
 constexpr char kTreeProperty[] = "_veln_providerTree";
 } // namespace
 
-ProviderTree::ProviderTree(Platform &platform, QObject *parent)
-    : ProviderTree(platform, ServiceRegistry::instance(), Clock::current(), parent)
+ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, QObject *parent)
+    : ProviderTree(platform, std::move(services), Clock::current(), parent)
 {
 }
 
-ProviderTree::ProviderTree(Platform &platform, ServiceRegistry &registry, Clock &clock, QObject *parent)
-    : QObject(parent), m_platform(platform), m_registry(registry), m_clock(clock)
+ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent)
+    : QObject(parent), m_platform(platform), m_services(std::move(services)), m_clock(clock)
 {
 }
 
@@ -59,15 +59,17 @@ ProviderTree::~ProviderTree()
         m_user->dispose();
     m_user.reset();
     m_appLinks.reset();
-    // The services go in the reverse of the order the providers first needed them.
-    while (!m_services.empty())
-        m_services.pop_back();
+    m_services.reset();
 }
 
 void ProviderTree::attachTo(QQmlEngine *engine)
 {
     m_qmlEngine = engine;
     engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
+    if (m_services->router)
+        m_services->router->attachTo(engine);
+    if (m_services->messengerKey)
+        m_services->messengerKey->attachTo(engine);
 }
 
 ProviderTree *ProviderTree::of(QQmlEngine *engine)
@@ -75,14 +77,6 @@ ProviderTree *ProviderTree::of(QQmlEngine *engine)
     if (!engine)
         return nullptr;
     return qobject_cast<ProviderTree *>(engine->property(kTreeProperty).value<QObject *>());
-}
-
-template <class T>
-T &ProviderTree::service()
-{
-    std::shared_ptr<T> shared = m_registry.share<T>();
-    m_services.push_back(shared);
-    return *shared;
 }
 
 void ProviderTree::build()
@@ -101,16 +95,16 @@ UserProvider &ProviderTree::userProvider()
 {
     if (!m_user) {
         UserProvider::Collaborators collaborators{
-            service<Router>(),
-            service<AuthService>(),
-            service<PreferencesService>(),
-            service<AnalyticsService>(),
-            service<SnackBarService>(),
-            service<ReferralService>(),
+            *m_services->router,
+            *m_services->auth,
+            *m_services->preferences,
+            *m_services->analytics,
+            *m_services->snackBar,
+            *m_services->referral,
             m_platform.shareSheet.get(),
             m_clock,
         };
-        m_user = std::make_unique<UserProvider>(collaborators, m_registry.create<NetworkService>());
+        m_user = std::make_unique<UserProvider>(collaborators, m_services->newNetworkService());
         m_background.start(m_user->init()); // continues in the background, handles its own failures
     }
     return *m_user;
@@ -120,9 +114,9 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 {
     if (!m_onboarding) {
         UserProvider &user = userProvider();
-        m_onboarding = std::make_unique<OnboardingProvider>(m_registry.create<NetworkService>(),
-                                                            service<PreferencesService>(),
-                                                            service<Router>(), user);
+        m_onboarding = std::make_unique<OnboardingProvider>(m_services->newNetworkService(),
+                                                            *m_services->preferences,
+                                                            *m_services->router, user);
     }
     return *m_onboarding;
 }
@@ -130,7 +124,7 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
-        m_servers = std::make_unique<ServersProvider>(m_registry.create<NetworkService>(), service<PreferencesService>());
+        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences);
         m_background.start(m_servers->loadFromCacheFirst()); // reading the cache involves no waiting
         wireSelection();
     }
@@ -141,8 +135,8 @@ VpnProvider &ProviderTree::vpnProvider()
 {
     if (!m_vpn) {
         UserProvider &user = userProvider();
-        m_vpn = std::make_unique<VpnProvider>(user, service<SnackBarService>(), service<PreferencesService>(),
-                                              m_registry.create<NetworkService>(), service<VpnService>(), &m_clock);
+        m_vpn = std::make_unique<VpnProvider>(user, *m_services->snackBar, *m_services->preferences,
+                                              m_services->newNetworkService(), *m_services->vpn, &m_clock);
         // A server picked in the list is looked up in the catalogue here, so the EAP credential
         // never passes through QML.
         m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });
@@ -176,7 +170,7 @@ AppLinks &ProviderTree::appLinks()
 
 TrayService &ProviderTree::trayService()
 {
-    return service<TrayService>();
+    return *m_services->tray;
 }
 
 template <> UserProvider &ProviderTree::get<UserProvider>() { return userProvider(); }
@@ -194,7 +188,8 @@ AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
 TrayService *TrayServiceSingleton::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     // Interfaces built without the whole start-up (tests, screenshots) may have no tray.
-    if (!ServiceRegistry::instance().isRegistered<TrayService>()) {
+    ProviderTree *tree = ProviderTree::of(qmlEngine);
+    if (tree && !tree->services().tray) {
         qWarning("TrayService: no tray service in this run");
         return nullptr;
     }

@@ -21,7 +21,7 @@ class TrayService;
 class OnboardingProvider;
 struct Platform;
 class ServersProvider;
-class ServiceRegistry;
+struct Services;
 class UserProvider;
 class VpnProvider;
 
@@ -30,16 +30,15 @@ class VpnProvider;
 // built when torn down. It is also where QML's C++ singletons come from: attached to a QML
 // engine, it answers each singleton's create() with its own instance (C++-owned).
 //
-// The tree holds a share of every service its providers use, so the services outlive the
-// providers whichever is torn down first (the registry or the tree).
+// The tree owns the run's services and tears its providers down before them.
 class ProviderTree : public QObject
 {
     Q_OBJECT
 
 public:
-    // Every service the providers look up must be registered already (setUpDI has run).
-    explicit ProviderTree(Platform &platform, QObject *parent = nullptr);
-    ProviderTree(Platform &platform, ServiceRegistry &registry, Clock &clock, QObject *parent = nullptr);
+    // `services` as setUpDI built them (tests: the same structure on fakes).
+    ProviderTree(Platform &platform, std::unique_ptr<Services> services, QObject *parent = nullptr);
+    ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent = nullptr);
     ~ProviderTree() override;
 
     // From now on the QML singletons of `engine` are this tree's objects.
@@ -67,6 +66,8 @@ public:
 
     // The platform facilities the tree was built with (QML singletons that hand work to one).
     Platform &platform() { return m_platform; }
+    // The services the tree was built with.
+    Services &services() { return *m_services; }
 
     UserProvider &userProvider();
     OnboardingProvider &onboardingProvider();
@@ -87,16 +88,13 @@ public:
     TrayMenu *trayMenu() const { return m_trayMenu.get(); }
 
 private:
-    template <class T>
-    T &service();
     void wireSelection();
 
     Platform &m_platform;
-    ServiceRegistry &m_registry;
+    // Before the providers, so that it goes after them.
+    std::unique_ptr<Services> m_services;
     Clock &m_clock;
     QPointer<QQmlEngine> m_qmlEngine;
-    // Before the providers, so that it goes after them.
-    std::vector<std::shared_ptr<void>> m_services;
     std::unique_ptr<UserProvider> m_user;
     std::unique_ptr<OnboardingProvider> m_onboarding;
     std::unique_ptr<ServersProvider> m_servers;

@@ -1,6 +1,5 @@
 #include "router/router.h"
 
-#include "utils/service_registry.h"
 
 #include <QCoroFuture>
 #include <QCoroQml>
@@ -50,7 +49,22 @@ Router::~Router()
         complete(page, QVariant());
 }
 
-Router *Router::create(QQmlEngine *, QJSEngine *)
+namespace {
+// The QML engine's link to the router its Router singleton is.
+constexpr char kRouterProperty[] = "_veln_router";
+} // namespace
+
+void Router::attachTo(QQmlEngine *engine)
+{
+    engine->setProperty(kRouterProperty, QVariant::fromValue<QObject *>(this));
+}
+
+Router *Router::of(QQmlEngine *engine)
+{
+    return engine ? qobject_cast<Router *>(engine->property(kRouterProperty).value<QObject *>()) : nullptr;
+}
+
+Router *Router::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     // QCoro's QmlTask is what push/pushNamed/showDialog hand to QML.
     static const bool qcoroTypes = [] {
@@ -58,7 +72,11 @@ Router *Router::create(QQmlEngine *, QJSEngine *)
         return true;
     }();
     Q_UNUSED(qcoroTypes);
-    Router *router = &ServiceRegistry::instance().get<Router>();
+    Router *router = of(qmlEngine);
+    if (!router) {
+        qWarning("Router: read before a router was attached to the engine");
+        return nullptr;
+    }
     QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
     return router;
 }

@@ -46,8 +46,12 @@ public:
     explicit Router(RouteTable routes, QObject *parent = nullptr);
     ~Router() override;
 
-    // The registered router, owned by the service registry.
+    // QML's router: the one attached to the engine (C++-owned), or null with a warning.
     static Router *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // From now on QML's Router singleton in `engine` is this router.
+    void attachTo(QQmlEngine *engine);
+    // The router attached to `engine`, or null.
+    static Router *of(QQmlEngine *engine);
 
     // Asked once per navigation, never watched. Default: no session.
     void setSessionCheck(std::function<bool()> hasSession);

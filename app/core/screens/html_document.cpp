@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 
 #include <QFile>
+#include <QQmlEngine>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +33,13 @@ QCoro::Task<void> openWith(UrlOpener &opener, QUrl url)
 
 HtmlDocument::HtmlDocument(QObject *parent)
     : QObject(parent)
+{
+}
+
+HtmlDocument::HtmlDocument(UrlOpener *urlOpener, QObject *parent)
+    : QObject(parent)
+    , m_givenOpener(true)
+    , m_urlOpener(urlOpener)
 {
 }
 
@@ -100,10 +108,14 @@ bool HtmlDocument::openLink(const QString &link)
 {
     if (!HtmlFilling::isFollowable(link))
         return false;
-    Engine *engine = Engine::current();
-    if (!engine || !engine->platform().urlOpener)
+    UrlOpener *found = m_urlOpener;
+    if (!m_givenOpener) {
+        Engine *engine = Engine::of(qmlEngine(this));
+        found = engine ? engine->platform().urlOpener.get() : nullptr;
+    }
+    if (!found)
         return false;
-    UrlOpener &opener = *engine->platform().urlOpener;
+    UrlOpener &opener = *found;
     const QUrl url(link, QUrl::StrictMode);
     if (!opener.canOpen(url))
         return false;

@@ -9,6 +9,8 @@
 
 namespace veln {
 
+class UrlOpener;
+
 // One of the bundled HTML documents (privacy policy, terms of use) as the document viewer shows
 // it: read from the assets, the application's name and the configured support address filled in,
 // and the viewer's few styles added (HtmlFilling). Reading starts once the item is complete and is finished on
@@ -31,7 +33,10 @@ public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
 
+    // For QML: links open with the URL opener of the engine the document is in.
     explicit HtmlDocument(QObject *parent = nullptr);
+    // Links open with `urlOpener` (none: links are not followed).
+    explicit HtmlDocument(UrlOpener *urlOpener, QObject *parent = nullptr);
     ~HtmlDocument() override;
 
     QString assetPath() const { return m_assetPath; }
@@ -63,6 +68,8 @@ private:
     QString m_html;
     QString m_errorText;
     bool m_complete = false;
+    bool m_givenOpener = false;
+    UrlOpener *m_urlOpener = nullptr;
     quint64 m_generation = 0;
     BackgroundTasks m_opening;
 };

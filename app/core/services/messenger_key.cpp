@@ -2,12 +2,23 @@
 
 #include "services/notice_messenger.h"
 
+#include <QQmlEngine>
+
 namespace veln {
 
-MessengerKey &MessengerKey::instance()
+namespace {
+// The QML engine's link to the key its root messenger attaches to.
+constexpr char kKeyProperty[] = "_veln_messengerKey";
+} // namespace
+
+void MessengerKey::attachTo(QQmlEngine *engine)
 {
-    static MessengerKey key;
-    return key;
+    engine->setProperty(kKeyProperty, QVariant::fromValue<QObject *>(this));
+}
+
+MessengerKey *MessengerKey::of(QQmlEngine *engine)
+{
+    return engine ? qobject_cast<MessengerKey *>(engine->property(kKeyProperty).value<QObject *>()) : nullptr;
 }
 
 NoticeMessenger *MessengerKey::currentMessenger() const

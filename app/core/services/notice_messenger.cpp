@@ -3,6 +3,8 @@
 #include "services/messenger_key.h"
 #include "theme/snack_bar_type.h"
 
+#include <QQmlEngine>
+
 namespace veln {
 
 NoticeMessenger::NoticeMessenger(QObject *parent)
@@ -16,14 +18,28 @@ NoticeMessenger::NoticeMessenger(QObject *parent)
 
 NoticeMessenger::~NoticeMessenger()
 {
-    MessengerKey::instance().detach(this);
+    detachFromKey();
+}
+
+void NoticeMessenger::attachToKey()
+{
+    m_key = MessengerKey::of(qmlEngine(this));
+    if (m_key)
+        m_key->attach(this);
+}
+
+void NoticeMessenger::detachFromKey()
+{
+    if (m_key)
+        m_key->detach(this);
+    m_key.clear();
 }
 
 void NoticeMessenger::componentComplete()
 {
     m_completed = true;
     if (m_rootMessenger)
-        MessengerKey::instance().attach(this);
+        attachToKey();
 }
 
 void NoticeMessenger::setRootMessenger(bool root)
@@ -32,9 +48,9 @@ void NoticeMessenger::setRootMessenger(bool root)
         return;
     m_rootMessenger = root;
     if (!root)
-        MessengerKey::instance().detach(this);
+        detachFromKey();
     else if (m_completed)
-        MessengerKey::instance().attach(this);
+        attachToKey();
     Q_EMIT rootMessengerChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "services/notice.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -10,6 +11,8 @@
 #include <deque>
 
 namespace veln {
+
+class MessengerKey;
 
 // The queue behind the root's snack bars: one notice at a time, in the order asked for. A
 // notice shows for displayTime, then closes over transitionDuration; the next one follows.
@@ -27,7 +30,7 @@ class NoticeMessenger : public QObject, public QQmlParserStatus
     Q_PROPERTY(int queued READ queued NOTIFY queuedChanged)
     Q_PROPERTY(int displayTime READ displayTime WRITE setDisplayTime NOTIFY timingChanged)
     Q_PROPERTY(int transitionDuration READ transitionDuration WRITE setTransitionDuration NOTIFY timingChanged)
-    // The root's messenger answers the application-wide MessengerKey while it exists.
+    // The root's messenger answers the MessengerKey attached to its QML engine while it exists.
     Q_PROPERTY(bool rootMessenger READ rootMessenger WRITE setRootMessenger NOTIFY rootMessengerChanged)
 
 public:
@@ -88,7 +91,11 @@ private:
     QTimer m_transitionTimer;
     int m_displayTime = kDefaultDisplayTime;
     int m_transitionDuration = kDefaultTransitionDuration;
+    void attachToKey();
+    void detachFromKey();
+
     bool m_rootMessenger = false;
+    QPointer<MessengerKey> m_key;
     bool m_completed = false;
 };
 

@@ -7,27 +7,14 @@
 #include "utils/errors.h"
 #include "utils/timer.h"
 
+#include <QQmlEngine>
+
 namespace veln {
 
-namespace {
-
-UpdateChecker *engineChecker()
-{
-    Engine *engine = Engine::current();
-    return engine ? UpdateChecker::forEngine(*engine) : nullptr;
-}
-
-UrlOpener *engineUrlOpener()
-{
-    Engine *engine = Engine::current();
-    return engine ? engine->platform().urlOpener.get() : nullptr;
-}
-
-} // namespace
-
 UpdatePrompt::UpdatePrompt(QObject *parent)
-    : UpdatePrompt(&engineChecker, engineUrlOpener(), Clock::current(), parent)
+    : UpdatePrompt(CheckerLookup{}, nullptr, Clock::current(), parent)
 {
+    m_fromEngine = true;
 }
 
 UpdatePrompt::UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &clock, QObject *parent)
@@ -40,6 +27,18 @@ UpdatePrompt::UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &c
 }
 
 UpdatePrompt::~UpdatePrompt() = default;
+
+void UpdatePrompt::componentComplete()
+{
+    if (m_fromEngine) {
+        const QPointer<Engine> engine = Engine::of(qmlEngine(this));
+        if (engine) {
+            m_lookup = [engine] { return engine ? UpdateChecker::forEngine(*engine) : nullptr; };
+            m_urlOpener = engine->platform().urlOpener.get();
+        }
+    }
+    start();
+}
 
 void UpdatePrompt::start()
 {

@@ -71,7 +71,7 @@ public:
     Q_INVOKABLE void later();
 
     void classBegin() override { }
-    void componentComplete() override { start(); }
+    void componentComplete() override;
 
 Q_SIGNALS:
     void checkerStartedChanged();
@@ -91,6 +91,8 @@ private:
     Clock &m_clock;
     std::unique_ptr<Timer> m_delay;
     bool m_started = false;
+    // Made by QML: the checker and the URL opener are the engine's it is created in.
+    bool m_fromEngine = false;
     bool m_checkerStarted = false;
     bool m_shown = false;
     bool m_blocked = false;

@@ -4,9 +4,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // The shared colour roles of the interface (ARGB). Screens name a role rather than a number,
@@ -67,8 +64,8 @@ public:
     // The soft drop shadow of cards.
     static constexpr QRgb kShadow = 0x0F000000;
 
-    static AppColors &instance();
-    static AppColors *create(QQmlEngine *, QJSEngine *);
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit AppColors(QObject *parent = nullptr) : QObject(parent) { }
 
     static QColor color(QRgb argb) { return QColor::fromRgba(argb); }
 
@@ -89,9 +86,6 @@ public:
     QColor backdrop() const { return color(kBackdrop); }
     QColor white() const { return color(kWhite); }
     QColor shadow() const { return color(kShadow); }
-
-private:
-    AppColors() = default;
 };
 
 } // namespace veln

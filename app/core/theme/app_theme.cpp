@@ -7,22 +7,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
-#include <QJSEngine>
 #include <QResource>
 
 namespace veln {
-
-AppTheme &AppTheme::instance()
-{
-    static AppTheme theme;
-    return theme;
-}
-
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
 
 QColor AppTheme::appBarForeground() const
 {

@@ -7,10 +7,6 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // The application theme (light only): the Controls style, the page background, the flat app
@@ -32,8 +28,8 @@ class AppTheme : public QObject
 public:
     static inline const QString kFontFolder = QStringLiteral(":/assets/fonts");
 
-    static AppTheme &instance();
-    static AppTheme *create(QQmlEngine *, QJSEngine *);
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit AppTheme(QObject *parent = nullptr) : QObject(parent) { }
 
     QColor pageBackground() const { return Qt::white; }
     QColor appBarBackground() const { return Qt::transparent; }
@@ -52,9 +48,6 @@ public:
     // Registers every font file under folder with the font database (files that are not fonts
     // are skipped with a log line). Returns the families added.
     static QStringList loadFonts(const QString &folder = kFontFolder);
-
-private:
-    AppTheme() = default;
 };
 
 } // namespace veln

@@ -1,20 +1,6 @@
 #include "theme/velnvpn_styles.h"
 
-#include <QJSEngine>
-
 namespace veln {
-
-VelnVpnStyles &VelnVpnStyles::instance()
-{
-    static VelnVpnStyles styles;
-    return styles;
-}
-
-VelnVpnStyles *VelnVpnStyles::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
 
 // Each style is built once, on first use, and never changes.
 #define VELN_STYLE(name, ...)                                                                      \

@@ -5,9 +5,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // The fixed set of named text styles every screen uses. None sets a colour: a caller copies a
@@ -38,8 +35,8 @@ public:
     static inline const QString kInter = QStringLiteral("Inter");
     static inline const QString kPoppins = QStringLiteral("Poppins");
 
-    static VelnVpnStyles &instance();
-    static VelnVpnStyles *create(QQmlEngine *, QJSEngine *);
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit VelnVpnStyles(QObject *parent = nullptr) : QObject(parent) { }
 
     static const TextStyle &titleLarge();
     static const TextStyle &titleMedium();
@@ -57,9 +54,6 @@ public:
     static const TextStyle &menuItemTitle();
     static const TextStyle &profileNameText();
     static const TextStyle &timerExtraLarge();
-
-private:
-    VelnVpnStyles() = default;
 };
 
 } // namespace veln

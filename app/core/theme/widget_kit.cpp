@@ -4,21 +4,7 @@
 #include "theme/round_button_variant.h"
 #include "theme/snack_bar_type.h"
 
-#include <QJSEngine>
-
 namespace veln {
-
-WidgetKit &WidgetKit::instance()
-{
-    static WidgetKit kit;
-    return kit;
-}
-
-WidgetKit *WidgetKit::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
 
 QColor WidgetKit::roundButtonColor(int variant) const
 {

@@ -5,9 +5,6 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // What the kit's QML blocks read from the enumerations' members (colours, sizes, icons).
@@ -17,8 +14,8 @@ class WidgetKit : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    static WidgetKit &instance();
-    static WidgetKit *create(QQmlEngine *, QJSEngine *);
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit WidgetKit(QObject *parent = nullptr) : QObject(parent) { }
 
     // variant: a RoundButtonVariant member.
     Q_INVOKABLE QColor roundButtonColor(int variant) const;
@@ -28,9 +25,6 @@ public:
     // type: a SnackBarType member.
     Q_INVOKABLE QColor snackBarColor(int type) const;
     Q_INVOKABLE QUrl snackBarIcon(int type) const;
-
-private:
-    WidgetKit() = default;
 };
 
 } // namespace veln

@@ -1,6 +1,5 @@
 #include "utils/color_adjust.h"
 
-#include <QJSEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -21,18 +20,6 @@ QImage ColorAdjust::colorFilter(const QImage &image, const QColor &color)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), tinted.deviceIndependentSize()), color);
     return tinted;
-}
-
-ColorAdjust &ColorAdjust::instance()
-{
-    static ColorAdjust extension;
-    return extension;
-}
-
-ColorAdjust *ColorAdjust::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 } // namespace veln

@@ -5,9 +5,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // Operations on a colour. In QML the colour filter is the TintedIcon item, which uses
@@ -27,11 +24,8 @@ public:
 
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const { return applyOpacity(color, opacity); }
 
-    static ColorAdjust &instance();
-    static ColorAdjust *create(QQmlEngine *, QJSEngine *);
-
-private:
-    ColorAdjust() = default;
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit ColorAdjust(QObject *parent = nullptr) : QObject(parent) { }
 };
 
 } // namespace veln

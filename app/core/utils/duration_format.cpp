@@ -1,7 +1,5 @@
 #include "utils/duration_format.h"
 
-#include <QJSEngine>
-
 #include <cmath>
 
 namespace veln {
@@ -22,18 +20,6 @@ QString DurationFormat::formatTime(double milliseconds) const
     if (!std::isfinite(milliseconds))
         milliseconds = 0;
     return formatTime(std::chrono::microseconds(qint64(milliseconds * 1000)));
-}
-
-DurationFormat &DurationFormat::instance()
-{
-    static DurationFormat extension;
-    return extension;
-}
-
-DurationFormat *DurationFormat::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 } // namespace veln

@@ -6,9 +6,6 @@
 
 #include <chrono>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace veln {
 
 // Operations on a time span.
@@ -25,11 +22,8 @@ public:
     // For QML: the span in milliseconds.
     Q_INVOKABLE QString formatTime(double milliseconds) const;
 
-    static DurationFormat &instance();
-    static DurationFormat *create(QQmlEngine *, QJSEngine *);
-
-private:
-    DurationFormat() = default;
+    // QML builds one per engine: it holds no state, so every one answers the same.
+    explicit DurationFormat(QObject *parent = nullptr) : QObject(parent) { }
 };
 
 } // namespace veln

@@ -37,6 +37,8 @@ public:
     ~UpdateFixture() override { Clock::setCurrent(nullptr); }
 
     KeyValueStore &store() { return *m_store; }
+    // The dialog QML makes in `engine` finds this fixture's facilities.
+    void attachTo(QQmlEngine *engine) { m_engine.attachTo(engine); }
 
     // A fresh start of the application whose version source offers `latest` (and `minimum`, if
     // not empty); the installed version is 1.0.0 and the user was never prompted.
@@ -87,6 +89,7 @@ public Q_SLOTS:
         Translator &translator = Translator::instance();
         translator.init(m_fixture->store(), QLocale(QStringLiteral("en")));
         translator.install(engine);
+        m_fixture->attachTo(engine);
     }
 
     void cleanupTestCase() { m_fixture.reset(); }
