@@ -23,6 +23,14 @@ DevAppWorld::DevAppWorld() = default;
 
 DevAppWorld::~DevAppWorld()
 {
+    // Pages still awaited (a dialog a test left open, a pushed screen) complete while the QML
+    // that awaits them exists: their continuations, run on the next turn, would otherwise call
+    // into a QML engine that is gone.
+    if (routerView()) {
+        while (router().canPop())
+            router().pop();
+        QCoreApplication::sendPostedEvents();
+    }
     // The interface first (it reads the providers), then the services, then the backend.
     m_engine.reset();
     m_window.reset();

@@ -140,6 +140,15 @@ private Q_SLOTS:
         QCOMPARE(asked, (QStringList{QStringLiteral("address-6"), QStringLiteral("address-7")}));
         QCOMPARE(servers.firstVisibleRow(), 5);
         QCOMPARE(servers.lastVisibleRow(), 6);
+        // Another query as many rows long: the view has nothing new to report, but the rows it
+        // shows are other servers now.
+        asked.clear();
+        results.setQuery(QStringLiteral("st"));
+        QCOMPARE(idsOf(results), (QList<qint64>{9, 13}));
+        asked.sort();
+        QCOMPARE(asked, (QStringList{QStringLiteral("address-13"), QStringLiteral("address-9")}));
+        QCOMPARE(servers.firstVisibleRow(), 8);
+        QCOMPARE(servers.lastVisibleRow(), 12);
         results.setVisibleRows(-1, -1);
         QCOMPARE(servers.firstVisibleRow(), -1);
     }

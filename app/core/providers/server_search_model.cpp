@@ -48,6 +48,10 @@ void ServerSearchModel::setQuery(const QString &query)
         endResetModel();
         m_refiltering = false;
         recount();
+        // The same positions now hold other servers; the view reports anew only when its
+        // count or scroll position changes.
+        if (m_firstVisible >= 0)
+            setVisibleRows(m_firstVisible, m_lastVisible);
     }
     Q_EMIT queryChanged();
 }
