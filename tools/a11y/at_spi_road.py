@@ -55,7 +55,7 @@ def walk(node, depth=0, out=None):
     return out
 
 
-def find(app, role, name, timeout=15):
+def find(app, role, name, timeout=60):
     end = time.time() + timeout
     while time.time() < end:
         for _, r, n, showing, actions, node in walk(app):
@@ -107,7 +107,7 @@ def type_into(app, name, text):
 
 
 def screen(app, role, name, title):
-    find(app, role, name, timeout=30)
+    find(app, role, name, timeout=90)
     print("\n== %s: %s %r" % (title, role, name))
     dump(app)
 
