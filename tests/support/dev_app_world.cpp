@@ -5,12 +5,16 @@
 #include "app_main.h"
 #include "config/app_config.h"
 #include "router/router.h"
+#include "services/auth/auth_service.h"
+#include "services/network/http_client.h"
+#include "services/preferences_service.h"
 #include "support/await.h"
 #include "support/recording_url_opener.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
+#include "support/net/recording_analytics_service.h"
 #include "support/recording_tray_host.h"
 #include "utils/service_registry.h"
 
@@ -64,9 +68,29 @@ bool DevAppWorld::start(const Options &options)
     m_urlOpener = opener.get();
     PluginRegistry &plugins = m_engine->plugins();
     plugins.registerPlugin<AnalyticsBackend>(QStringLiteral("analytics"), std::make_unique<FakeAnalyticsBackend>());
-    plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::make_unique<FakeSecureStore>());
+    auto keychain = std::make_unique<FakeSecureStore>();
+    if (options.signedIn) {
+        RecordingAnalyticsService analytics;
+        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())),
+                           *keychain, nullptr);
+        try {
+            await(signIn.init());
+            await(signIn.loginWithEmail(QStringLiteral("lin@example.org")));
+            await(signIn.verifyCode(options.fixedCode, QStringLiteral("lin@example.org")));
+        } catch (const std::exception &error) {
+            m_error = QStringLiteral("sign-in: ") + QString::fromUtf8(error.what());
+            return false;
+        }
+        m_preferences->values.insert(PreferencesService::kPrivacyNoticeAccepted, true);
+        m_preferences->values.insert(PreferencesService::kWarningShowed, true);
+    }
+    plugins.registerPlugin<SecureStore>(QStringLiteral("secure_store"), std::move(keychain));
     auto facility = std::make_unique<FakeVpnFacility>();
     facility->followThrough = options.facilityFollowsThrough;
+    if (options.blockLeftByCrash) {
+        facility->block = QStringLiteral("left by an earlier run");
+        m_preferences->values.insert(PreferencesService::kTunnelWanted, true);
+    }
     plugins.registerPlugin<VpnFacility>(QStringLiteral("vpn"), std::move(facility));
     plugins.registerPlugin<KeyValueStore>(QStringLiteral("preferences"), std::move(preferences));
     plugins.registerPlugin<UrlOpener>(QStringLiteral("url_opener"), std::move(opener));

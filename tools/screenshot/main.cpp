@@ -99,6 +99,11 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("300")});
     parser.addOption({QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
                                                               "(with --app: go to that location).")});
+    parser.addOption({QStringLiteral("tab"), QStringLiteral("With --world --app /main: the tab to show (0 home, 2 account)."),
+                      QStringLiteral("index")});
+    parser.addOption({QStringLiteral("signed-in"), QStringLiteral("With --world: start signed in.")});
+    parser.addOption({QStringLiteral("blocked"), QStringLiteral("With --world: a block left by a crashed run is in force "
+                                                                "and the tunnel does not come back.")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("world")))
         return screenshot::renderWorld(parser);

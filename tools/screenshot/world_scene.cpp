@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,7 +19,9 @@ int renderWorld(const QCommandLineParser &parser)
     test::DevAppWorld::Options options;
     options.localeName = parser.value(QStringLiteral("lang"));
     // A person may connect in this world: the fake daemon answers like a real one.
-    options.facilityFollowsThrough = true;
+    options.facilityFollowsThrough = !parser.isSet(QStringLiteral("blocked"));
+    options.signedIn = parser.isSet(QStringLiteral("signed-in"));
+    options.blockLeftByCrash = parser.isSet(QStringLiteral("blocked"));
     options.windowSize = QSize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
     if (!world.start(options)) {
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
@@ -27,6 +30,14 @@ int renderWorld(const QCommandLineParser &parser)
     const QString location = parser.isSet(QStringLiteral("app")) ? parser.value(QStringLiteral("app")) : QStringLiteral("/");
     if (location != QLatin1String("/"))
         world.router().go(location);
+    if (parser.isSet(QStringLiteral("tab"))) {
+        // The selected tab is the main screen's own state, not a location.
+        const int tab = parser.value(QStringLiteral("tab")).toInt();
+        QTimer::singleShot(300, [&world, tab] {
+            if (QQuickItem *screen = world.currentScreenItem())
+                screen->setProperty("selectedIndex", tab);
+        });
+    }
 
     int result = 1;
     QTimer::singleShot(parser.value(QStringLiteral("settle")).toInt(), [&] {
