@@ -3,12 +3,23 @@
 #include "platform/vpn_facility_error.h"
 
 #include <QCoroProcess>
+#include <QCoroThread>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QtEndian>
 
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace veln {
 
@@ -126,11 +137,82 @@ QString NftablesKillSwitch::ruleset(const QList<QHostAddress> &servers, const QL
         .arg(tableName, tunnel, needs, local);
 }
 
-QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QStringList arguments, QByteArray script)
+namespace {
+
+// libnftables, the library behind the nft program, loaded when present: run in a thread that
+// entered charon's namespace, a change costs the kernel's work alone, without starting two
+// programs (some 5 ms of a connect). The nft program is the fall-back.
+struct Libnftables
 {
+    using New = void *(*)(unsigned);
+    using Free = void (*)(void *);
+    using Buffer = int (*)(void *);
+    using Text = const char *(*)(void *);
+    using Run = int (*)(void *, const char *);
+    New ctxNew = nullptr;
+    Free ctxFree = nullptr;
+    Buffer bufferError = nullptr;
+    Buffer bufferOutput = nullptr;
+    Text errorText = nullptr;
+    Run run = nullptr;
+
+    static const Libnftables *get()
+    {
+        static const Libnftables loaded = [] {
+            Libnftables lib;
+            void *handle = ::dlopen("libnftables.so.1", RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return lib;
+            lib.ctxNew = reinterpret_cast<New>(::dlsym(handle, "nft_ctx_new"));
+            lib.ctxFree = reinterpret_cast<Free>(::dlsym(handle, "nft_ctx_free"));
+            lib.bufferError = reinterpret_cast<Buffer>(::dlsym(handle, "nft_ctx_buffer_error"));
+            lib.bufferOutput = reinterpret_cast<Buffer>(::dlsym(handle, "nft_ctx_buffer_output"));
+            lib.errorText = reinterpret_cast<Text>(::dlsym(handle, "nft_ctx_get_error_buffer"));
+            lib.run = reinterpret_cast<Run>(::dlsym(handle, "nft_run_cmd_from_buffer"));
+            return lib;
+        }();
+        const bool complete = loaded.ctxNew && loaded.ctxFree && loaded.bufferError && loaded.bufferOutput
+            && loaded.errorText && loaded.run;
+        return complete ? &loaded : nullptr;
+    }
+};
+
+} // namespace
+
+QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QByteArray script)
+{
+    if (const Libnftables *lib = Libnftables::get()) {
+        Outcome outcome;
+        // The namespace is entered by a thread of its own, which then ends: no other thread of
+        // this process ever leaves its namespace.
+        std::unique_ptr<QThread> worker(QThread::create([&outcome, lib, pid, &script] {
+            const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/net";
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
+                outcome = Outcome{-1, QStringLiteral("cannot enter the network namespace of process %1: %2")
+                                          .arg(pid).arg(QString::fromLocal8Bit(std::strerror(errno)))};
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            ::close(fd);
+            void *context = lib->ctxNew(0);
+            lib->bufferError(context);
+            lib->bufferOutput(context);
+            const int rc = lib->run(context, script.constData());
+            outcome = Outcome{rc == 0 ? 0 : 1, QString::fromUtf8(lib->errorText(context)).trimmed()};
+            lib->ctxFree(context);
+        }));
+        worker->start();
+        auto finished = qCoro(worker.get()).waitForFinished();
+        co_await std::move(finished);
+        co_return outcome;
+    }
+
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QString program = kNft;
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("-")};
     if (!sameNetworkNamespace(pid)) {
         // charon runs in a namespace of its own (a lab, a container): the table goes there and
         // never into this process's namespace.
@@ -142,8 +224,7 @@ QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QSt
     const bool running = co_await std::move(started);
     if (!running)
         co_return Outcome{-1, program + QStringLiteral(" could not be started: ") + process.errorString()};
-    if (!script.isEmpty())
-        process.write(script);
+    process.write(script);
     process.closeWriteChannel();
     auto finished = qCoro(process).waitForFinished(10'000);
     co_await std::move(finished);
@@ -159,7 +240,17 @@ QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QSt
 QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> servers)
 {
     const QString script = ruleset(servers, attachedNetworks(pid));
-    auto running = nft(pid, {QStringLiteral("-f"), QStringLiteral("-")}, script.toUtf8());
+    // Where no table is in force (the usual Connect), it is only created: deleting one in the
+    // same transaction makes the kernel wait for a grace period, some 25 ms here. "create" fails
+    // when the table exists, and then the whole table is replaced (a change of server).
+    const QString body = script.mid(script.indexOf(QStringLiteral("table inet %1 {").arg(tableName)));
+    auto creating = nft(pid, (QStringLiteral("create table inet %1\n").arg(tableName) + body).toUtf8());
+    const Outcome created = co_await std::move(creating);
+    if (created.exitCode == 0) {
+        log(QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid));
+        co_return;
+    }
+    auto running = nft(pid, script.toUtf8());
     const Outcome outcome = co_await std::move(running);
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel could not be blocked (nftables): ")
@@ -171,7 +262,7 @@ QCoro::Task<void> NftablesKillSwitch::lift(qint64 pid)
 {
     // Declaring the table first makes the deletion succeed when there is none.
     const QByteArray script = QStringLiteral("table inet %1\ndelete table inet %1\n").arg(tableName).toUtf8();
-    auto running = nft(pid, {QStringLiteral("-f"), QStringLiteral("-")}, script);
+    auto running = nft(pid, script);
     const Outcome outcome = co_await std::move(running);
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("The block could not be lifted (nftables): ") + outcome.errors);
@@ -180,7 +271,7 @@ QCoro::Task<void> NftablesKillSwitch::lift(qint64 pid)
 
 QCoro::Task<bool> NftablesKillSwitch::inForce(qint64 pid)
 {
-    auto running = nft(pid, {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), tableName}, {});
+    auto running = nft(pid, QStringLiteral("list table inet %1\n").arg(tableName).toUtf8());
     const Outcome outcome = co_await std::move(running);
     co_return outcome.exitCode == 0;
 }

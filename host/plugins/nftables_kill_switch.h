@@ -46,7 +46,8 @@ private:
         int exitCode = -1;
         QString errors;
     };
-    QCoro::Task<Outcome> nft(qint64 pid, QStringList arguments, QByteArray script);
+    // Runs an nft script in the network namespace of pid.
+    QCoro::Task<Outcome> nft(qint64 pid, QByteArray script);
 };
 
 } // namespace veln
