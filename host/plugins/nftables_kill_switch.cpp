@@ -58,9 +58,14 @@ NftablesKillSwitch::NftablesKillSwitch()
 
 QList<NftablesKillSwitch::Subnet> NftablesKillSwitch::attachedNetworks(qint64 pid)
 {
+    return attachedNetworksIn(QStringLiteral("/proc/%1/net").arg(pid));
+}
+
+QList<NftablesKillSwitch::Subnet> NftablesKillSwitch::attachedNetworksIn(const QString &procNetFolder)
+{
     constexpr unsigned kGateway = 0x2; // RTF_GATEWAY, the same bit in both files
     QList<Subnet> out;
-    const QString base = QStringLiteral("/proc/%1/net/").arg(pid);
+    const QString base = procNetFolder + QLatin1Char('/');
     QFile route(base + QStringLiteral("route"));
     if (route.open(QIODevice::ReadOnly)) {
         route.readLine(); // the header

@@ -37,6 +37,8 @@ public:
     // The networks the namespace of pid reaches without a gateway (its main IPv4 table and its
     // IPv6 routes), except loopback, the tunnel's device and default routes.
     static QList<Subnet> attachedNetworks(qint64 pid);
+    // The same from a folder holding the kernel's "route" and "ipv6_route" tables.
+    static QList<Subnet> attachedNetworksIn(const QString &procNetFolder);
     // The nft script that replaces the table.
     static QString ruleset(const QList<QHostAddress> &servers, const QList<Subnet> &attached);
 
