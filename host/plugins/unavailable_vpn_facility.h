@@ -16,6 +16,8 @@ public:
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<FacilityState> currentState() override;
+    // No tunnel can come up here, so there is nothing to hold back for one: connect() says why.
+    QCoro::Task<void> blockOutsideTunnel(QString) override { co_return; }
 
 private:
     QString m_why;

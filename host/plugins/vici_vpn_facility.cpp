@@ -4,6 +4,8 @@
 
 #include <QCoroSignal>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -250,6 +252,12 @@ QCoro::Task<void> ViciVpnFacility::connect(IkeEapConfig config)
         co_return;
     if (!succeeded(shared))
         throw VpnFacilityError(QStringLiteral("charon refused the VPN credentials: ") + text(shared.value("errmsg")));
+
+    // Before the initiate: IPv6 must not leave in clear while the tunnel comes up.
+    auto blockingIpv6 = installIpv6Block();
+    co_await std::move(blockingIpv6);
+    if (!self)
+        co_return;
 
     m_serverAddress = config.serverAddress;
     m_username = config.username;
@@ -562,7 +570,134 @@ void ViciVpnFacility::moveTo(FacilityState state)
     if (state == m_state)
         return;
     m_state = state;
+    if (m_ipv6Blocked && (state == FacilityState::Connected || state == FacilityState::Disconnected))
+        keepIpv6BlockFor(state); // fire-and-forget: guarded by a QPointer, logs its own failures
     Q_EMIT stateChanged(state);
+}
+
+QCoro::Task<qint64> ViciVpnFacility::charonProcess()
+{
+    co_await ensureOpen();
+    const qint64 pid = m_commands->peerProcessId();
+    if (pid <= 0)
+        throw VpnFacilityError(QStringLiteral("charon's process could not be identified from its VICI socket"));
+    co_return pid;
+}
+
+QCoro::Task<void> ViciVpnFacility::blockOutsideTunnel(QString serverAddress)
+{
+    QPointer<ViciVpnFacility> self(this);
+    auto finding = charonProcess();
+    const qint64 pid = co_await std::move(finding);
+    if (!self)
+        co_return;
+    QList<QHostAddress> servers;
+    if (QHostAddress literal; literal.setAddress(serverAddress)) {
+        servers << literal;
+    } else {
+        // A name: resolved now, while the resolver is still reachable; charon resolves it again.
+        const QHostInfo info = QHostInfo::fromName(serverAddress);
+        servers = info.addresses();
+        if (servers.isEmpty())
+            throw VpnFacilityError(QStringLiteral("The server's name could not be resolved: ") + info.errorString());
+    }
+    auto blocking = m_killSwitch.block(pid, servers);
+    co_await std::move(blocking);
+}
+
+QCoro::Task<void> ViciVpnFacility::liftBlock()
+{
+    QPointer<ViciVpnFacility> self(this);
+    auto finding = charonProcess();
+    const qint64 pid = co_await std::move(finding);
+    if (!self)
+        co_return;
+    auto lifting = m_killSwitch.lift(pid);
+    co_await std::move(lifting);
+}
+
+QCoro::Task<bool> ViciVpnFacility::blockInForce()
+{
+    QPointer<ViciVpnFacility> self(this);
+    auto finding = charonProcess();
+    const qint64 pid = co_await std::move(finding);
+    if (!self)
+        co_return false;
+    auto asking = m_killSwitch.inForce(pid);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<void> ViciVpnFacility::installIpv6Block()
+{
+    // A drop shunt for all of IPv6: the tunnel's own IPv6 (when the server assigns an address)
+    // replaces it once up; without one, IPv6 must not go around the tunnel in clear.
+    QPointer<ViciVpnFacility> self(this);
+    ViciMessage definition;
+    ViciMessage &child = definition.section(ipv6BlockName).section("children").section(ipv6BlockName);
+    child.set("mode", "drop");
+    child.setList("local_ts", {"::/0"});
+    child.setList("remote_ts", {"::/0"});
+    try {
+        auto loading = m_commands->request("load-conn", definition);
+        const ViciMessage loaded = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (!succeeded(loaded)) {
+            log(QStringLiteral("IPv6 block refused: ") + text(loaded.value("errmsg")));
+            co_return;
+        }
+        ViciMessage install;
+        install.set("child", ipv6BlockName);
+        auto installing = m_commands->request("install", install);
+        const ViciMessage installed = co_await std::move(installing);
+        if (!self)
+            co_return;
+        if (succeeded(installed))
+            m_ipv6Blocked = true;
+        else
+            log(QStringLiteral("IPv6 block not installed: ") + text(installed.value("errmsg")));
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("IPv6 block failed: ") + text(error.what()));
+    }
+}
+
+QCoro::Task<void> ViciVpnFacility::removeIpv6Block()
+{
+    QPointer<ViciVpnFacility> self(this);
+    m_ipv6Blocked = false;
+    ViciMessage uninstall;
+    uninstall.set("child", ipv6BlockName);
+    try {
+        auto removing = m_commands->request("uninstall", uninstall);
+        co_await std::move(removing);
+    } catch (const std::exception &error) {
+        if (self)
+            log(QStringLiteral("IPv6 block not removed: ") + text(error.what()));
+    }
+}
+
+QCoro::Task<void> ViciVpnFacility::keepIpv6BlockFor(FacilityState state)
+{
+    QPointer<ViciVpnFacility> self(this);
+    if (state == FacilityState::Connected) {
+        // Up: the block stays unless the server gave this end an IPv6 address.
+        std::optional<ViciMessage> sa;
+        try {
+            auto finding = findSa();
+            sa = co_await std::move(finding);
+        } catch (const std::exception &) {
+        }
+        if (!self || !sa)
+            co_return;
+        bool ipv6 = false;
+        for (const QByteArray &vip : sa->list("local-vips"))
+            ipv6 = ipv6 || vip.contains(':');
+        if (!ipv6)
+            co_return;
+    }
+    auto removing = removeIpv6Block();
+    co_await std::move(removing);
 }
 
 } // namespace veln

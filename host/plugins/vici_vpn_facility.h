@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vpn_facility.h"
+#include "plugins/nftables_kill_switch.h"
 #include "plugins/vici/vici_connection.h"
 #include "utils/logger.h"
 
@@ -52,6 +53,14 @@ public:
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<FacilityState> currentState() override;
+    // An nftables table in the network namespace of the charon behind the socket (see
+    // NftablesKillSwitch); charon must be reachable.
+    QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override;
+    QCoro::Task<void> liftBlock() override;
+    QCoro::Task<bool> blockInForce() override;
+
+    // The shunt that drops IPv6 while a tunnel is wanted whose server assigns no IPv6 address.
+    static inline const QByteArray ipv6BlockName = QByteArrayLiteral("Veln VPN IPv6 block");
 
     FacilityState state() const { return m_state; }
     // True while the VICI connections to charon are open.
@@ -80,6 +89,10 @@ private:
     QString failureReason(const QByteArray &errmsg);
     static bool tellsWhy(const QString &logLine);
     void moveTo(FacilityState state);
+    QCoro::Task<qint64> charonProcess();
+    QCoro::Task<void> installIpv6Block();
+    QCoro::Task<void> removeIpv6Block();
+    QCoro::Task<void> keepIpv6BlockFor(FacilityState state);
 
     Options m_options;
     ViciConnection *m_commands;
@@ -102,6 +115,8 @@ private:
     QString m_username;
     QStringList m_failureLog;   // this attempt's log lines that tell why it failed
     QString m_lastFailure;
+    NftablesKillSwitch m_killSwitch;
+    bool m_ipv6Blocked = false;
 };
 
 } // namespace veln

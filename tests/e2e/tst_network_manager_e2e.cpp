@@ -125,6 +125,8 @@ private Q_SLOTS:
         m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
+        // The tunnel itself; the kill switch has its own lab (tst_leak_e2e).
+        m_preferences->setBlockOutsideTunnel(false);
         m_analytics = std::make_unique<BackendAnalyticsService>(m_backend);
         startApp();
         QVERIFY(!m_facility->networkManagerVersion().isEmpty());

@@ -63,6 +63,8 @@ struct Instance
     {
         try {
             await(preferences.init());
+            // The faults of the tunnel itself; the kill switch has its own lab (tst_leak_e2e).
+            preferences.setBlockOutsideTunnel(false);
             await(service.init());
         } catch (const std::exception &error) {
             qWarning("the instance did not start: %s", error.what());

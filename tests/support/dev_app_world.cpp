@@ -7,6 +7,9 @@
 #include "providers/provider_tree.h"
 #include "providers/user_provider.h"
 #include "router/router.h"
+#include "services/auth/auth_service.h"
+#include "services/network/http_client.h"
+#include "services/preferences_service.h"
 #include "support/await.h"
 #include "support/recording_url_opener.h"
 #include "support/fake_analytics_backend.h"
@@ -14,6 +17,7 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/fake_tray_icon.h"
+#include "support/net/recording_analytics_service.h"
 
 #include <QQuickItem>
 
@@ -71,9 +75,29 @@ bool DevAppWorld::start(const Options &options)
     m_urlOpener = opener.get();
     Platform &platform = m_engine->platform();
     platform.analytics = std::make_unique<FakeAnalyticsBackend>();
-    platform.secureStore = std::make_unique<FakeSecureStore>();
+    auto keychain = std::make_unique<FakeSecureStore>();
+    if (options.signedIn) {
+        RecordingAnalyticsService analytics;
+        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())),
+                           *keychain, nullptr);
+        try {
+            await(signIn.init());
+            await(signIn.loginWithEmail(QStringLiteral("lin@example.org")));
+            await(signIn.verifyCode(options.fixedCode, QStringLiteral("lin@example.org")));
+        } catch (const std::exception &error) {
+            m_error = QStringLiteral("sign-in: ") + QString::fromUtf8(error.what());
+            return false;
+        }
+        m_preferences->values.insert(PreferencesService::kPrivacyNoticeAccepted, true);
+        m_preferences->values.insert(PreferencesService::kWarningShowed, true);
+    }
+    platform.secureStore = std::move(keychain);
     auto facility = std::make_unique<FakeVpnFacility>();
     facility->followThrough = options.facilityFollowsThrough;
+    if (options.blockLeftByCrash) {
+        facility->block = QStringLiteral("left by an earlier run");
+        m_preferences->values.insert(PreferencesService::kTunnelWanted, true);
+    }
     platform.vpnFacility = std::move(facility);
     platform.preferences = std::move(preferences);
     platform.urlOpener = std::move(opener);

@@ -33,6 +33,11 @@ public:
         QSize windowSize{390, 844};
         // The fake VPN facility answers connect and disconnect on its own (a daemon that works).
         bool facilityFollowsThrough = false;
+        // Starts signed in (the e-mailed code already entered, the first-run notices accepted).
+        bool signedIn = false;
+        // A run before this one crashed connected: its block is still in force and the tunnel is
+        // wanted (the start keeps the block while it connects again).
+        bool blockLeftByCrash = false;
     };
 
     DevAppWorld();

@@ -193,6 +193,49 @@ Item {
             SignedInTestWorld.reportFacility(0)
         }
 
+        // The account's kill switch row: a check box to a screen reader, named by its title; a
+        // click and Space each turn the setting over, and the row shows what is in effect.
+        function test_blockOutsideVpnSwitch() {
+            const screen = createTemporaryObject(mainScreen, root)
+            screen.selectedIndex = 2
+            const row = findChild(screen, "menuBlockOutsideVpn")
+            verify(row)
+            compare(row.Accessible.role, Accessible.CheckBox)
+            compare(row.Accessible.name, qsTr("block_outside_vpn"))
+            verify(VpnProvider.blockOutsideTunnel)
+            compare(row.Accessible.checked, true)
+            wait(20)
+            mouseClick(row)
+            tryCompare(VpnProvider, "blockOutsideTunnel", false)
+            compare(row.checked, false)
+            compare(row.Accessible.checked, false)
+            screen.forceActiveFocus()
+            tabTo(row, 12)
+            keyClick(Qt.Key_Space)
+            tryCompare(VpnProvider, "blockOutsideTunnel", true)
+            compare(row.checked, true)
+        }
+
+        // While the tunnel is down and traffic held back, the home card says so and offers
+        // Disconnect, which lifts the block; connected, it says nothing.
+        function test_blockedNotice() {
+            tryVerify(() => VpnProvider.server.isValid, 5000)
+            const screen = createTemporaryObject(mainScreen, root)
+            const notice = findChild(screen, "blockedNotice")
+            VpnProvider.startConnect()
+            SignedInTestWorld.reportFacility(1)
+            tryCompare(notice, "visible", true)
+            SignedInTestWorld.reportFacility(2)
+            tryCompare(notice, "visible", false)
+            SignedInTestWorld.reportFacility(0) // the tunnel dropped
+            tryCompare(notice, "visible", true)
+            compare(findChild(notice, "blockedNoticeText").text, qsTr("traffic_blocked_notice"))
+            wait(20) // the card lays the notice out again before the button is where it is drawn
+            mouseClick(findChild(notice, "blockedNoticeDisconnect"))
+            tryCompare(VpnProvider, "trafficBlocked", false)
+            compare(notice.visible, false)
+        }
+
         // Lists take the focus as a whole: arrows move the current row (its ring shows), Return
         // chooses it. Here: the second server becomes the chosen one.
         function test_serverListKeyboard() {

@@ -108,6 +108,21 @@ private Q_SLOTS:
                               tableText("en", "tray_status_disconnecting"), tableText("en", "tray_status_disconnected")}));
     }
 
+    // With the kill switch's block in force and the tunnel gone, the tooltip says traffic is
+    // held back; the block going (a deliberate Disconnect) brings "disconnected" back.
+    void tooltipSaysWhenTrafficIsBlocked()
+    {
+        Rig rig;
+        rig.tray.init();
+        await(rig.vpn.killSwitch().engage(QStringLiteral("vpn.example.org")));
+        rig.facility.report(FacilityState::Connecting);
+        rig.facility.report(FacilityState::Connected);
+        rig.facility.report(FacilityState::Disconnected); // the tunnel dropped
+        QVERIFY(QTest::qWaitFor([&] { return rig.icon.values("setToolTip").contains(tableText("en", "tray_status_blocked")); }, 2000));
+        await(rig.vpn.killSwitch().release());
+        QVERIFY(QTest::qWaitFor([&] { return rig.icon.values("setToolTip").last() == tableText("en", "tray_status_disconnected"); }, 2000));
+    }
+
     void refreshTooltipFollowsTheLanguage()
     {
         Rig rig(FacilityState::Connected);

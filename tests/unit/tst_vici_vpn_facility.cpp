@@ -255,8 +255,16 @@ private Q_SLOTS:
         QCOMPARE(m_facility->state(), FacilityState::Disconnecting);
         // No down event comes here; list-sas after the terminate finds nothing left.
         QTRY_COMPARE(m_facility->state(), FacilityState::Disconnected);
-        QCOMPARE(m_charon->commands.last().name, QByteArray("list-sas"));
-        QCOMPARE(m_charon->commands.at(m_charon->commands.size() - 2).name, QByteArray("terminate"));
+        // ... and the IPv6 block loaded with the tunnel goes with it.
+        const auto fromTerminate = [this] {
+            QByteArrayList names;
+            for (const ViciPacket &command : m_charon->commands)
+                if (!names.isEmpty() || command.name == "terminate")
+                    names << command.name;
+            return names;
+        };
+        QTRY_COMPARE(fromTerminate(), (QByteArrayList{"terminate", "list-sas", "uninstall"}));
+        QCOMPARE(m_charon->commands.last().message.value("child"), ViciVpnFacility::ipv6BlockName);
         QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::Connecting, FacilityState::Connected,
                                                     FacilityState::Disconnecting, FacilityState::Disconnected}));
     }

@@ -107,6 +107,10 @@ int main(int argc, char *argv[])
                                                               "(repeatable)."),
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("keys"), QStringLiteral("With --world: type this text after the presses."), QStringLiteral("text")});
+    parser.addOption({QStringLiteral("tab"), QStringLiteral("With --world --app /main: the tab to show (0 home, 2 account)."),
+                      QStringLiteral("index")});
+    parser.addOption({QStringLiteral("blocked"), QStringLiteral("With --world: a block left by a crashed run is in force "
+                                                                "and the tunnel does not come back.")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("world")))
         return screenshot::renderWorld(parser);

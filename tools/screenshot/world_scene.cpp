@@ -20,13 +20,11 @@ int renderWorld(const QCommandLineParser &parser)
     test::DevAppWorld::Options options;
     options.localeName = parser.value(QStringLiteral("lang"));
     // A person may connect in this world: the fake daemon answers like a real one.
-    options.facilityFollowsThrough = true;
+    options.facilityFollowsThrough = !parser.isSet(QStringLiteral("blocked"));
+    options.signedIn = parser.isSet(QStringLiteral("signed-in"));
+    options.blockLeftByCrash = parser.isSet(QStringLiteral("blocked"));
     options.windowSize = QSize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
     if (!world.start(options)) {
-        std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("signed-in")) && !world.signIn(QStringLiteral("screenshot@example.org"))) {
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
         return 1;
     }
@@ -48,6 +46,14 @@ int renderWorld(const QCommandLineParser &parser)
     // --keys: typed into whatever has the keyboard then (a field pressed with --press).
     for (const QChar c : parser.value(QStringLiteral("keys")))
         QTest::sendKeyEvent(QTest::Click, &world.window(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    if (parser.isSet(QStringLiteral("tab"))) {
+        // The selected tab is the main screen's own state, not a location.
+        const int tab = parser.value(QStringLiteral("tab")).toInt();
+        QTimer::singleShot(300, [&world, tab] {
+            if (QQuickItem *screen = world.currentScreenItem())
+                screen->setProperty("selectedIndex", tab);
+        });
+    }
 
     int result = 1;
     QTimer::singleShot(parser.value(QStringLiteral("settle")).toInt(), [&] {

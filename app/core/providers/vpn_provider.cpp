@@ -163,7 +163,9 @@ bool VpnProvider::blockOutsideTunnel() const
 
 bool VpnProvider::trafficBlocked() const
 {
-    return m_vpnService.killSwitch().blocking() && status() != VpnStatus::Connected;
+    // Connecting counts: the tunnel is not there yet, and Disconnect is the way out.
+    const VpnStatus now = status();
+    return m_vpnService.killSwitch().blocking() && (now == VpnStatus::Disconnected || now == VpnStatus::Connecting);
 }
 
 QCoro::Task<void> VpnProvider::setBlockOutsideTunnel(bool on)

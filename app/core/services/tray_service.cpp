@@ -54,7 +54,7 @@ QString TrayService::tooltipKeyFor(VpnStatus status)
 
 QString TrayService::tooltipForStatus(VpnStatus status) const
 {
-    if (status != VpnStatus::Connected && m_vpnService.killSwitch().blocking())
+    if (status == VpnStatus::Disconnected && m_vpnService.killSwitch().blocking())
         return Translator::instance().translate(QStringLiteral("tray_status_blocked"));
     return Translator::instance().translate(tooltipKeyFor(status));
 }

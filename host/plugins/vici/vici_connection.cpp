@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
+
 namespace veln {
 
 namespace {
@@ -225,6 +227,17 @@ void ViciConnection::fail(const QString &reason)
     }
     if (self)
         Q_EMIT closed(reason);
+}
+
+qint64 ViciConnection::peerProcessId() const
+{
+    if (!isOpen())
+        return 0;
+    struct ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return 0;
+    return credentials.pid;
 }
 
 } // namespace veln

@@ -37,6 +37,8 @@ public:
     QCoro::Task<void> open(QString socketPath);
     bool isOpen() const;
     QString socketPath() const { return m_socketPath; }
+    // The process at the other end (charon), from the socket's peer credentials; 0 while closed.
+    qint64 peerProcessId() const;
 
     // The command's answer; throws ViciConnectionError when charon does not know the command
     // or the connection drops. A `success: no` answer is returned, not thrown.

@@ -1,8 +1,8 @@
 import QtQuick
 import Veln
 
-// The account tab: who is signed in, and the rows that lead to the language choice, the two
-// documents, the mail program, logout and deletion. Opening the tab always refreshes the user
+// The account tab: who is signed in, the switch that blocks traffic outside the VPN, and the
+// rows that lead to the language choice, the two documents, the mail program, logout and deletion. Opening the tab always refreshes the user
 // (after its first frame). Logout and deletion ask first; only a "true" answer acts.
 Item {
     id: view
@@ -48,6 +48,14 @@ Item {
                 ProfileMenuItem {
                     width: parent.width
                     user: UserProvider.user
+                }
+                SwitchMenuItem {
+                    objectName: "menuBlockOutsideVpn"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/block_outside_vpn.svg"
+                    title: qsTr("block_outside_vpn")
+                    checked: VpnProvider.blockOutsideTunnel
+                    toggleAction: on => VpnProvider.startSetBlockOutsideTunnel(on)
                 }
                 MenuItem {
                     objectName: "menuLanguage"

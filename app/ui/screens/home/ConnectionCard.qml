@@ -1,7 +1,8 @@
 import QtQuick
 import Veln
 
-// The card near the bottom of the home tab: the chosen server above the connection button.
+// The card near the bottom of the home tab: the chosen server above the connection button, and
+// above both, while traffic is held back for a tunnel that is not up, the notice that says so.
 ShadowBox {
     objectName: "connectionCard"
     radius: ScreenScale.r(24)
@@ -9,6 +10,10 @@ ShadowBox {
     Column {
         width: parent.width
         spacing: ScreenScale.h(16)
+
+        BlockedNotice {
+            width: parent.width
+        }
 
         ServerInfo {
             width: parent.width
