@@ -257,8 +257,14 @@ private Q_SLOTS:
                                                 {QStringLiteral("caCertificate"), ca}}},
         };
         QVERIFY(m_backend.writeClientConfig(path(QStringLiteral("config.json")), overrides));
-        if (!m_lab)
+        if (!m_lab) {
             m_charon = std::make_unique<WorkingCharon>(path(QStringLiteral("charon.vici")));
+            // The scripted charon is this test, in the machine's own network namespace: the
+            // kill switch would block the machine's traffic there. In the lab it is charon's.
+            QFile preferences(path(QStringLiteral("preferences.json")));
+            QVERIFY(preferences.open(QIODevice::WriteOnly));
+            preferences.write(R"({"block_outside_tunnel": false})");
+        }
     }
 
     void usageErrorsExitWithTwo_data()
