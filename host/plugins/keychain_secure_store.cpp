@@ -49,16 +49,25 @@ void KeychainSecureStore::prefetch(const QStringList &keys)
             continue;
         auto pending = std::make_shared<PendingRead>();
         m_prefetched.insert(key, pending);
-        pending->task = [](KeychainSecureStore *store, QString key, std::shared_ptr<PendingRead> pending) -> QCoro::Task<void> {
+        // The read holds its record weakly: the record holds the read, and a record nobody took
+        // goes with the store.
+        pending->task = [](KeychainSecureStore *store, QString key, std::weak_ptr<PendingRead> weak) -> QCoro::Task<void> {
+            std::optional<QString> value;
+            std::exception_ptr failure;
             try {
                 auto reading = store->readNow(key);
-                pending->value = co_await std::move(reading);
+                value = co_await std::move(reading);
             } catch (...) {
-                pending->failure = std::current_exception();
+                failure = std::current_exception();
             }
+            const std::shared_ptr<PendingRead> pending = weak.lock();
+            if (!pending)
+                co_return;
+            pending->value = std::move(value);
+            pending->failure = failure;
             pending->done = true;
             Q_EMIT pending->finished();
-        }(this, key, pending);
+        }(this, key, std::weak_ptr<PendingRead>(pending));
     }
 }
 

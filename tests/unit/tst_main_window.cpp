@@ -56,6 +56,11 @@ void MainWindowTest::sizedAndCentred()
 
     // The client's tray is the window's desktop tray icon from start() on.
     QVERIFY(qobject_cast<DesktopTrayIcon *>(window.engine().platform().trayIcon.get()));
+    // Start-up runs to its end (the routed interface, or no interface where this machine lacks
+    // a keychain or a VPN facility) before the window goes, so that none of it is left waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().root()
+                                 || window.engine().root()->findChild<QObject *>(QStringLiteral("routerView")),
+                             20000);
 }
 
 void MainWindowTest::centredPosition_data()
