@@ -360,8 +360,16 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
 
 QCoro::Task<void> ViciVpnFacility::disconnect()
 {
-    if (m_state == FacilityState::Disconnected || m_state == FacilityState::Error
-        || m_state == FacilityState::Disconnecting)
+    if (m_state == FacilityState::Disconnected || m_state == FacilityState::Error) {
+        // The tunnel is gone, but an IPv6 block may be left in charon by a run that was killed
+        // while connected: the user's Disconnect must not leave IPv6 dropped.
+        if (m_commands->isOpen()) {
+            auto removing = removeIpv6Block();
+            co_await std::move(removing);
+        }
+        co_return;
+    }
+    if (m_state == FacilityState::Disconnecting)
         co_return;
     QPointer<ViciVpnFacility> self(this);
     co_await ensureOpen();
@@ -463,8 +471,18 @@ QCoro::Task<FacilityState> ViciVpnFacility::currentState()
         state = stateOf(*sa);
         m_ikeUniqueId = sa->value("uniqueid");
         m_serverAddress = text(sa->value("remote-host"));
+        // A tunnel an earlier run brought up came with its IPv6 block: it goes with the tunnel.
+        m_ipv6Blocked = true;
     } else if (m_initiating) {
         state = FacilityState::Connecting;
+    }
+    if (!sa && !m_initiating) {
+        // No tunnel of ours: an IPv6 block left by a run that was killed while connected (and
+        // whose tunnel has gone since) must not keep IPv6 dropped.
+        auto removing = removeIpv6Block();
+        co_await std::move(removing);
+        if (!self)
+            co_return FacilityState::Disconnected;
     }
     // The caller handles the answer as a report; follow it silently so later events move on
     // from the state charon really has (a tunnel left up by an earlier run, for instance).
