@@ -2,7 +2,6 @@
 
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
-#include "platform/secure_store.h"
 #include "providers/provider_tree.h"
 #include "set_up_di.h"
 
@@ -12,8 +11,6 @@ QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
 {
     auto analyticsReady = engine.plugins().get<AnalyticsBackend>().initialise();
     co_await std::move(analyticsReady);
-    if (engine.plugins().has<SecureStore>())
-        engine.plugins().get<SecureStore>().prefetch(startupSecureStoreKeys());
     auto servicesReady = setUpDI(engine);
     co_await std::move(servicesReady);
     auto *tree = new ProviderTree(engine.plugins(), &engine);
