@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
 #include "platform/platform.h"
-#include "platform/secure_store.h"
 #include "providers/provider_tree.h"
 #include "services/services.h"
 #include "set_up_di.h"
@@ -14,8 +13,6 @@ QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
 {
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
-    if (engine.platform().secureStore)
-        engine.platform().secureStore->prefetch(startupSecureStoreKeys());
     auto servicesReady = setUpDI(engine);
     std::unique_ptr<Services> services = co_await std::move(servicesReady);
     auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);

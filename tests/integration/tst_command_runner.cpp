@@ -204,7 +204,9 @@ private Q_SLOTS:
         QVERIFY2(answer.output.startsWith(QLatin1String("* 1  Frankfurt  Germany\n  2  Amsterdam")), qPrintable(answer.output));
         QVERIFY(!answer.output.contains(QLatin1String("demo-password")));
         // The backend down: the cached catalogue answers.
-        m_world->backend->setFault(QStringLiteral("/backend/vpn-servers"), dev::DevFault{.status = 503});
+        dev::DevFault unavailable;
+        unavailable.status = 503;
+        m_world->backend->setFault(QStringLiteral("/backend/vpn-servers"), unavailable);
         QCOMPARE(run({Action::Servers, false, {}}).output, answer.output);
     }
 };
