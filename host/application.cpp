@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "single_instance.h"
+#include "services/autostart_entry.h"
 #include "utils/log_console.h"
 #include "utils/logger.h"
 
@@ -38,7 +39,8 @@ int Application::run(int argc, char *argv[])
         MainWindow window;
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
-        window.start();
+        // Started at login (the autostart entry): in the tray only, until the user opens it.
+        window.start(QCoreApplication::arguments().contains(AutostartEntry::minimisedArgument()));
         result = app.exec();
     }
     // Requests still in flight when the window and its engine went resume with their

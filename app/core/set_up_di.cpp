@@ -9,6 +9,7 @@
 #include "platform/vpn_facility.h"
 #include "router/router.h"
 #include "services/analytics/backend_analytics_service.h"
+#include "services/autostart_entry.h"
 #include "services/auth/auth_service.h"
 #include "services/site_referral_service.h"
 #include "services/tray_service.h"
@@ -27,6 +28,7 @@
 #include "utils/clock.h"
 
 #include <QCoroNetworkReply>
+#include <QGuiApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -136,6 +138,13 @@ QCoro::Task<void> setUpDI(Engine &engine)
         registry.registerSingleton<NetworkMonitor>(std::move(network));
         registry.registerSingleton<SleepMonitor>(std::move(sleep));
         registry.registerSingleton<DesktopNotifier>(std::move(notifier));
+    }
+    // 10c. The session's autostart entry ("Start Veln VPN when I log in"): it runs this program.
+    {
+        const QString id = QGuiApplication::desktopFileName().isEmpty() ? QStringLiteral("veln-vpn")
+                                                                         : QGuiApplication::desktopFileName();
+        registry.registerSingleton<AutostartEntry>(
+            std::make_unique<AutostartEntry>(id, QCoreApplication::applicationFilePath()));
     }
     // 11. Tray status service, last: registered only once the menu bar shows the current status.
     //     A tray that does not answer "initialize" fails start-up.

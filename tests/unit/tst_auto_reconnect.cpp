@@ -249,7 +249,7 @@ private Q_SLOTS:
     }
 
     // A change of network sends a waiting attempt at once; during an attempt it makes the next
-    // one go at once should this one fail.
+    // one go at once should this one fail; while up, the tunnel is checked.
     void aNetworkChangeTriesAtOnce()
     {
         Rig rig;
@@ -268,9 +268,12 @@ private Q_SLOTS:
         QCOMPARE(rig.attempts(), 3);
         rig.facility.report(FacilityState::Connected);
         QCOMPARE(rig.service.status(), VpnStatus::Connected);
-        // Up, a change of network is left to the facility (MOBIKE keeps the SA).
+        // Up, a burst of changes is followed by one check of the tunnel; alive, it stays.
+        rig.reconnect.networkChanged();
+        rig.advance(500ms);
         rig.reconnect.networkChanged();
         rig.advance(1min);
+        QCOMPARE(rig.probes, 1);
         QCOMPARE(rig.attempts(), 3);
         QCOMPARE(rig.facility.disconnectCalls, 0);
     }

@@ -6,12 +6,14 @@
 #include "providers/app_links.h"
 #include "providers/onboarding_provider.h"
 #include "providers/servers_provider.h"
+#include "providers/startup_settings.h"
 #include "providers/tray_service_singleton.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
+#include "services/autostart_entry.h"
 #include "services/tray_service.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
@@ -57,6 +59,7 @@ ProviderTree::~ProviderTree()
         m_user->dispose();
     m_user.reset();
     m_appLinks.reset();
+    m_startupSettings.reset();
     // The services go in the reverse of the order the providers first needed them.
     while (!m_services.empty())
         m_services.pop_back();
@@ -167,6 +170,13 @@ AppLinks &ProviderTree::appLinks()
     return *m_appLinks;
 }
 
+StartupSettings &ProviderTree::startupSettings()
+{
+    if (!m_startupSettings)
+        m_startupSettings = std::make_unique<StartupSettings>(service<AutostartEntry>(), service<PreferencesService>());
+    return *m_startupSettings;
+}
+
 TrayService &ProviderTree::trayService()
 {
     return service<TrayService>();
@@ -177,6 +187,7 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>() { return
 template <> ServersProvider &ProviderTree::get<ServersProvider>() { return serversProvider(); }
 template <> VpnProvider &ProviderTree::get<VpnProvider>() { return vpnProvider(); }
 template <> AppLinks &ProviderTree::get<AppLinks>() { return appLinks(); }
+template <> StartupSettings &ProviderTree::get<StartupSettings>() { return startupSettings(); }
 template <> TrayService &ProviderTree::get<TrayService>() { return trayService(); }
 
 AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)

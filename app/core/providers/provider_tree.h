@@ -15,6 +15,7 @@ class QQmlEngine;
 namespace veln {
 
 class AppLinks;
+class StartupSettings;
 class Clock;
 class TrayService;
 class OnboardingProvider;
@@ -72,6 +73,7 @@ public:
     ServersProvider &serversProvider();
     VpnProvider &vpnProvider();
     AppLinks &appLinks();
+    StartupSettings &startupSettings();
     TrayService &trayService();
 
     template <class T>
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<ServersProvider> m_servers;
     std::unique_ptr<VpnProvider> m_vpn;
     std::unique_ptr<AppLinks> m_appLinks;
+    std::unique_ptr<StartupSettings> m_startupSettings;
     BackgroundTasks m_background;
 };
 
@@ -107,6 +110,7 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>();
 template <> ServersProvider &ProviderTree::get<ServersProvider>();
 template <> VpnProvider &ProviderTree::get<VpnProvider>();
 template <> AppLinks &ProviderTree::get<AppLinks>();
+template <> StartupSettings &ProviderTree::get<StartupSettings>();
 template <> TrayService &ProviderTree::get<TrayService>();
 
 } // namespace veln

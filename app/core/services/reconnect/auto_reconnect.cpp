@@ -38,6 +38,12 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
     m_attemptTimer = m_clock.createTimer();
     m_attemptTimer->setSingleShot(true);
     QObject::connect(m_attemptTimer.get(), &Timer::timeout, this, &AutoReconnect::onAttemptTimeout);
+    m_checkTimer = m_clock.createTimer();
+    m_checkTimer->setSingleShot(true);
+    QObject::connect(m_checkTimer.get(), &Timer::timeout, this, [this] {
+        if (m_state == State::Up)
+            m_background.start(checkTunnel(QStringLiteral("the network changed")));
+    });
 
     // The hooks outlive this object in the service when the two go in either order at exit.
     const QPointer<AutoReconnect> self(this);
@@ -70,6 +76,7 @@ void AutoReconnect::cancelTimers()
 {
     m_retryTimer->stop();
     m_attemptTimer->stop();
+    m_checkTimer->stop();
 }
 
 void AutoReconnect::onIntent(bool wanted)
@@ -246,9 +253,12 @@ void AutoReconnect::networkChanged()
         // fail, the next one goes at once.
         m_atOnceNext = true;
         return;
+    case State::Up:
+        // An SA that is up may survive the change (MOBIKE). One the server lost would be found
+        // dead by the facility only after its retransmits; a probe finds it sooner.
+        m_checkTimer->start(kSettleAfterChange);
+        return;
     default:
-        // An SA that is up survives a change of address (MOBIKE); one the server lost is
-        // reported down by the facility and brought back from there.
         return;
     }
 }
@@ -257,12 +267,12 @@ void AutoReconnect::resumed()
 {
     log(QStringLiteral("resumed from sleep"));
     if (m_state == State::Up)
-        m_background.start(checkAfterResume());
+        m_background.start(checkTunnel(QStringLiteral("after sleep")));
     else if (m_state == State::Waiting || m_state == State::Attempting)
         networkChanged();
 }
 
-QCoro::Task<void> AutoReconnect::checkAfterResume()
+QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
 {
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
@@ -280,7 +290,7 @@ QCoro::Task<void> AutoReconnect::checkAfterResume()
     }
     if (!self || generation != m_generation || m_state != State::Up)
         co_return;
-    log(alive ? QStringLiteral("the tunnel is alive after sleep") : QStringLiteral("the tunnel is dead after sleep"));
+    log((alive ? QStringLiteral("the tunnel is alive ") : QStringLiteral("the tunnel is dead ")) + occasion);
     if (alive)
         co_return;
     m_inCharge = true;

@@ -46,6 +46,9 @@ public:
     using TunnelProbe = std::function<QCoro::Task<bool>()>;
 
     static constexpr std::chrono::milliseconds kAttemptTimeout{15000};
+    // After a change of network while up, the tunnel is checked once the burst of changes is
+    // over (an address, its routes and the link come one after another).
+    static constexpr std::chrono::milliseconds kSettleAfterChange{1000};
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
                   TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), QObject *parent = nullptr);
@@ -60,7 +63,8 @@ public:
     int attempts() const { return m_attempts; }
 
 public Q_SLOTS:
-    // The network changed (another one took over, it came back): an attempt that waits goes now.
+    // The network changed (another one took over, it came back): an attempt that waits goes now;
+    // a tunnel that is up is checked (it may have survived, MOBIKE, or the server lost it).
     void networkChanged();
     // The machine woke up: the tunnel is checked, and made anew when it is dead.
     void resumed();
@@ -83,7 +87,7 @@ private:
     void moveTo(State state);
     void cancelTimers();
     QCoro::Task<void> attempt(bool refreshCredentials);
-    QCoro::Task<void> checkAfterResume();
+    QCoro::Task<void> checkTunnel(QString occasion);
     QCoro::Task<void> restart();
     void onAttemptTimeout();
 
@@ -102,6 +106,7 @@ private:
     quint64 m_generation = 0; // a user action makes every task started before it moot
     std::unique_ptr<Timer> m_retryTimer;
     std::unique_ptr<Timer> m_attemptTimer;
+    std::unique_ptr<Timer> m_checkTimer;
     BackgroundTasks m_background;
 };
 

@@ -2,7 +2,7 @@ import QtQuick
 import Veln
 
 // The account tab: who is signed in, and the rows that lead to the language choice, the two
-// documents, the mail program, logout and deletion. Opening the tab always refreshes the user
+// start-up switches, the two documents, the mail program, logout and deletion. Opening the tab always refreshes the user
 // (after its first frame). Logout and deletion ask first; only a "true" answer acts.
 Item {
     id: view
@@ -56,6 +56,22 @@ Item {
                     title: qsTr("language")
                     showArrow: true
                     tapAction: () => Router.push("/main/choose_language")
+                }
+                SwitchMenuItem {
+                    objectName: "menuStartAtLogin"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/account.svg"
+                    title: qsTr("start_at_login")
+                    checked: StartupSettings.startAtLogin
+                    onToggled: wanted => StartupSettings.setStartAtLogin(wanted)
+                }
+                SwitchMenuItem {
+                    objectName: "menuConnectOnStart"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/power.svg"
+                    title: qsTr("connect_on_start")
+                    checked: StartupSettings.connectOnStart
+                    onToggled: wanted => StartupSettings.setConnectOnStart(wanted)
                 }
                 MenuItem {
                     objectName: "menuPrivacyPolicy"
