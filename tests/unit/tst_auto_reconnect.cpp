@@ -74,6 +74,7 @@ struct Rig
     int freshFetches = 0;
     std::optional<ServerModel> fresh = server(QStringLiteral("fresh"));
     bool probeAnswers = true;
+    bool routeToServer = true;
     int probes = 0;
     AutoReconnect reconnect{service,
                             facility,
@@ -86,7 +87,8 @@ struct Rig
                                 ++probes;
                                 co_return probeAnswers;
                             },
-                            ReconnectPolicy([] { return 0.5; })};
+                            ReconnectPolicy([] { return 0.5; }),
+                            [this](const QString &) { return routeToServer; }};
     QList<VpnStatus> statuses;
     QObject listener;
 
@@ -297,25 +299,31 @@ private Q_SLOTS:
 
     // On resume the tunnel is checked: alive, it is left alone; dead, it is taken down (not by
     // a Disconnect of the user's) and made anew at once.
+    // Without a route to the server nothing is probed: the SA is the facility's to resume.
     void resumeChecksTheTunnel_data()
     {
+        QTest::addColumn<bool>("route");
         QTest::addColumn<bool>("probeAnswers");
-        QTest::newRow("alive") << true;
-        QTest::newRow("dead") << false;
+        QTest::newRow("alive") << true << true;
+        QTest::newRow("dead") << true << false;
+        QTest::newRow("no route to the server") << false << false;
     }
     void resumeChecksTheTunnel()
     {
+        QFETCH(bool, route);
         QFETCH(bool, probeAnswers);
         Rig rig;
         rig.connectedByTheUser();
+        rig.routeToServer = route;
         rig.probeAnswers = probeAnswers;
         rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         rig.reconnect.resumed();
         rig.advance(0ms);
-        QCOMPARE(rig.probes, 1);
-        QCOMPARE(rig.facility.disconnectCalls, probeAnswers ? 0 : 1);
-        QCOMPARE(rig.attempts(), probeAnswers ? 0 : 1);
-        if (!probeAnswers) {
+        const bool dead = route && !probeAnswers;
+        QCOMPARE(rig.probes, route ? 1 : 0);
+        QCOMPARE(rig.facility.disconnectCalls, dead ? 1 : 0);
+        QCOMPARE(rig.attempts(), dead ? 1 : 0);
+        if (dead) {
             QCOMPARE(rig.statuses, QList<VpnStatus>{VpnStatus::Connecting});
             rig.facility.report(FacilityState::Connected);
             QCOMPARE(rig.service.status(), VpnStatus::Connected);

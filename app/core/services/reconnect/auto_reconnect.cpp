@@ -6,8 +6,15 @@
 #include "utils/errors.h"
 #include "utils/timer.h"
 
+#include <cstring>
+
+#include <QHostAddress>
 #include <QMetaEnum>
 #include <QPointer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace veln {
 
@@ -19,7 +26,7 @@ QString nameOf(AutoReconnect::State state)
 } // namespace
 
 AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
-                             TunnelProbe probe, ReconnectPolicy policy, QObject *parent)
+                             TunnelProbe probe, ReconnectPolicy policy, RouteCheck routeCheck, QObject *parent)
     : QObject(parent)
     , Logger(QStringLiteral("AutoReconnect"))
     , m_service(service)
@@ -28,6 +35,7 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
     , m_freshServer(std::move(freshServer))
     , m_probe(std::move(probe))
     , m_policy(std::move(policy))
+    , m_routeCheck(routeCheck ? std::move(routeCheck) : RouteCheck(&AutoReconnect::routeToServerExists))
 {
     m_retryTimer = m_clock.createTimer();
     m_retryTimer->setSingleShot(true);
@@ -272,10 +280,45 @@ void AutoReconnect::resumed()
         networkChanged();
 }
 
+bool AutoReconnect::routeToServerExists(const QString &serverAddress)
+{
+    // A UDP socket's connect() sends nothing: it only asks the kernel for a route. A name (not
+    // an address) is taken as reachable: resolving it could wait, and charon resolves it anyway.
+    const QHostAddress address(serverAddress);
+    if (address.isNull())
+        return true;
+    sockaddr_storage target = {};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&target);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(500);
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&target);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(500);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(target.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool routed = ::connect(fd, reinterpret_cast<sockaddr *>(&target), length) == 0;
+    ::close(fd);
+    return routed;
+}
+
 QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
 {
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
+    if (m_service.server() && !m_routeCheck(m_service.server()->serverAddress)) {
+        log(QStringLiteral("no route to the server (") + occasion + QStringLiteral("): the tunnel is left to the facility"));
+        co_return;
+    }
     bool alive = false;
     try {
         auto current = m_facility.currentState();

@@ -42,8 +42,14 @@ public:
     // Where fresh credentials come from when the server refused the saved ones: the catalogue's
     // record of the server with this id (none when it no longer lists it).
     using FreshServer = std::function<QCoro::Task<std::optional<ServerModel>>(qint64 serverId)>;
-    // Whether the tunnel carries traffic (a probe through it); asked on resume from sleep.
+    // Whether the tunnel carries traffic (a probe through it); asked on resume from sleep and
+    // after a change of network.
     using TunnelProbe = std::function<QCoro::Task<bool>()>;
+    // Whether this machine has a route to the server now. Without one a probe tells nothing
+    // (the link is away): the SA is left to the facility, which resumes it when a route is
+    // back (MOBIKE), and the next change checks again. Default: routeToServerExists().
+    using RouteCheck = std::function<bool(const QString &serverAddress)>;
+    static bool routeToServerExists(const QString &serverAddress);
 
     static constexpr std::chrono::milliseconds kAttemptTimeout{15000};
     // After a change of network while up, the tunnel is checked once the burst of changes is
@@ -51,7 +57,8 @@ public:
     static constexpr std::chrono::milliseconds kSettleAfterChange{1000};
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
-                  TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), QObject *parent = nullptr);
+                  TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), RouteCheck routeCheck = {},
+                  QObject *parent = nullptr);
     ~AutoReconnect() override;
 
     State state() const { return m_state; }
@@ -96,6 +103,7 @@ private:
     Clock &m_clock;
     FreshServer m_freshServer;
     TunnelProbe m_probe;
+    RouteCheck m_routeCheck;
     ReconnectPolicy m_policy;
     State m_state = State::Idle;
     StopReason m_stopReason = StopReason::None;
