@@ -54,6 +54,8 @@ QCoro::Task<std::optional<ServerModel>> freshServer(qint64 serverId)
 // kill switch nothing goes around it), so any answer of the IP-information service means yes.
 QCoro::Task<bool> probeThroughTunnel()
 {
+    if (!AppConfig::current().ipInfoUrl.isValid() || AppConfig::current().ipInfoUrl.isEmpty())
+        co_return true; // nothing to ask: no verdict against the tunnel
     QNetworkAccessManager manager;
     manager.setTransferTimeout(4000);
     QNetworkRequest request(AppConfig::current().ipInfoUrl);

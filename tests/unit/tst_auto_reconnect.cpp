@@ -270,7 +270,11 @@ private Q_SLOTS:
         QCOMPARE(rig.attempts(), 3);
         rig.facility.report(FacilityState::Connected);
         QCOMPARE(rig.service.status(), VpnStatus::Connected);
-        // Up, a burst of changes is followed by one check of the tunnel; alive, it stays.
+        // Up, the tunnel's own changes (its address, just after it came up) are not checked; a
+        // burst of changes later is followed by one check of the tunnel; alive, it stays.
+        rig.reconnect.networkChanged();
+        rig.advance(AutoReconnect::kOwnChanges);
+        QCOMPARE(rig.probes, 0);
         rig.reconnect.networkChanged();
         rig.advance(500ms);
         rig.reconnect.networkChanged();
@@ -329,6 +333,26 @@ private Q_SLOTS:
             QCOMPARE(rig.service.status(), VpnStatus::Connected);
         }
         QCOMPARE(rig.facility.liftBlockCalls, 0);
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
+    }
+
+    // A probe that fails after every new tunnel (its target unreachable) stops being believed:
+    // two tunnels made anew, then the third is left up.
+    void aProbeThatAlwaysFailsIsNoLongerTrusted()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.probeAnswers = false;
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
+        for (int round = 0; round < 4; ++round) {
+            rig.advance(AutoReconnect::kOwnChanges);
+            rig.reconnect.networkChanged();
+            rig.advance(AutoReconnect::kSettleAfterChange);
+            if (rig.reconnect.state() == AutoReconnect::State::Attempting)
+                rig.facility.report(FacilityState::Connected);
+        }
+        QCOMPARE(rig.probes, 4);
+        QCOMPARE(rig.attempts(), 2);
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
     }
 

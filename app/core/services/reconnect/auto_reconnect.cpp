@@ -75,6 +75,8 @@ void AutoReconnect::moveTo(State state)
 {
     if (state == m_state)
         return;
+    if (state == State::Up)
+        m_upSince = m_clock.now();
     log(nameOf(m_state) + QStringLiteral(" → ") + nameOf(state));
     m_state = state;
     Q_EMIT stateChanged(state);
@@ -97,6 +99,7 @@ void AutoReconnect::onIntent(bool wanted)
     m_refreshNext = false;
     m_atOnceNext = false;
     m_attempts = 0;
+    m_probeRestarts = 0;
     m_stopReason = StopReason::None;
     moveTo(wanted ? State::Watching : State::Idle);
 }
@@ -262,6 +265,8 @@ void AutoReconnect::networkChanged()
         m_atOnceNext = true;
         return;
     case State::Up:
+        if (m_upSince.isValid() && m_upSince.msecsTo(m_clock.now()) < kOwnChanges.count())
+            return;
         // An SA that is up may survive the change (MOBIKE). One the server lost would be found
         // dead by the facility only after its retransmits; a probe finds it sooner.
         m_checkTimer->start(kSettleAfterChange);
@@ -336,6 +341,11 @@ QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
     log((alive ? QStringLiteral("the tunnel is alive ") : QStringLiteral("the tunnel is dead ")) + occasion);
     if (alive)
         co_return;
+    if (m_probeRestarts >= kProbeRestartsTrusted) {
+        log(QStringLiteral("the probe failed after each new tunnel: no longer trusted, the tunnel is left up"));
+        co_return;
+    }
+    ++m_probeRestarts;
     m_inCharge = true;
     Q_EMIT dropped();
     auto restarting = restart();

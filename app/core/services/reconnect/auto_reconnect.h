@@ -7,6 +7,7 @@
 #include "utils/logger.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
@@ -55,6 +56,11 @@ public:
     // After a change of network while up, the tunnel is checked once the burst of changes is
     // over (an address, its routes and the link come one after another).
     static constexpr std::chrono::milliseconds kSettleAfterChange{1000};
+    // Changes this soon after the tunnel came up are its own (its virtual address, its routes).
+    static constexpr std::chrono::milliseconds kOwnChanges{3000};
+    // Tunnels made anew because the probe failed, before the probe is no longer trusted (an
+    // unreachable probe target would otherwise tear down every new tunnel).
+    static constexpr int kProbeRestartsTrusted = 2;
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
                   TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), RouteCheck routeCheck = {},
@@ -111,6 +117,8 @@ private:
     bool m_refreshNext = false;
     bool m_atOnceNext = false;
     int m_attempts = 0;
+    int m_probeRestarts = 0;
+    QDateTime m_upSince;
     quint64 m_generation = 0; // a user action makes every task started before it moot
     std::unique_ptr<Timer> m_retryTimer;
     std::unique_ptr<Timer> m_attemptTimer;
