@@ -36,6 +36,8 @@ public:
     bool refusesCredentials = false;
     bool unavailable = false;
     int liftBlockCalls = 0;
+    bool blocked = false;
+    QStringList blockedFor;
 
     QCoro::Task<void> connect(IkeEapConfig config) override
     {
@@ -45,6 +47,12 @@ public:
         }
         auto connecting = FakeVpnFacility::connect(std::move(config));
         co_await std::move(connecting);
+    }
+    QCoro::Task<bool> blockInForce() override { co_return blocked; }
+    QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override
+    {
+        blockedFor << serverAddress;
+        co_return;
     }
     QCoro::Task<void> liftBlock() override
     {
@@ -248,6 +256,34 @@ private Q_SLOTS:
         await(rig.service.connect());
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Watching);
         QVERIFY(!rig.reconnect.inCharge());
+    }
+
+    // Fresh credentials that come with a new address for the server move the kill switch's
+    // exemption there (the block is never lifted on the way); the same address leaves it.
+    void freshCredentialsForAMovedServerMoveTheBlock_data()
+    {
+        QTest::addColumn<QString>("freshAddress");
+        QTest::addColumn<QStringList>("blockedFor");
+        QTest::newRow("server moved") << "192.0.2.8" << QStringList{"192.0.2.8"};
+        QTest::newRow("same address") << "192.0.2.7" << QStringList{};
+    }
+    void freshCredentialsForAMovedServerMoveTheBlock()
+    {
+        QFETCH(QString, freshAddress);
+        QFETCH(QStringList, blockedFor);
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.blocked = true;
+        rig.fresh->serverAddress = freshAddress;
+        rig.facility.refusesCredentials = true;
+        rig.facility.report(FacilityState::Disconnected);
+        rig.advance(1s);
+        rig.facility.fail(); // refused: fresh credentials next, at once
+        rig.advance(0ms);
+        QCOMPARE(rig.attempts(), 2);
+        QCOMPARE(rig.facility.connectCalls.last().serverAddress, freshAddress);
+        QCOMPARE(rig.facility.blockedFor, blockedFor);
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
     }
 
     // A change of network sends a waiting attempt at once; during an attempt it makes the next

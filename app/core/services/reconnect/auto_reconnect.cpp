@@ -209,8 +209,24 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
             const std::optional<ServerModel> fresh = co_await std::move(fetched);
             if (moot())
                 co_return;
-            if (fresh)
+            if (fresh) {
+                const QString before = m_service.server()->serverAddress;
                 m_service.setServer(*fresh);
+                if (fresh->serverAddress != before) {
+                    // The kill switch lets IKE and ESP through to the server it was put in place
+                    // for: it moves with the server (never lifted on the way).
+                    auto blocking = m_facility.blockInForce();
+                    const bool blocked = co_await std::move(blocking);
+                    if (moot())
+                        co_return;
+                    if (blocked) {
+                        auto moved = m_facility.blockOutsideTunnel(fresh->serverAddress);
+                        co_await std::move(moved);
+                        if (moot())
+                            co_return;
+                    }
+                }
+            }
         } catch (const std::exception &error) {
             if (moot())
                 co_return;
