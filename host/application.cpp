@@ -7,6 +7,7 @@
 #include "single_instance.h"
 #include "utils/first_frame_probe.h"
 #include "utils/graphics_warm_up.h"
+#include "services/autostart_entry.h"
 #include "utils/log_console.h"
 #include "utils/logger.h"
 
@@ -53,7 +54,8 @@ int Application::run(int argc, char *argv[])
         instance.setCommandHandler([engine = QPointer<Engine>(&window.engine())](CommandLineRequest request) {
             return CommandLineClient::answerInWindow(engine, std::move(request));
         });
-        window.start();
+        // Started at login (the autostart entry): in the tray only, until the user opens it.
+        window.start(QCoreApplication::arguments().contains(AutostartEntry::minimisedArgument()));
         result = app.exec();
     }
     // Requests still in flight when the window and its engine went resume with their

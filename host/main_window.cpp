@@ -66,7 +66,7 @@ void MainWindow::bringToFront(const QByteArray &activationToken)
     requestActivate();
 }
 
-void MainWindow::start()
+void MainWindow::start(bool startHidden)
 {
     m_engine->setWindow(this);
     // The icon once the first frame is on screen: looking it up in the icon theme and drawing
@@ -108,8 +108,10 @@ void MainWindow::start()
     }
     // The window appears with its first content rather than blank a frame earlier: it is shown
     // when the client puts its interface in it, or after kLatestShow if start-up stops before.
-    QObject::connect(m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
-    QTimer::singleShot(kLatestShow, this, [this] { show(); });
+    if (!startHidden) {
+        QObject::connect(m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
+        QTimer::singleShot(kLatestShow, this, [this] { show(); });
+    }
     runClient(*m_engine);
 }
 

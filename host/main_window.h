@@ -25,7 +25,9 @@ public:
 
     // Sets the platform facilities, sizes and centres the window and runs the client; the window is
     // shown with the client's first interface (at the latest after kLatestShow).
-    void start();
+    // startHidden: the window stays hidden until the tray icon or another launch asks for it
+    // (started at login, minimised to the tray).
+    void start(bool startHidden = false);
 
     // Shows, raises and activates the window (another launch asked for it). `activationToken` is
     // that launch's desktop start-up token, which lets the compositor hand focus over.

@@ -10,6 +10,7 @@
 #include "platform/vpn_facility.h"
 #include "router/router.h"
 #include "services/analytics/backend_analytics_service.h"
+#include "services/autostart_entry.h"
 #include "services/auth/auth_service.h"
 #include "services/site_referral_service.h"
 #include "services/tray_service.h"
@@ -28,6 +29,7 @@
 #include "utils/clock.h"
 
 #include <QCoroNetworkReply>
+#include <QGuiApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,6 +56,8 @@ QCoro::Task<std::optional<ServerModel>> freshServer(std::function<std::unique_pt
 // kill switch nothing goes around it), so any answer of the IP-information service means yes.
 QCoro::Task<bool> probeThroughTunnel()
 {
+    if (!AppConfig::current().ipInfoUrl.isValid() || AppConfig::current().ipInfoUrl.isEmpty())
+        co_return true; // nothing to ask: no verdict against the tunnel
     QNetworkAccessManager manager;
     manager.setTransferTimeout(4000);
     QNetworkRequest request(AppConfig::current().ipInfoUrl);
@@ -138,6 +142,12 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
         services->autoReconnect = std::move(reconnect);
         services->networkMonitor = std::move(network);
         services->sleepMonitor = std::move(sleep);
+    }
+    // 10c. The session's autostart entry ("Start Veln VPN when I log in"): it runs this program.
+    {
+        const QString id = QGuiApplication::desktopFileName().isEmpty() ? QStringLiteral("veln-vpn")
+                                                                         : QGuiApplication::desktopFileName();
+        services->autostartEntry = std::make_unique<AutostartEntry>(id, QCoreApplication::applicationFilePath());
     }
     // 11. Tray status service, last: in place once the tray shows the current status.
     services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"));

@@ -2,7 +2,10 @@
 #include "plugins/network_manager_vpn_facility.h"
 #include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
+#include "services/reconnect/auto_reconnect.h"
+#include "services/reconnect/network_monitor.h"
 #include "services/vpn_service.h"
+#include "utils/clock.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -15,6 +18,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -280,6 +285,55 @@ private Q_SLOTS:
         await(m_service->disconnect(true));
         QVERIFY(waitFor(VpnStatus::Disconnected));
         QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
+    }
+
+    // The uplink goes away under the tunnel and comes back (NetworkManager takes the VPN down
+    // with it: strongSwan's plug-in of this Debian cannot keep it across the change). The
+    // automatic reconnect holds the status at connecting, hears NetworkManager's StateChanged on
+    // the system bus when the uplink is back, and brings the tunnel up again at once.
+    void aTunnelTakenDownWithItsUplinkComesBackByItself()
+    {
+        const auto nmcli = [](const QStringList &arguments) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QStringLiteral("nmcli"), arguments);
+            const bool done = process.waitForFinished(30000) && process.exitCode() == 0;
+            if (!done)
+                qWarning("nmcli %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), process.readAll().constData());
+            return done;
+        };
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
+        AutoReconnect reconnect(*m_service, *m_facility, Clock::current(), {},
+                                [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
+        NetworkMonitor network(bus, true);
+        QVERIFY(network.followsNetworkManager());
+        QObject::connect(&network, &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
+        forget();
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QTest::qWait(int(AutoReconnect::kOwnChanges.count()) + 2000); // the tunnel's own changes are checked
+        QVERIFY(m_lab->ping());
+        forget();
+
+        QVERIFY(nmcli({QStringLiteral("device"), QStringLiteral("disconnect"), QStringLiteral("veth-c")}));
+        QVERIFY(QTest::qWaitFor([&] { return reconnect.state() != AutoReconnect::State::Up; }, kSettleMs));
+        QCOMPARE(m_service->status(), VpnStatus::Connecting);
+        QTest::qWait(3000); // attempts without an uplink fail and back off
+        QElapsedTimer sinceUplink;
+        sinceUplink.start();
+        QVERIFY(nmcli({QStringLiteral("device"), QStringLiteral("connect"), QStringLiteral("veth-c")}));
+        QVERIFY2(QTest::qWaitFor([&] { return m_service->status() == VpnStatus::Connected; }, kSettleMs),
+                 "the tunnel did not come back by itself");
+        QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
+        qInfo("from the uplink back to traffic through the tunnel: %lld ms (%d attempt(s) in all)", sinceUplink.elapsed(),
+              reconnect.attempts());
+        QVERIFY2(!m_seen.contains(VpnStatus::Disconnected), "the status read disconnected meanwhile");
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        QTest::qWait(2000);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected); // nothing reconnects after the user's word
     }
 };
 

@@ -14,6 +14,9 @@
 #   tunnel-lab.sh kill-client DIR        SIGKILL the client charon (its VICI socket goes away)
 #   tunnel-lab.sh start-client DIR       start the client charon again (if it is not running)
 #   tunnel-lab.sh link-down|link-up DIR  take the client's end of the veth pair down or up again
+#   tunnel-lab.sh has-route DIR          exit 0 when the client has a route to the first server
+#   tunnel-lab.sh move-address DIR       give the client a new address on its link and drop the old
+#   tunnel-lab.sh restore-address DIR    give the client its first address back
 #
 # DIR/servers.json holds the two servers as catalogue records (the development backend serves
 # such a file), with the lab's user names and passwords.
@@ -29,6 +32,7 @@ CHARON=/usr/lib/ipsec/charon
 SERVER1_ADDR=192.168.77.1
 SERVER2_ADDR=192.168.77.3
 CLIENT_ADDR=192.168.77.2
+MOVED_CLIENT_ADDR=192.168.77.4
 UNREACHABLE_ADDR=192.168.77.9
 INSIDE_ADDR=10.77.0.1
 DNS_ADDR=10.77.0.53
@@ -341,5 +345,13 @@ case "$cmd" in
   start-client) load_env "${2:?DIR}"; [ -s "$LAB_DIR/client/charon.mypid" ] || start_charon "$CLI_NS" "$LAB_DIR/client" ;;
   link-down) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" down ;;
   link-up) load_env "${2:?DIR}"; ip -n "$CLI_NS" link set "vl${LAB_ID}c" up ;;
-  *) die "usage: $0 check|up|down|alive|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up [DIR]" ;;
+  has-route) load_env "${2:?DIR}"; ip -n "$CLI_NS" route get $SERVER1_ADDR >/dev/null 2>&1 ;;
+  move-address) load_env "${2:?DIR}"
+    # The old one first (as a new lease replaces it): deleting a primary address takes the
+    # secondary addresses of its subnet with it.
+    ip -n "$CLI_NS" addr del $CLIENT_ADDR/24 dev "vl${LAB_ID}c" && ip -n "$CLI_NS" addr add $MOVED_CLIENT_ADDR/24 dev "vl${LAB_ID}c" ;;
+  restore-address) load_env "${2:?DIR}"
+    ip -n "$CLI_NS" addr del $MOVED_CLIENT_ADDR/24 dev "vl${LAB_ID}c" 2>/dev/null
+    ip -n "$CLI_NS" addr replace $CLIENT_ADDR/24 dev "vl${LAB_ID}c" ;;
+  *) die "usage: $0 check|up|down|alive|kill-responder|start-responder|ping|kill-client|start-client|link-down|link-up|has-route|move-address|restore-address [DIR]" ;;
 esac

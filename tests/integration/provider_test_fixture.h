@@ -11,6 +11,7 @@
 #include "providers/provider_tree.h"
 #include "router/router.h"
 #include "services/auth/auth_service.h"
+#include "services/autostart_entry.h"
 #include "services/site_referral_service.h"
 #include "services/messenger_key.h"
 #include "services/network/http_client.h"
@@ -33,6 +34,7 @@
 
 #include <QCoroSignal>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -116,6 +118,7 @@ struct ProviderWorld
     Platform platform;
     std::unique_ptr<NoticeRecorder> notices;
     std::unique_ptr<ProviderTree> tree;
+    QTemporaryDir autostartFolder; // the session's autostart folder, as far as this world goes
     // A catalogue file for the backend to serve instead of its demo catalogue (benchmarks).
     QString cataloguePath;
 
@@ -152,6 +155,8 @@ struct ProviderWorld
         services->newNetworkService = [this, s = services.get()] {
             return std::make_unique<NetworkService>(*s->auth, newClient(), config->ipInfoUrl);
         };
+        services->autostartEntry = std::make_unique<AutostartEntry>(QStringLiteral("veln-vpn"), QStringLiteral("veln-vpn"),
+                                                                    autostartFolder.path());
         tree = std::make_unique<ProviderTree>(platform, std::move(services), clock);
         return true;
     }

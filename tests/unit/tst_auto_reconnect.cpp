@@ -36,6 +36,8 @@ public:
     bool refusesCredentials = false;
     bool unavailable = false;
     int liftBlockCalls = 0;
+    bool blocked = false;
+    QStringList blockedFor;
 
     QCoro::Task<void> connect(IkeEapConfig config) override
     {
@@ -45,6 +47,12 @@ public:
         }
         auto connecting = FakeVpnFacility::connect(std::move(config));
         co_await std::move(connecting);
+    }
+    QCoro::Task<bool> blockInForce() override { co_return blocked; }
+    QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override
+    {
+        blockedFor << serverAddress;
+        co_return;
     }
     QCoro::Task<void> liftBlock() override
     {
@@ -74,6 +82,7 @@ struct Rig
     int freshFetches = 0;
     std::optional<ServerModel> fresh = server(QStringLiteral("fresh"));
     bool probeAnswers = true;
+    bool routeToServer = true;
     int probes = 0;
     AutoReconnect reconnect{service,
                             facility,
@@ -86,7 +95,8 @@ struct Rig
                                 ++probes;
                                 co_return probeAnswers;
                             },
-                            ReconnectPolicy([] { return 0.5; })};
+                            ReconnectPolicy([] { return 0.5; }),
+                            [this](const QString &) { return routeToServer; }};
     QList<VpnStatus> statuses;
     QObject listener;
 
@@ -248,8 +258,36 @@ private Q_SLOTS:
         QVERIFY(!rig.reconnect.inCharge());
     }
 
+    // Fresh credentials that come with a new address for the server move the kill switch's
+    // exemption there (the block is never lifted on the way); the same address leaves it.
+    void freshCredentialsForAMovedServerMoveTheBlock_data()
+    {
+        QTest::addColumn<QString>("freshAddress");
+        QTest::addColumn<QStringList>("blockedFor");
+        QTest::newRow("server moved") << "192.0.2.8" << QStringList{"192.0.2.8"};
+        QTest::newRow("same address") << "192.0.2.7" << QStringList{};
+    }
+    void freshCredentialsForAMovedServerMoveTheBlock()
+    {
+        QFETCH(QString, freshAddress);
+        QFETCH(QStringList, blockedFor);
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.facility.blocked = true;
+        rig.fresh->serverAddress = freshAddress;
+        rig.facility.refusesCredentials = true;
+        rig.facility.report(FacilityState::Disconnected);
+        rig.advance(1s);
+        rig.facility.fail(); // refused: fresh credentials next, at once
+        rig.advance(0ms);
+        QCOMPARE(rig.attempts(), 2);
+        QCOMPARE(rig.facility.connectCalls.last().serverAddress, freshAddress);
+        QCOMPARE(rig.facility.blockedFor, blockedFor);
+        QCOMPARE(rig.facility.liftBlockCalls, 0);
+    }
+
     // A change of network sends a waiting attempt at once; during an attempt it makes the next
-    // one go at once should this one fail.
+    // one go at once should this one fail; while up, the tunnel is checked.
     void aNetworkChangeTriesAtOnce()
     {
         Rig rig;
@@ -268,9 +306,16 @@ private Q_SLOTS:
         QCOMPARE(rig.attempts(), 3);
         rig.facility.report(FacilityState::Connected);
         QCOMPARE(rig.service.status(), VpnStatus::Connected);
-        // Up, a change of network is left to the facility (MOBIKE keeps the SA).
+        // Up, the tunnel's own changes (its address, just after it came up) are not checked; a
+        // burst of changes later is followed by one check of the tunnel; alive, it stays.
+        rig.reconnect.networkChanged();
+        rig.advance(AutoReconnect::kOwnChanges);
+        QCOMPARE(rig.probes, 0);
+        rig.reconnect.networkChanged();
+        rig.advance(500ms);
         rig.reconnect.networkChanged();
         rig.advance(1min);
+        QCOMPARE(rig.probes, 1);
         QCOMPARE(rig.attempts(), 3);
         QCOMPARE(rig.facility.disconnectCalls, 0);
     }
@@ -294,30 +339,56 @@ private Q_SLOTS:
 
     // On resume the tunnel is checked: alive, it is left alone; dead, it is taken down (not by
     // a Disconnect of the user's) and made anew at once.
+    // Without a route to the server nothing is probed: the SA is the facility's to resume.
     void resumeChecksTheTunnel_data()
     {
+        QTest::addColumn<bool>("route");
         QTest::addColumn<bool>("probeAnswers");
-        QTest::newRow("alive") << true;
-        QTest::newRow("dead") << false;
+        QTest::newRow("alive") << true << true;
+        QTest::newRow("dead") << true << false;
+        QTest::newRow("no route to the server") << false << false;
     }
     void resumeChecksTheTunnel()
     {
+        QFETCH(bool, route);
         QFETCH(bool, probeAnswers);
         Rig rig;
         rig.connectedByTheUser();
+        rig.routeToServer = route;
         rig.probeAnswers = probeAnswers;
         rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         rig.reconnect.resumed();
         rig.advance(0ms);
-        QCOMPARE(rig.probes, 1);
-        QCOMPARE(rig.facility.disconnectCalls, probeAnswers ? 0 : 1);
-        QCOMPARE(rig.attempts(), probeAnswers ? 0 : 1);
-        if (!probeAnswers) {
+        const bool dead = route && !probeAnswers;
+        QCOMPARE(rig.probes, route ? 1 : 0);
+        QCOMPARE(rig.facility.disconnectCalls, dead ? 1 : 0);
+        QCOMPARE(rig.attempts(), dead ? 1 : 0);
+        if (dead) {
             QCOMPARE(rig.statuses, QList<VpnStatus>{VpnStatus::Connecting});
             rig.facility.report(FacilityState::Connected);
             QCOMPARE(rig.service.status(), VpnStatus::Connected);
         }
         QCOMPARE(rig.facility.liftBlockCalls, 0);
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
+    }
+
+    // A probe that fails after every new tunnel (its target unreachable) stops being believed:
+    // two tunnels made anew, then the third is left up.
+    void aProbeThatAlwaysFailsIsNoLongerTrusted()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.probeAnswers = false;
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
+        for (int round = 0; round < 4; ++round) {
+            rig.advance(AutoReconnect::kOwnChanges);
+            rig.reconnect.networkChanged();
+            rig.advance(AutoReconnect::kSettleAfterChange);
+            if (rig.reconnect.state() == AutoReconnect::State::Attempting)
+                rig.facility.report(FacilityState::Connected);
+        }
+        QCOMPARE(rig.probes, 4);
+        QCOMPARE(rig.attempts(), 2);
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
     }
 

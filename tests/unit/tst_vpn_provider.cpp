@@ -463,6 +463,34 @@ private Q_SLOTS:
         QTest::newRow("down, stored") << FacilityState::Disconnected << 420 << 0 << false << false;
     }
 
+    // "Connect when Veln VPN starts": after start-up, to the last server, when signed in and
+    // the tunnel is not up already; off by default.
+    void connectsOnStartWhenTheSettingsAsk_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<FacilityState>("tunnel");
+        QTest::addColumn<int>("connects");
+        QTest::newRow("off (the default)") << false << true << FacilityState::Disconnected << 0;
+        QTest::newRow("on") << true << true << FacilityState::Disconnected << 1;
+        QTest::newRow("on, signed out") << true << false << FacilityState::Disconnected << 0;
+        QTest::newRow("on, the tunnel is up already") << true << true << FacilityState::Connected << 0;
+    }
+    void connectsOnStartWhenTheSettingsAsk()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, signedIn);
+        QFETCH(FacilityState, tunnel);
+        QFETCH(int, connects);
+        Rig rig(tunnel, server(4), signedIn);
+        if (setting)
+            rig.preferences.setConnectOnStart(true);
+        rig.start();
+        QCOMPARE(rig.facility.connectCalls.size(), connects);
+        if (connects)
+            QCOMPARE(rig.facility.connectCalls.first().serverAddress, server(4).serverAddress);
+    }
+
     void startUpState()
     {
         QFETCH(FacilityState, tunnel);

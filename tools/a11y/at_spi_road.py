@@ -137,6 +137,18 @@ find(app, "push button", "Amsterdam")
 press(app, "page tab", "Account")
 screen(app, "push button", "Log out", "account")
 find(app, "label", "Unknown User, " + EMAIL)
+# A start-up switch: a check box named by its title; its press turns it on, and the tree says so.
+box, _ = find(app, "check box", "Connect when Veln VPN starts")
+if box.getState().contains(pyatspi.STATE_CHECKED):
+    sys.exit("check box 'Connect when Veln VPN starts' is on before anyone turned it on")
+press(app, "check box", "Connect when Veln VPN starts")
+end = time.time() + 10
+while not box.getState().contains(pyatspi.STATE_CHECKED):
+    if time.time() > end:
+        sys.exit("check box 'Connect when Veln VPN starts' did not turn on")
+    time.sleep(0.2)
+print("checked  check box 'Connect when Veln VPN starts'")
+press(app, "check box", "Connect when Veln VPN starts")
 press(app, "push button", "Language")
 screen(app, "push button", "Deutsch", "language choice")
 press(app, "push button", "Deutsch")

@@ -7,12 +7,14 @@
 #include "providers/onboarding_provider.h"
 #include "providers/servers_provider.h"
 #include "providers/tray_menu.h"
+#include "providers/startup_settings.h"
 #include "providers/tray_service_singleton.h"
 #include "providers/user_provider.h"
 #include "providers/vpn_provider.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
+#include "services/autostart_entry.h"
 #include "services/tray_service.h"
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
@@ -59,6 +61,7 @@ ProviderTree::~ProviderTree()
         m_user->dispose();
     m_user.reset();
     m_appLinks.reset();
+    m_startupSettings.reset();
     m_services.reset();
 }
 
@@ -168,6 +171,13 @@ AppLinks &ProviderTree::appLinks()
     return *m_appLinks;
 }
 
+StartupSettings &ProviderTree::startupSettings()
+{
+    if (!m_startupSettings)
+        m_startupSettings = std::make_unique<StartupSettings>(*m_services->autostartEntry, *m_services->preferences);
+    return *m_startupSettings;
+}
+
 TrayService &ProviderTree::trayService()
 {
     return *m_services->tray;
@@ -178,6 +188,7 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>() { return
 template <> ServersProvider &ProviderTree::get<ServersProvider>() { return serversProvider(); }
 template <> VpnProvider &ProviderTree::get<VpnProvider>() { return vpnProvider(); }
 template <> AppLinks &ProviderTree::get<AppLinks>() { return appLinks(); }
+template <> StartupSettings &ProviderTree::get<StartupSettings>() { return startupSettings(); }
 template <> TrayService &ProviderTree::get<TrayService>() { return trayService(); }
 
 AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)

@@ -15,6 +15,7 @@ class QQmlEngine;
 namespace veln {
 
 class AppLinks;
+class StartupSettings;
 class Clock;
 class TrayMenu;
 class TrayService;
@@ -74,6 +75,7 @@ public:
     ServersProvider &serversProvider();
     VpnProvider &vpnProvider();
     AppLinks &appLinks();
+    StartupSettings &startupSettings();
     TrayService &trayService();
 
     template <class T>
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<VpnProvider> m_vpn;
     std::unique_ptr<AppLinks> m_appLinks;
     std::unique_ptr<TrayMenu> m_trayMenu;
+    std::unique_ptr<StartupSettings> m_startupSettings;
     BackgroundTasks m_background;
 };
 
@@ -109,6 +112,7 @@ template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>();
 template <> ServersProvider &ProviderTree::get<ServersProvider>();
 template <> VpnProvider &ProviderTree::get<VpnProvider>();
 template <> AppLinks &ProviderTree::get<AppLinks>();
+template <> StartupSettings &ProviderTree::get<StartupSettings>();
 template <> TrayService &ProviderTree::get<TrayService>();
 
 } // namespace veln

@@ -223,6 +223,13 @@ QCoro::Task<void> VpnProvider::init()
     else
         resetVpnTimePrefs();
     notifyListeners();
+    // "Connect when Veln VPN starts": to the last server, as the user's own Connect.
+    if (m_preferences.getConnectOnStart() && m_vpnService.status() == VpnStatus::Disconnected && isAuthorized()
+        && server()) {
+        log(QStringLiteral("Connecting on start-up, as the settings ask"));
+        auto connecting = connect();
+        co_await std::move(connecting);
+    }
     m_initialised = true;
 }
 

@@ -324,6 +324,16 @@ bool PreferencesService::getIsWarningShowed() const
     return m_shared->boolValue(kWarningShowed).value_or(false);
 }
 
+bool PreferencesService::getConnectOnStart() const
+{
+    return m_shared->boolValue(kConnectOnStart).value_or(false);
+}
+
+void PreferencesService::setConnectOnStart(bool connect)
+{
+    m_shared->setValue(kConnectOnStart, connect);
+}
+
 void PreferencesService::setWarningShowed()
 {
     m_shared->setValue(kWarningShowed, true);

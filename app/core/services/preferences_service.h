@@ -38,6 +38,7 @@ public:
     static inline const QString kUser = QStringLiteral("user");
     static inline const QString kPrivacyNoticeAccepted = QStringLiteral("is_privacy_notice_accepted_v2");
     static inline const QString kWarningShowed = QStringLiteral("warning_showed");
+    static inline const QString kConnectOnStart = QStringLiteral("connect_on_start");
     static inline const QString kVpnStartTime = QStringLiteral("vpn_start_time");
     static inline const QString kLocale = QStringLiteral("locale");
     static inline const QString kServerSecrets = QStringLiteral("server_secrets_v1");
@@ -64,6 +65,9 @@ public:
     void setPrivacyNoticeAccepted();
     bool getIsWarningShowed() const;
     void setWarningShowed();
+    // "Connect when Veln VPN starts" (off unless set).
+    bool getConnectOnStart() const;
+    void setConnectOnStart(bool connect);
 
     std::optional<qint64> getVpnStartTime() const;
     void setVpnStartTime(const QDateTime &time);

@@ -2,6 +2,7 @@
 
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
+#include "services/autostart_entry.h"
 #include "services/messenger_key.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
@@ -36,6 +37,8 @@ struct Services
     // The root messenger attaches to it while the interface is mounted.
     std::unique_ptr<MessengerKey> messengerKey;
     std::unique_ptr<SnackBarService> snackBar;
+    // "Start Veln VPN when I log in".
+    std::unique_ptr<AutostartEntry> autostartEntry;
     // The automatic reconnect and what it follows; it drives vpn, so it goes first.
     std::unique_ptr<DesktopNotifier> desktopNotifier;
     std::unique_ptr<AutoReconnect> autoReconnect;

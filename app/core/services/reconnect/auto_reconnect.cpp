@@ -6,8 +6,15 @@
 #include "utils/errors.h"
 #include "utils/timer.h"
 
+#include <cstring>
+
+#include <QHostAddress>
 #include <QMetaEnum>
 #include <QPointer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace veln {
 
@@ -19,7 +26,7 @@ QString nameOf(AutoReconnect::State state)
 } // namespace
 
 AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
-                             TunnelProbe probe, ReconnectPolicy policy, QObject *parent)
+                             TunnelProbe probe, ReconnectPolicy policy, RouteCheck routeCheck, QObject *parent)
     : QObject(parent)
     , Logger(QStringLiteral("AutoReconnect"))
     , m_service(service)
@@ -28,6 +35,7 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
     , m_freshServer(std::move(freshServer))
     , m_probe(std::move(probe))
     , m_policy(std::move(policy))
+    , m_routeCheck(routeCheck ? std::move(routeCheck) : RouteCheck(&AutoReconnect::routeToServerExists))
 {
     m_retryTimer = m_clock.createTimer();
     m_retryTimer->setSingleShot(true);
@@ -38,6 +46,12 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
     m_attemptTimer = m_clock.createTimer();
     m_attemptTimer->setSingleShot(true);
     QObject::connect(m_attemptTimer.get(), &Timer::timeout, this, &AutoReconnect::onAttemptTimeout);
+    m_checkTimer = m_clock.createTimer();
+    m_checkTimer->setSingleShot(true);
+    QObject::connect(m_checkTimer.get(), &Timer::timeout, this, [this] {
+        if (m_state == State::Up)
+            m_background.start(checkTunnel(QStringLiteral("the network changed")));
+    });
 
     // The hooks outlive this object in the service when the two go in either order at exit.
     const QPointer<AutoReconnect> self(this);
@@ -61,6 +75,8 @@ void AutoReconnect::moveTo(State state)
 {
     if (state == m_state)
         return;
+    if (state == State::Up)
+        m_upSince = m_clock.now();
     log(nameOf(m_state) + QStringLiteral(" → ") + nameOf(state));
     m_state = state;
     Q_EMIT stateChanged(state);
@@ -70,6 +86,7 @@ void AutoReconnect::cancelTimers()
 {
     m_retryTimer->stop();
     m_attemptTimer->stop();
+    m_checkTimer->stop();
 }
 
 void AutoReconnect::onIntent(bool wanted)
@@ -82,6 +99,7 @@ void AutoReconnect::onIntent(bool wanted)
     m_refreshNext = false;
     m_atOnceNext = false;
     m_attempts = 0;
+    m_probeRestarts = 0;
     m_stopReason = StopReason::None;
     moveTo(wanted ? State::Watching : State::Idle);
 }
@@ -191,8 +209,24 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
             const std::optional<ServerModel> fresh = co_await std::move(fetched);
             if (moot())
                 co_return;
-            if (fresh)
+            if (fresh) {
+                const QString before = m_service.server()->serverAddress;
                 m_service.setServer(*fresh);
+                if (fresh->serverAddress != before) {
+                    // The kill switch lets IKE and ESP through to the server it was put in place
+                    // for: it moves with the server (never lifted on the way).
+                    auto blocking = m_facility.blockInForce();
+                    const bool blocked = co_await std::move(blocking);
+                    if (moot())
+                        co_return;
+                    if (blocked) {
+                        auto moved = m_facility.blockOutsideTunnel(fresh->serverAddress);
+                        co_await std::move(moved);
+                        if (moot())
+                            co_return;
+                    }
+                }
+            }
         } catch (const std::exception &error) {
             if (moot())
                 co_return;
@@ -246,9 +280,14 @@ void AutoReconnect::networkChanged()
         // fail, the next one goes at once.
         m_atOnceNext = true;
         return;
+    case State::Up:
+        if (m_upSince.isValid() && m_upSince.msecsTo(m_clock.now()) < kOwnChanges.count())
+            return;
+        // An SA that is up may survive the change (MOBIKE). One the server lost would be found
+        // dead by the facility only after its retransmits; a probe finds it sooner.
+        m_checkTimer->start(kSettleAfterChange);
+        return;
     default:
-        // An SA that is up survives a change of address (MOBIKE); one the server lost is
-        // reported down by the facility and brought back from there.
         return;
     }
 }
@@ -257,15 +296,50 @@ void AutoReconnect::resumed()
 {
     log(QStringLiteral("resumed from sleep"));
     if (m_state == State::Up)
-        m_background.start(checkAfterResume());
+        m_background.start(checkTunnel(QStringLiteral("after sleep")));
     else if (m_state == State::Waiting || m_state == State::Attempting)
         networkChanged();
 }
 
-QCoro::Task<void> AutoReconnect::checkAfterResume()
+bool AutoReconnect::routeToServerExists(const QString &serverAddress)
+{
+    // A UDP socket's connect() sends nothing: it only asks the kernel for a route. A name (not
+    // an address) is taken as reachable: resolving it could wait, and charon resolves it anyway.
+    const QHostAddress address(serverAddress);
+    if (address.isNull())
+        return true;
+    sockaddr_storage target = {};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&target);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(500);
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&target);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(500);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(target.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool routed = ::connect(fd, reinterpret_cast<sockaddr *>(&target), length) == 0;
+    ::close(fd);
+    return routed;
+}
+
+QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
 {
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
+    if (m_service.server() && !m_routeCheck(m_service.server()->serverAddress)) {
+        log(QStringLiteral("no route to the server (") + occasion + QStringLiteral("): the tunnel is left to the facility"));
+        co_return;
+    }
     bool alive = false;
     try {
         auto current = m_facility.currentState();
@@ -280,9 +354,14 @@ QCoro::Task<void> AutoReconnect::checkAfterResume()
     }
     if (!self || generation != m_generation || m_state != State::Up)
         co_return;
-    log(alive ? QStringLiteral("the tunnel is alive after sleep") : QStringLiteral("the tunnel is dead after sleep"));
+    log((alive ? QStringLiteral("the tunnel is alive ") : QStringLiteral("the tunnel is dead ")) + occasion);
     if (alive)
         co_return;
+    if (m_probeRestarts >= kProbeRestartsTrusted) {
+        log(QStringLiteral("the probe failed after each new tunnel: no longer trusted, the tunnel is left up"));
+        co_return;
+    }
+    ++m_probeRestarts;
     m_inCharge = true;
     Q_EMIT dropped();
     auto restarting = restart();

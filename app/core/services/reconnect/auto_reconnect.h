@@ -7,6 +7,7 @@
 #include "utils/logger.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
@@ -42,13 +43,28 @@ public:
     // Where fresh credentials come from when the server refused the saved ones: the catalogue's
     // record of the server with this id (none when it no longer lists it).
     using FreshServer = std::function<QCoro::Task<std::optional<ServerModel>>(qint64 serverId)>;
-    // Whether the tunnel carries traffic (a probe through it); asked on resume from sleep.
+    // Whether the tunnel carries traffic (a probe through it); asked on resume from sleep and
+    // after a change of network.
     using TunnelProbe = std::function<QCoro::Task<bool>()>;
+    // Whether this machine has a route to the server now. Without one a probe tells nothing
+    // (the link is away): the SA is left to the facility, which resumes it when a route is
+    // back (MOBIKE), and the next change checks again. Default: routeToServerExists().
+    using RouteCheck = std::function<bool(const QString &serverAddress)>;
+    static bool routeToServerExists(const QString &serverAddress);
 
     static constexpr std::chrono::milliseconds kAttemptTimeout{15000};
+    // After a change of network while up, the tunnel is checked once the burst of changes is
+    // over (an address, its routes and the link come one after another).
+    static constexpr std::chrono::milliseconds kSettleAfterChange{1000};
+    // Changes this soon after the tunnel came up are its own (its virtual address, its routes).
+    static constexpr std::chrono::milliseconds kOwnChanges{3000};
+    // Tunnels made anew because the probe failed, before the probe is no longer trusted (an
+    // unreachable probe target would otherwise tear down every new tunnel).
+    static constexpr int kProbeRestartsTrusted = 2;
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
-                  TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), QObject *parent = nullptr);
+                  TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), RouteCheck routeCheck = {},
+                  QObject *parent = nullptr);
     ~AutoReconnect() override;
 
     State state() const { return m_state; }
@@ -60,7 +76,8 @@ public:
     int attempts() const { return m_attempts; }
 
 public Q_SLOTS:
-    // The network changed (another one took over, it came back): an attempt that waits goes now.
+    // The network changed (another one took over, it came back): an attempt that waits goes now;
+    // a tunnel that is up is checked (it may have survived, MOBIKE, or the server lost it).
     void networkChanged();
     // The machine woke up: the tunnel is checked, and made anew when it is dead.
     void resumed();
@@ -83,7 +100,7 @@ private:
     void moveTo(State state);
     void cancelTimers();
     QCoro::Task<void> attempt(bool refreshCredentials);
-    QCoro::Task<void> checkAfterResume();
+    QCoro::Task<void> checkTunnel(QString occasion);
     QCoro::Task<void> restart();
     void onAttemptTimeout();
 
@@ -92,6 +109,7 @@ private:
     Clock &m_clock;
     FreshServer m_freshServer;
     TunnelProbe m_probe;
+    RouteCheck m_routeCheck;
     ReconnectPolicy m_policy;
     State m_state = State::Idle;
     StopReason m_stopReason = StopReason::None;
@@ -99,9 +117,12 @@ private:
     bool m_refreshNext = false;
     bool m_atOnceNext = false;
     int m_attempts = 0;
+    int m_probeRestarts = 0;
+    QDateTime m_upSince;
     quint64 m_generation = 0; // a user action makes every task started before it moot
     std::unique_ptr<Timer> m_retryTimer;
     std::unique_ptr<Timer> m_attemptTimer;
+    std::unique_ptr<Timer> m_checkTimer;
     BackgroundTasks m_background;
 };
 

@@ -9,8 +9,8 @@
 namespace veln {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
 DesktopNotifier::DesktopNotifier(QDBusConnection sessionBus, QObject *parent)
@@ -51,7 +51,7 @@ void DesktopNotifier::notify(const QString &key, bool urgent)
     if (!m_bus.isConnected())
         return;
     const QString body = Translator::instance().translate(key);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgent ? 2 : 1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("veln-vpn"));

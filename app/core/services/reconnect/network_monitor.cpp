@@ -11,18 +11,31 @@
 namespace veln {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kNetworkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kNetworkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 
 // Interfaces whose changes are the tunnel's own doing (its TUN device, loopback), not a change
 // of the network it runs over.
-bool isOwnOrLoopback(int index)
+bool isOwnOrLoopback(const QByteArray &name)
 {
+    return name == "lo" || name.startsWith("ipsec") || name.startsWith("tun") || name.startsWith("wg");
+}
+
+// The interface's name as the message carries it (IFLA_IFNAME, IFA_LABEL), else as this network
+// namespace knows the index; empty when neither says (a link already gone).
+QByteArray interfaceName(const nlmsghdr *header, int index)
+{
+    const bool link = header->nlmsg_type == RTM_NEWLINK || header->nlmsg_type == RTM_DELLINK;
+    const int headerLength = link ? NLMSG_LENGTH(sizeof(ifinfomsg)) : NLMSG_LENGTH(sizeof(ifaddrmsg));
+    int length = static_cast<int>(header->nlmsg_len) - NLMSG_ALIGN(headerLength);
+    const unsigned short wanted = link ? IFLA_IFNAME : IFA_LABEL;
+    for (auto *attribute = reinterpret_cast<const rtattr *>(reinterpret_cast<const char *>(header) + NLMSG_ALIGN(headerLength));
+         RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
+        if (attribute->rta_type == wanted)
+            return QByteArray(static_cast<const char *>(RTA_DATA(attribute)));
+    }
     char name[IF_NAMESIZE] = {};
-    if (!if_indextoname(static_cast<unsigned>(index), name))
-        return false; // gone already: a link that went away is a change
-    const QByteArray text(name);
-    return text == "lo" || text.startsWith("ipsec") || text.startsWith("tun") || text.startsWith("wg");
+    return if_indextoname(static_cast<unsigned>(index), name) ? QByteArray(name) : QByteArray();
 }
 } // namespace
 
@@ -31,9 +44,9 @@ NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QOb
     , Logger(QStringLiteral("NetworkMonitor"))
 {
     if (systemBus.isConnected()) {
-        const bool state = systemBus.connect(kService, kPath, kService, QStringLiteral("StateChanged"), this,
+        const bool state = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, kNetworkManagerService, QStringLiteral("StateChanged"), this,
                                              SLOT(onStateChanged(uint)));
-        const bool properties = systemBus.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        const bool properties = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                   QStringLiteral("PropertiesChanged"), this,
                                                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
         m_followsNetworkManager = state && properties;
@@ -62,7 +75,7 @@ void NetworkMonitor::onStateChanged(uint state)
 void NetworkMonitor::onPropertiesChanged(const QString &interface, const QVariantMap &changedProperties,
                                          const QStringList &)
 {
-    if (interface != kService)
+    if (interface != kNetworkManagerService)
         return;
     if (changedProperties.contains(QStringLiteral("PrimaryConnection"))
         || changedProperties.contains(QStringLiteral("Connectivity"))) {
@@ -101,12 +114,12 @@ void NetworkMonitor::readNetlink()
              header = NLMSG_NEXT(header, remaining)) {
             if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) {
                 const auto *message = static_cast<const ifaddrmsg *>(NLMSG_DATA(header));
-                relevant = relevant || !isOwnOrLoopback(static_cast<int>(message->ifa_index));
+                relevant = relevant || !isOwnOrLoopback(interfaceName(header, static_cast<int>(message->ifa_index)));
             } else if (header->nlmsg_type == RTM_NEWLINK || header->nlmsg_type == RTM_DELLINK) {
                 const auto *message = static_cast<const ifinfomsg *>(NLMSG_DATA(header));
                 // Only a link going up or down; statistics and other updates say nothing new.
                 if (message->ifi_change & IFF_UP || header->nlmsg_type == RTM_DELLINK)
-                    relevant = relevant || !isOwnOrLoopback(message->ifi_index);
+                    relevant = relevant || !isOwnOrLoopback(interfaceName(header, message->ifi_index));
             }
         }
     }

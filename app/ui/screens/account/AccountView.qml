@@ -2,7 +2,8 @@ import QtQuick
 import Veln
 
 // The account tab: who is signed in, the switch that blocks traffic outside the VPN, and the
-// rows that lead to the language choice, the two documents, the mail program, logout and deletion. Opening the tab always refreshes the user
+// rows that lead to the language choice, the two start-up switches, the two documents, the mail
+// program, logout and deletion. Opening the tab always refreshes the user
 // (after its first frame). Logout and deletion ask first; only a "true" answer acts.
 Item {
     id: view
@@ -55,7 +56,7 @@ Item {
                     iconPath: "qrc:/assets/icons/block_outside_vpn.svg"
                     title: qsTr("block_outside_vpn")
                     checked: VpnProvider.blockOutsideTunnel
-                    toggleAction: on => VpnProvider.startSetBlockOutsideTunnel(on)
+                    onToggled: wanted => VpnProvider.startSetBlockOutsideTunnel(wanted)
                 }
                 MenuItem {
                     objectName: "menuLanguage"
@@ -64,6 +65,22 @@ Item {
                     title: qsTr("language")
                     showArrow: true
                     tapAction: () => Router.push("/main/choose_language")
+                }
+                SwitchMenuItem {
+                    objectName: "menuStartAtLogin"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/account.svg"
+                    title: qsTr("start_at_login")
+                    checked: StartupSettings.startAtLogin
+                    onToggled: wanted => StartupSettings.setStartAtLogin(wanted)
+                }
+                SwitchMenuItem {
+                    objectName: "menuConnectOnStart"
+                    width: parent.width
+                    iconPath: "qrc:/assets/icons/power.svg"
+                    title: qsTr("connect_on_start")
+                    checked: StartupSettings.connectOnStart
+                    onToggled: wanted => StartupSettings.setConnectOnStart(wanted)
                 }
                 MenuItem {
                     objectName: "menuPrivacyPolicy"

@@ -1,21 +1,22 @@
 import QtQuick
 import Veln
 
-// A row of the account menu that turns a setting on and off: icon, title, and a switch at the
-// end. The whole row toggles it (click, Space, Return, a screen reader's press); `checked` comes
-// from C++ and `toggleAction(on)` asks C++ to change it, so the row shows what is in effect.
+// A row of the account menu with an on/off switch: icon, title, and the switch at the end
+// (at the start right to left). The whole row toggles; a screen reader finds a checkable
+// control named by its title, checked when on, and its press or toggle action flips it.
 Item {
     id: item
 
     property url iconPath
     property string title
     property bool checked: false
-    property var toggleAction: null
     property bool showDivider: true
+    // Runs with the value asked for; the owner decides what `checked` then shows.
+    signal toggled(bool wanted)
 
     function toggle() {
-        if (typeof toggleAction === "function")
-            toggleAction(!item.checked)
+        if (item.enabled)
+            item.toggled(!item.checked)
     }
 
     implicitHeight: ScreenScale.h(56)
@@ -66,7 +67,7 @@ Item {
         elide: Text.ElideRight
     }
 
-    // The switch: a track filled with the accent colour when on, its knob at the end side.
+    // The switch: a rounded track, filled when on, with its knob at the end the value names.
     Rectangle {
         id: track
         objectName: "switchTrack"
@@ -76,17 +77,15 @@ Item {
         width: ScreenScale.r(44)
         height: ScreenScale.r(26)
         radius: height / 2
-        color: item.checked ? AppColors.accent : AppColors.divider
-        Behavior on color { ColorAnimation { duration: 120 } }
+        color: item.checked ? AppColors.positive : AppColors.border
 
         Rectangle {
-            readonly property real inset: ScreenScale.r(3)
-            width: parent.height - 2 * inset
+            width: parent.height - ScreenScale.r(6)
             height: width
             radius: width / 2
-            y: inset
-            x: (item.checked !== item.LayoutMirroring.enabled) ? parent.width - width - inset : inset
-            color: "white"
+            anchors.verticalCenter: parent.verticalCenter
+            x: (item.checked !== item.LayoutMirroring.enabled) ? parent.width - width - ScreenScale.r(3) : ScreenScale.r(3)
+            color: AppColors.white
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
