@@ -155,28 +155,35 @@ private Q_SLOTS:
         QTest::addColumn<VpnStatus>("status");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("blocked");
         QTest::addColumn<QStringList>("entries");
 
         const QString show = QStringLiteral("Show Veln VPN | show | on");
         const QString quit = QStringLiteral("Quit | quit | on");
         const QString server = QStringLiteral("Server: Frankfurt | - | off");
         const QString noServer = QStringLiteral("No server chosen | - | off");
-        QTest::newRow("disconnected, ready") << VpnStatus::Disconnected << true << true
+        QTest::newRow("disconnected, ready") << VpnStatus::Disconnected << true << true << false
                                              << QStringList{"VPN disconnected | - | off", "Connect | connect | on", server, show, quit};
         QTest::newRow("disconnected, no server yet")
-            << VpnStatus::Disconnected << true << false
+            << VpnStatus::Disconnected << true << false << false
             << QStringList{"VPN disconnected | - | off", "Connect | connect | off", noServer, show, quit};
         QTest::newRow("signed out: nothing to connect with, no server named")
-            << VpnStatus::Disconnected << false << true
+            << VpnStatus::Disconnected << false << true << false
             << QStringList{"VPN disconnected | - | off", "Connect | connect | off", noServer, show, quit};
         QTest::newRow("connecting: the attempt can be stopped")
-            << VpnStatus::Connecting << true << true
+            << VpnStatus::Connecting << true << true << false
             << QStringList{"VPN connecting… | - | off", "Disconnect | disconnect | on", server, show, quit};
-        QTest::newRow("connected") << VpnStatus::Connected << true << true
+        QTest::newRow("connected") << VpnStatus::Connected << true << true << false
                                    << QStringList{"VPN connected | - | off", "Disconnect | disconnect | on", server, show, quit};
         QTest::newRow("disconnecting: nothing to do")
-            << VpnStatus::Disconnecting << true << true
+            << VpnStatus::Disconnecting << true << true << false
             << QStringList{"VPN disconnecting… | - | off", "Disconnect | disconnect | off", server, show, quit};
+        QTest::newRow("tunnel gone, traffic blocked: Disconnect is the way online")
+            << VpnStatus::Disconnected << true << true << true
+            << QStringList{"VPN down: traffic blocked | - | off", "Disconnect | disconnect | on", server, show, quit};
+        QTest::newRow("connected with the kill switch: as ever")
+            << VpnStatus::Connected << true << true << true
+            << QStringList{"VPN connected | - | off", "Disconnect | disconnect | on", server, show, quit};
     }
 
     void entriesFollowTheState()
@@ -184,11 +191,15 @@ private Q_SLOTS:
         QFETCH(VpnStatus, status);
         QFETCH(bool, signedIn);
         QFETCH(bool, server);
+        QFETCH(bool, blocked);
         QFETCH(QStringList, entries);
-        const TrayMenu::State state{status, signedIn, server ? std::optional<QString>(QStringLiteral("Frankfurt")) : std::nullopt};
+        const TrayMenu::State state{status, signedIn, server ? std::optional<QString>(QStringLiteral("Frankfurt")) : std::nullopt,
+                                    blocked};
         QCOMPARE(describe(TrayMenu::itemsFor(state)), entries);
         // The status line says what the tooltip says.
-        QCOMPARE(TrayMenu::itemsFor(state).first().text, tableText("en", TrayService::tooltipKeyFor(status)));
+        const bool blockedWithoutTunnel = blocked && status == VpnStatus::Disconnected;
+        QCOMPARE(TrayMenu::itemsFor(state).first().text,
+                 tableText("en", blockedWithoutTunnel ? QStringLiteral("tray_status_blocked") : TrayService::tooltipKeyFor(status)));
     }
 
     void menuFollowsTheConnection()

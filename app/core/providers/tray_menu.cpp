@@ -32,13 +32,18 @@ TrayMenuItems TrayMenu::itemsFor(const State &state)
 {
     const Translator &translator = Translator::instance();
     TrayMenuItems items;
-    items.append({TrayAction::None, translator.translate(TrayService::tooltipKeyFor(state.status)), false});
-    if (state.status == VpnStatus::Disconnected) {
+    const bool blockedWithoutTunnel = state.trafficBlocked && state.status == VpnStatus::Disconnected;
+    items.append({TrayAction::None,
+                  translator.translate(blockedWithoutTunnel ? QStringLiteral("tray_status_blocked")
+                                                            : TrayService::tooltipKeyFor(state.status)),
+                  false});
+    if (state.status == VpnStatus::Disconnected && !blockedWithoutTunnel) {
         // Connecting needs what the home screen's button needs: a user and a server.
         items.append({TrayAction::Connect, translator.translate(QStringLiteral("connect")),
                       state.signedIn && state.serverName.has_value()});
     } else {
-        // While connecting it stops the attempt; while disconnecting there is nothing to do.
+        // While connecting it stops the attempt; with the tunnel gone and traffic blocked it
+        // lifts the block (the way online without the VPN); while disconnecting there is nothing to do.
         items.append({TrayAction::Disconnect, translator.translate(QStringLiteral("disconnect")),
                       state.status != VpnStatus::Disconnecting});
     }
@@ -59,6 +64,7 @@ TrayMenu::State TrayMenu::state() const
     state.signedIn = m_user.isAuthorized && m_user.isAuthorized();
     if (const auto &server = m_vpn.server())
         state.serverName = server->name;
+    state.trafficBlocked = m_vpn.trafficBlocked();
     return state;
 }
 

@@ -29,6 +29,7 @@ public:
         VpnStatus status = VpnStatus::Disconnected;
         bool signedIn = false;
         std::optional<QString> serverName; // the chosen server, if any
+        bool trafficBlocked = false; // the kill switch holds traffic back while the tunnel is away
     };
 
     // quit: what Quit does (QCoreApplication::quit when empty).
