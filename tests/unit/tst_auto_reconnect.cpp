@@ -289,6 +289,7 @@ private Q_SLOTS:
         Rig rig;
         rig.connectedByTheUser();
         rig.facility.blocked = true;
+        rig.facility.blockedFor.clear(); // the user's Connect puts the block in place: not counted
         rig.fresh->serverAddress = freshAddress;
         rig.facility.refusesCredentials = true;
         rig.facility.report(FacilityState::Disconnected);
