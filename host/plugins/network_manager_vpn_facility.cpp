@@ -585,6 +585,8 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
         fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         break;
     case VpnDisconnected:
+        // NM_VPN_CONNECTION_STATE_REASON_USER_DISCONNECTED: this client, or the desktop's menu.
+        m_downAskedFor = reason == 2;
         if (m_state == FacilityState::Connecting)
             fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
         else

@@ -88,6 +88,7 @@ public:
     // Why the last connection attempt failed, in words; empty if none failed.
     QString lastFailure() const { return m_lastFailure; }
     bool lastFailureRefusedCredentials() const override;
+    bool lastDownAskedFor() const override { return m_downAskedFor; }
     // NetworkManager's version, known after initialise().
     QString networkManagerVersion() const { return m_version; }
     // The UUID of this user's profile (the same on every run).
@@ -154,6 +155,7 @@ private:
     QString m_blockedHost;
     QHostAddress m_blockedAddress;
     QString m_lastFailure;
+    bool m_downAskedFor = false; // the last VPN disconnected came with "disconnected by the user"
     QString m_pluginFailure;            // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;          // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer

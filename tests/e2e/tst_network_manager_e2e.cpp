@@ -329,11 +329,13 @@ private Q_SLOTS:
         qInfo("from the uplink back to traffic through the tunnel: %lld ms (%d attempt(s) in all)", sinceUplink.elapsed(),
               reconnect.attempts());
         QVERIFY2(!m_seen.contains(VpnStatus::Disconnected), "the status read disconnected meanwhile");
+        // Taken down from outside the app (as the desktop's network menu does): the user's word.
         forget();
-        await(m_service->disconnect(true));
+        QVERIFY(nmcli({QStringLiteral("connection"), QStringLiteral("down"), QStringLiteral("uuid"), m_facility->profileUuid()}));
         QVERIFY(waitFor(VpnStatus::Disconnected));
-        QTest::qWait(2000);
-        QCOMPARE(m_service->status(), VpnStatus::Disconnected); // nothing reconnects after the user's word
+        QTest::qWait(3000);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected);
+        QCOMPARE(reconnect.state(), AutoReconnect::State::Idle);
     }
 };
 

@@ -60,6 +60,8 @@ public:
         co_return;
     }
     bool lastFailureRefusedCredentials() const override { return refusesCredentials; }
+    bool lastDownAskedFor() const override { return downAskedFor; }
+    bool downAskedFor = false;
 
     // A failed attempt as the facilities report it.
     void fail()
@@ -191,13 +193,26 @@ private Q_SLOTS:
         QCOMPARE(rig.attempts(), 0);
     }
 
-    // A drop the user asked for is none: no reconnect after the user's Disconnect.
+    // A drop the user asked for is none: no reconnect after the user's Disconnect, in the app or
+    // from outside it (the desktop's network menu).
+    void noReconnectAfterTheUsersDisconnect_data()
+    {
+        QTest::addColumn<bool>("fromOutside");
+        QTest::newRow("in the app") << false;
+        QTest::newRow("from the desktop's menu") << true;
+    }
     void noReconnectAfterTheUsersDisconnect()
     {
+        QFETCH(bool, fromOutside);
         Rig rig;
         rig.connectedByTheUser();
-        await(rig.service.disconnect(true));
+        QSignalSpy dropped(&rig.reconnect, &AutoReconnect::dropped);
+        if (fromOutside)
+            rig.facility.downAskedFor = true;
+        else
+            await(rig.service.disconnect(true));
         rig.facility.report(FacilityState::Disconnected);
+        QCOMPARE(dropped.size(), 0);
         QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
         rig.advance(10min);
         QCOMPARE(rig.attempts(), 0);
@@ -275,6 +290,7 @@ private Q_SLOTS:
         Rig rig;
         rig.connectedByTheUser();
         rig.facility.blocked = true;
+        rig.facility.blockedFor.clear(); // the user's Connect puts the block in place: not counted
         rig.fresh->serverAddress = freshAddress;
         rig.facility.refusesCredentials = true;
         rig.facility.report(FacilityState::Disconnected);

@@ -55,6 +55,9 @@ public:
     // Whether the last attempt that failed was refused for its credentials (the server said the
     // user name or password is wrong): trying again with the same ones cannot succeed.
     virtual bool lastFailureRefusedCredentials() const { return false; }
+    // Whether the tunnel's last going down was asked for by someone (the desktop's own network
+    // menu, nmcli), not a drop: no reason to bring it back.
+    virtual bool lastDownAskedFor() const { return false; }
 
 Q_SIGNALS:
     void stateChanged(veln::FacilityState state);

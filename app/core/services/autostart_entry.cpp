@@ -8,7 +8,8 @@
 namespace veln {
 
 namespace {
-// A program path with spaces or quotes is quoted as the Desktop Entry specification asks.
+// A program path with spaces or quotes is quoted the way freedesktop.org's Desktop Entry format
+// asks for an Exec key (and the backslashes doubled once more for the string value).
 QString quotedForExec(const QString &program)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");

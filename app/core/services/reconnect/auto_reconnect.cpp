@@ -129,6 +129,12 @@ void AutoReconnect::onReport(FacilityState report)
     case State::Up:
         if (!down)
             return;
+        if (m_facility.lastDownAskedFor()) {
+            // Taken down from outside the app (the desktop's network menu): the user's word too.
+            log(QStringLiteral("the tunnel was taken down on purpose, from outside the app"));
+            moveTo(State::Idle);
+            return;
+        }
         log(QStringLiteral("the tunnel dropped"));
         m_inCharge = true;
         Q_EMIT dropped();
