@@ -152,6 +152,11 @@ int main(int argc, char *argv[])
         make("bare window", BARE_WINDOW_BINARY, {}),
         make("bare window with text", BARE_WINDOW_BINARY, {QStringLiteral("--text")}),
     };
+    // VELN_BENCH_BEFORE names another build's veln-vpn (an earlier commit's), measured in the
+    // same rounds, so that a change is judged against its before on the same machine state.
+    const QString before = qEnvironmentVariable("VELN_BENCH_BEFORE");
+    if (!before.isEmpty())
+        series.append(make("veln-vpn before", qPrintable(before), {QStringLiteral("--benchmark-first-frame")}));
     const auto failed = [] {
         std::fprintf(stderr, "startup: a launch failed, so there are no figures (veln-vpn needs a Secret Service: "
                              "run this under scripts/with-keyring)\n");
@@ -182,8 +187,15 @@ int main(int argc, char *argv[])
     std::printf("  beside a bare window with one line of text: first frame %.1f ms [%s] (ratio %.2f), "
                 "peak RSS %.1f MiB (ratio %.2f)\n",
                 t, text.spread(text.ms, 1).constData(), a / t, tr / 1024, ar / tr);
+    if (series.size() > 3) {
+        const Series &old = series[3];
+        const double o = median(old.ms), orss = median(old.rssKiB);
+        std::printf("  before (%s): first frame %.1f ms [%s] (ratio %.2f), peak RSS %.1f MiB (ratio %.2f)\n",
+                    qPrintable(before), o, old.spread(old.ms, 1).constData(), o / b, orss / 1024, orss / br);
+    }
     std::printf("  start-up timeline, median ms since launch (veln-vpn's frame reaches this benchmark at %.1f):\n", a);
-    std::printf("    %-24s %17s %11s %11s\n", "step", "veln-vpn (+step)", "bare", "bare+text");
+    std::printf("    %-24s %17s %11s %11s %11s\n", "step", "veln-vpn (+step)", "bare", "bare+text",
+                series.size() > 3 ? "before" : "");
     QList<std::pair<double, QByteArray>> timeline;
     for (const QByteArray &step : veln.markOrder)
         timeline.append({median(veln.marks[step]), step});
@@ -193,8 +205,9 @@ int main(int argc, char *argv[])
     };
     double previous = 0;
     for (const auto &[at, step] : timeline) {
-        std::printf("    %-24s %8.1f (+%5.1f) %11s %11s\n", step.constData(), at, at - previous,
-                    other(bare, step).constData(), other(text, step).constData());
+        std::printf("    %-24s %8.1f (+%5.1f) %11s %11s %11s\n", step.constData(), at, at - previous,
+                    other(bare, step).constData(), other(text, step).constData(),
+                    series.size() > 3 ? other(series[3], step).constData() : "");
         previous = at;
     }
     return 0;
