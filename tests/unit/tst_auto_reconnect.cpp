@@ -279,9 +279,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("freshAddress");
         QTest::addColumn<QStringList>("blockedFor");
-        // The user's Connect put the block up for the server's first address.
-        QTest::newRow("server moved") << "192.0.2.8" << QStringList{"192.0.2.7", "192.0.2.8"};
-        QTest::newRow("same address") << "192.0.2.7" << QStringList{"192.0.2.7"};
+        QTest::newRow("server moved") << "192.0.2.8" << QStringList{"192.0.2.8"};
+        QTest::newRow("same address") << "192.0.2.7" << QStringList{};
     }
     void freshCredentialsForAMovedServerMoveTheBlock()
     {
