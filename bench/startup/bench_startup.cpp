@@ -178,7 +178,8 @@ int main(int argc, char *argv[])
     const double ar = median(veln.rssKiB), br = median(bare.rssKiB), tr = median(text.rssKiB);
     std::printf("startup: %d rounds of one launch each, first of a round rotating; medians [min–max]\n", rounds);
     for (const Series &s : series)
-        std::printf("  %-22s drawn by %s\n", qPrintable(s.name), s.renderers.join(", ").constData());
+        std::printf("  %-22s drawn by %s\n", qPrintable(s.name),
+                    s.renderers.join(", ").isEmpty() ? "(that build does not say)" : s.renderers.join(", ").constData());
     std::printf("  first frame: veln-vpn %.1f ms [%s], bare window %.1f ms [%s], ratio %.2f (goal <= 1.15)\n", a,
                 veln.spread(veln.ms, 1).constData(), b, bare.spread(bare.ms, 1).constData(), a / b);
     std::printf("  peak RSS:    veln-vpn %.1f MiB [%s], bare window %.1f MiB [%s], ratio %.2f (goal <= 1.25)\n",
