@@ -3,15 +3,24 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "utils/log_console.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcApplication, "Application")
+
+} // namespace
+
 int Application::run(int argc, char *argv[])
 {
+    // Qt's own start-up warnings (platform plug-in, fonts) already join the client's stream.
+    LogConsole::install();
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorvix"));
@@ -28,10 +37,14 @@ int Application::run(int argc, char *argv[])
     // before it makes a window or a tray icon of its own.
     SingleInstance instance;
     if (!instance.claim()) {
-        printLine(QStringLiteral("Application: Veln VPN is already running; brought its window forward"));
+        qCInfo(lcApplication, "Veln VPN is already running; brought its window forward");
         LogConsole::instance().flush();
         return 0;
     }
+    // A log a user can send to support (~/.local/share/Quorvix/Veln VPN/logs/veln-vpn.log),
+    // opened by the one copy that runs, so that two processes never rotate the same file.
+    LogConsole::instance().openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    + QStringLiteral("/logs/veln-vpn.log"));
 
     int result = 0;
     {

@@ -6,7 +6,7 @@
 #include "plugins/plugin_set.h"
 #include "tray_icon_method_channel_handler.h"
 #include "utils/errors.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -14,6 +14,12 @@
 #include <QTimer>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcMainWindow, "MainWindow")
+
+} // namespace
 
 MainWindow::MainWindow()
     : m_trayIconMethodChannelHandler(std::make_unique<TrayIconMethodChannelHandler>(this))
@@ -54,7 +60,7 @@ void MainWindow::bringToFront(const QByteArray &activationToken)
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
         qputenv("DESKTOP_STARTUP_ID", activationToken);
     }
-    printLine(QStringLiteral("MainWindow: another launch asked for the window"));
+    qCInfo(lcMainWindow, "another launch asked for the window");
     if (windowState() & Qt::WindowMinimized)
         showNormal();
     else
@@ -85,7 +91,7 @@ void MainWindow::start()
         AppConfig::setCurrent(AppConfig::load());
         registerPlugins();
     } catch (const std::exception &error) {
-        printLine(errorText(error));
+        qCCritical(lcVeln).noquote() << errorText(error);
         configured = false;
     }
     // From here on the client can call the tray channel.

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -11,6 +11,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcSingleInstance, "SingleInstance")
 
 // The start-up token a desktop hands a launched program, to be passed on to the window that
 // actually appears (Wayland's XDG activation, X11 startup notification).
@@ -45,7 +47,7 @@ bool SingleInstance::claim()
     QLockFile lock(m_lockPath);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(int(kHandOverWait.count()))) {
-        printLine(QStringLiteral("SingleInstance: cannot lock %1; starting anyway").arg(m_lockPath));
+        qCWarning(lcSingleInstance).noquote() << QStringLiteral("cannot lock %1; starting anyway").arg(m_lockPath);
         return true;
     }
     if (handOver())
@@ -53,7 +55,7 @@ bool SingleInstance::claim()
     // Nobody answered: a socket file left by a copy that died is in the way.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
-        printLine(QStringLiteral("SingleInstance: cannot listen on %1: %2").arg(m_socketPath, m_server.errorString()));
+        qCWarning(lcSingleInstance).noquote() << QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_server.errorString());
         return true;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 
 #include "platform/vpn_facility_error.h"
+#include "utils/log_category.h"
 
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
@@ -23,6 +24,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcNetworkManagerVpnFacility, "NetworkManagerVpnFacility")
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
@@ -94,7 +97,6 @@ QString errorInWords(const QString &method, const QDBusMessage &reply)
 
 NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *parent)
     : VpnFacility(parent)
-    , Logger(QStringLiteral("NetworkManagerVpnFacility"))
     , m_options(std::move(options))
     , m_login(loginName())
 {
@@ -193,7 +195,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::initialise()
         co_return;
     m_version = version.toString();
     checkPlugin();
-    log(QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login));
+    qCInfo(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login);
     m_initialised = true;
 }
 
@@ -371,7 +373,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
             throw;
         }
         // Most likely no longer active: see below.
-        log(QStringLiteral("deactivate: ") + error.message());
+        qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("deactivate: ") + error.message();
     }
     if (!self || m_state != FacilityState::Disconnecting || m_active != active)
         co_return;
@@ -404,7 +406,7 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
             state = FacilityState::Connected;
         else if (found->vpnState >= VpnPrepare && found->vpnState <= VpnIpConfigGet)
             state = FacilityState::Connecting;
-        log(QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState));
+        qCDebug(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState);
     } else if (m_activating || m_state == FacilityState::Connecting) {
         state = FacilityState::Connecting;
     } else if (m_profile.isEmpty()) {
@@ -467,7 +469,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
         co_await std::move(dbusCall);
     } catch (const VpnFacilityError &error) {
         if (self)
-            log(QStringLiteral("could not delete the VPN profile: ") + error.message());
+            qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("could not delete the VPN profile: ") + error.message();
     }
 }
 
@@ -515,12 +517,12 @@ void NetworkManagerVpnFacility::onPluginFailure(uint failure)
     case 2: m_pluginFailure = QStringLiteral("the server's IP configuration was invalid"); break;
     default: m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure); break;
     }
-    log(QStringLiteral("VPN plug-in failure: ") + m_pluginFailure);
+    qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN plug-in failure: ") + m_pluginFailure;
 }
 
 void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
 {
-    log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
+    qCDebug(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason);
     switch (state) {
     case VpnPrepare:
     case VpnNeedAuth:
@@ -549,7 +551,7 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
 void NetworkManagerVpnFacility::fail(const QString &why)
 {
     m_lastFailure = why;
-    log(QStringLiteral("connection attempt failed: ") + why);
+    qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("connection attempt failed: ") + why;
     moveTo(FacilityState::Error);
     settleDown();
 }
@@ -569,7 +571,7 @@ void NetworkManagerVpnFacility::onNetworkManagerGone()
     m_active.clear();
     m_profile.clear(); // in memory only: gone with NetworkManager
     m_lastFailure = QStringLiteral("service failed: NetworkManager stopped");
-    log(QStringLiteral("lost NetworkManager"));
+    qCWarning(lcNetworkManagerVpnFacility, "lost NetworkManager");
     moveTo(FacilityState::Error);
     moveTo(FacilityState::Disconnected);
 }

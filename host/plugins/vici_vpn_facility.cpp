@@ -1,6 +1,7 @@
 #include "plugins/vici_vpn_facility.h"
 
 #include "platform/vpn_facility_error.h"
+#include "utils/log_category.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -13,6 +14,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcViciVpnFacility, "ViciVpnFacility")
 
 const QByteArray kSecretId = QByteArrayLiteral("veln-vpn-eap");
 const char *const kEvents[] = {"ike-updown", "child-updown", "ike-rekey", "child-rekey", "log"};
@@ -32,7 +35,6 @@ QString text(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
 
 ViciVpnFacility::ViciVpnFacility(Options options, QObject *parent)
     : VpnFacility(parent)
-    , Logger(QStringLiteral("ViciVpnFacility"))
     , m_options(std::move(options))
     , m_commands(new ViciConnection(this))
     , m_initiator(new ViciConnection(this))
@@ -75,8 +77,7 @@ QCoro::Task<void> ViciVpnFacility::ensureOpen()
         const ViciMessage version = co_await std::move(viciRequest);
         if (!self)
             co_return;
-        log(QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")),
-                                                    m_commands->socketPath()));
+        qCInfo(lcViciVpnFacility).noquote() << QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")), m_commands->socketPath());
         for (const char *event : kEvents) {
             auto registering = m_events->registerEvent(event);
             co_await std::move(registering);
@@ -165,7 +166,7 @@ QCoro::Task<void> ViciVpnFacility::loadTrustAnchors()
         if (!self)
             co_return;
         if (!succeeded(answer))
-            log(QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg")));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg"));
     }
     m_anchorsLoaded = true;
 }
@@ -295,7 +296,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
                 co_await terminateSa();
             } catch (const VpnFacilityError &error) {
                 if (self)
-                    log(QStringLiteral("terminate after a cancelled attempt failed: ") + error.message());
+                    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("terminate after a cancelled attempt failed: ") + error.message();
             }
         }
         co_return;
@@ -317,7 +318,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
             co_return;
         if (sa && stateOf(*sa) == FacilityState::Connected) {
             const QString server = text(sa->value("remote-host"));
-            log((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+            qCWarning(lcViciVpnFacility).noquote() << ((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
                                            : QStringLiteral("connection attempt refused, a tunnel to ") + server
                                                  + QStringLiteral(" is up under the same name: "))
                 + failureReason(answer.value("errmsg")));
@@ -333,7 +334,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
     // settle the state before the error is reported.
     m_lastFailure = failureReason(answer.value("errmsg"));
     m_initiating = false;
-    log(QStringLiteral("connection attempt failed: ") + m_lastFailure);
+    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("connection attempt failed: ") + m_lastFailure;
     if (m_options.initiateTimeoutMs > 0 && m_commands->isOpen()) {
         // A finite initiate timeout does not stop charon's attempt; stop it here.
         ViciMessage terminate;
@@ -391,7 +392,7 @@ QCoro::Task<void> ViciVpnFacility::settleAfterTerminate(ViciMessage answer)
     if (m_state != FacilityState::Disconnecting || m_initiating)
         co_return; // down events already settled it, or initiate's answer will
     if (!succeeded(answer))
-        log(QStringLiteral("terminate: ") + text(answer.value("errmsg")));
+        qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("terminate: ") + text(answer.value("errmsg"));
     // A terminated SA normally reports its down events before this answer; an SA that never
     // got that far (or a peer that is gone) may not. Ask charon what is left.
     std::optional<ViciMessage> sa;
@@ -399,7 +400,7 @@ QCoro::Task<void> ViciVpnFacility::settleAfterTerminate(ViciMessage answer)
         sa = co_await findSa();
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what()));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what());
     }
     if (!self || m_state != FacilityState::Disconnecting || m_initiating)
         co_return;
@@ -509,7 +510,7 @@ void ViciVpnFacility::onConnectionLost(const QString &reason)
         return;
     m_open = false;
     m_anchorsLoaded = false;
-    log(QStringLiteral("lost charon: ") + reason);
+    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("lost charon: ") + reason;
     for (ViciConnection *connection : {m_commands, m_initiator, m_events})
         connection->close();
     m_initiating = false;

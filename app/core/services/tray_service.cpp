@@ -4,15 +4,21 @@
 #include "i18n/translator.h"
 #include "services/vpn_service.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QCborMap>
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcTrayService, "TrayService")
+
+} // namespace
+
 TrayService::TrayService(VpnService &vpnService, BinaryMessenger &messenger)
-    : Logger(QStringLiteral("TrayService"))
-    , m_vpnService(vpnService)
+    : m_vpnService(vpnService)
     , m_channel(std::make_unique<MethodChannel>(kChannelName, &messenger))
 {
 }
@@ -113,7 +119,7 @@ QCoro::Task<void> TrayService::updateTray(VpnStatus status)
     } catch (const std::exception &error) {
         // No portable stack trace is available; the line break keeps the line's shape.
         if (self)
-            log(QStringLiteral("Failed to update tray icon: ") + errorText(error) + QLatin1Char('\n'));
+            qCWarning(lcTrayService).noquote() << QStringLiteral("Failed to update tray icon: ") + errorText(error) + QLatin1Char('\n');
     }
 }
 

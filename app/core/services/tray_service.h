@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/vpn_status.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -19,7 +18,7 @@ class VpnService;
 
 // Mirrors the tunnel status in the tray icon over "com.quorvix.desktop/tray": the icon shows
 // connected or disconnected, the translated tooltip names the exact status.
-class TrayService : public QObject, private Logger
+class TrayService : public QObject
 {
     Q_OBJECT
 

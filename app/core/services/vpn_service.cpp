@@ -5,15 +5,21 @@
 #include "services/preferences_service.h"
 #include "platform/vpn_facility_error.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QCoroSignal>
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcVpnService, "VpnService")
+
+} // namespace
+
 VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analytics, VpnFacility &facility)
-    : Logger(QStringLiteral("VpnService"))
-    , m_preferences(preferences)
+    : m_preferences(preferences)
     , m_analytics(analytics)
     , m_facility(facility)
 {
@@ -21,14 +27,14 @@ VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analyt
 
 QCoro::Task<void> VpnService::init()
 {
-    log(QStringLiteral("Starting initialization..."));
+    qCInfo(lcVpnService, "Starting initialization...");
     try {
         m_server = m_preferences.getServer();
     } catch (const std::exception &error) {
         // Without its record or its secret the saved server cannot be connected to; the user
         // picks one again. The tunnel itself is still followed below.
         m_server.reset();
-        log(QStringLiteral("Saved server unusable, none chosen: ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("Saved server unusable, none chosen: ") + errorText(error);
     }
     const QPointer<QObject> alive(&m_following);
     auto initialised = m_facility.initialise();
@@ -48,23 +54,23 @@ void VpnService::handleFacilityState(FacilityState state)
     m_lastFacilityState = state;
     switch (state) {
     case FacilityState::Disconnected:
-        log(QStringLiteral("disconnected 🔴"));
+        qCInfo(lcVpnService, "disconnected 🔴");
         setStatus(VpnStatus::Disconnected);
         break;
     case FacilityState::Connecting:
-        log(QStringLiteral("connecting 🟡"));
+        qCInfo(lcVpnService, "connecting 🟡");
         setStatus(VpnStatus::Connecting);
         break;
     case FacilityState::Connected:
-        log(QStringLiteral("connected 🟢"));
+        qCInfo(lcVpnService, "connected 🟢");
         setStatus(VpnStatus::Connected);
         break;
     case FacilityState::Disconnecting:
-        log(QStringLiteral("disconnecting 🟠"));
+        qCInfo(lcVpnService, "disconnecting 🟠");
         setStatus(VpnStatus::Disconnecting);
         break;
     case FacilityState::Error:
-        log(QStringLiteral("error ❌"));
+        qCWarning(lcVpnService, "error ❌");
         setStatus(VpnStatus::Disconnected);
         break;
     }
@@ -81,11 +87,11 @@ void VpnService::setStatus(VpnStatus status)
 QCoro::Task<void> VpnService::connect()
 {
     if (!m_server) {
-        log(QStringLiteral("no server"));
+        qCInfo(lcVpnService, "no server");
         co_return;
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
-    log(QStringLiteral("connect..."));
+    qCInfo(lcVpnService, "connect...");
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
     try {
@@ -103,14 +109,14 @@ QCoro::Task<void> VpnService::connect()
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        log(QStringLiteral("connect error - ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("connect error - ") + errorText(error);
         reportRefusal(error);
     }
 }
 
 QCoro::Task<void> VpnService::disconnect(bool userRequested)
 {
-    log(QStringLiteral("disconnect..."));
+    qCInfo(lcVpnService, "disconnect...");
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
     try {
@@ -126,15 +132,15 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        log(QStringLiteral("disconnect error - ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("disconnect error - ") + errorText(error);
         reportRefusal(error);
     }
 }
 
 QCoro::Task<bool> VpnService::changeServer(ServerModel server, std::function<void()> onReconnect)
 {
-    printLine(QStringLiteral("VpnService: changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
-              + QStringLiteral(")"));
+    qCInfo(lcVpnService).noquote() << QStringLiteral("changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
+                                           + QStringLiteral(")");
     if (m_serverChange) {
         // The change under way reconnects to this server once the tunnel is down. Its caller
         // still waits, so its callback is the one to keep: this caller returns now.
