@@ -36,7 +36,8 @@ public:
         Q_EMIT reading();
         if (!opened)
             co_await qCoro(this, &HeldSecureStore::open);
-        co_return co_await test::FakeSecureStore::read(key);
+        auto reading = test::FakeSecureStore::read(key);
+        co_return co_await std::move(reading);
     }
     bool opened = false;
 
@@ -134,7 +135,8 @@ private Q_SLOTS:
         test::RecordingTrayHost trayHost(engine.messenger());
         bool finished = false;
         auto starting = [](Engine &engine, bool &finished) -> QCoro::Task<void> {
-            co_await veln::main(engine);
+            auto started = veln::main(engine);
+            co_await std::move(started);
             finished = true;
         }(engine, finished);
 
