@@ -3,17 +3,12 @@
 #include "engine/method_channel.h"
 #include "i18n/translation_table.h"
 #include "i18n/translator.h"
-#include "services/analytics/backend_analytics_service.h"
 #include "services/tray_service.h"
-#include "services/preferences_service.h"
-#include "services/vpn_service.h"
 #include "support/await.h"
-#include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
-#include "support/fake_vpn_facility.h"
 #include "support/log_capture.h"
 #include "support/recording_tray_host.h"
+#include "support/vpn_service_rig.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,24 +26,17 @@ QString tableText(const QString &language, const QString &key)
     return text.value_or(QString());
 }
 
-struct Rig
+// The tray service over the tunnel service on fakes, and the host end of its channel.
+struct Rig : VpnServiceRig
 {
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend backend;
-    FakeVpnFacility facility;
-    PreferencesService preferences{store, secureStore};
-    BackendAnalyticsService analytics{backend};
-    VpnService vpn{preferences, analytics, facility};
     BinaryMessenger messenger;
     RecordingTrayHost host{&messenger};
-    TrayService tray{vpn, messenger};
+    TrayService tray{makeService(), messenger};
 
     explicit Rig(FacilityState start = FacilityState::Disconnected)
     {
         facility.current = start;
-        await(preferences.init());
-        await(vpn.init());
+        await(service->init());
     }
 
     // Lets queued broadcasts and the channel's replies run until `count` calls have arrived.
