@@ -90,6 +90,11 @@ LogConsole::LogConsole()
 
 LogConsole::~LogConsole()
 {
+    // Qt may still warn while the process's statics go (after this one): those messages go
+    // to Qt's own handler, not to a console that no longer exists.
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    if (current != handleMessage)
+        qInstallMessageHandler(current);
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
