@@ -9,17 +9,26 @@
 #include "utils/graphics_warm_up.h"
 #include "services/autostart_entry.h"
 #include "utils/log_console.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcApplication, "Application")
+
+} // namespace
 
 int Application::run(int argc, char *argv[])
 {
     // veln-vpn --status and the other commands: no window, no tray.
     if (CommandLineClient::isCommand(argc, argv))
         return CommandLineClient::run(argc, argv);
+    // Qt's own start-up warnings (platform plug-in, fonts) already join the client's stream.
+    LogConsole::install();
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
@@ -36,10 +45,14 @@ int Application::run(int argc, char *argv[])
     // before it makes a window or a tray icon of its own.
     SingleInstance instance;
     if (!instance.claim()) {
-        printLine(QStringLiteral("Application: Veln VPN is already running; brought its window forward"));
+        qCInfo(lcApplication, "Veln VPN is already running; brought its window forward");
         LogConsole::instance().flush();
         return 0;
     }
+    // A log a user can send to support (~/.local/share/Quorvix/Veln VPN/logs/veln-vpn.log),
+    // opened by the one copy that runs, so that two processes never rotate the same file.
+    LogConsole::instance().openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    + QStringLiteral("/logs/veln-vpn.log"));
 
     markStartup("single-instance-claimed");
     prepareClientBeforeWindow();

@@ -14,8 +14,8 @@
 #include "providers/vpn_provider.h"
 #include "single_instance.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 #include "utils/log_console.h"
-#include "utils/logger.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -31,6 +31,8 @@ namespace veln {
 namespace {
 
 using namespace std::chrono_literals;
+
+VELN_LOGGING_CATEGORY(lcCommandLine, "CommandLine")
 
 // How long a command that reaches a copy still starting waits for its client to be there.
 constexpr std::chrono::seconds kClientStartWait{30};
@@ -50,12 +52,6 @@ void print(std::FILE *stream, const QString &text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// Qt's own warnings join the application's log, which a command keeps off the terminal.
-void logQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    LogConsole::instance().write(qFormatLogMessage(type, context, message));
 }
 
 QString failureText(const QString &key, const QString &error)
@@ -148,7 +144,8 @@ int CommandLineClient::run(int argc, char *argv[])
     // The application's log stays off the terminal unless asked for: a script reads the
     // command's output alone.
     LogConsole::instance().setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
-    qInstallMessageHandler(logQtMessage);
+    // Qt's own warnings join the application's log too, and stay off the terminal with it.
+    LogConsole::install();
     // No window in this process whatever the desktop; the offscreen platform needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -174,7 +171,7 @@ int CommandLineClient::run(int argc, char *argv[])
 
 QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine> engine, CommandLineRequest request)
 {
-    printLine(QStringLiteral("CommandLine: %1 from another launch").arg(CommandLineRequest::nameOf(request.action)));
+    qCInfo(lcCommandLine).noquote() << QStringLiteral("%1 from another launch").arg(CommandLineRequest::nameOf(request.action));
     // A command may reach a copy that is still starting: its client is there once start-up
     // has built the provider tree.
     const QDeadlineTimer deadline(kClientStartWait);

@@ -8,7 +8,7 @@
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,6 +17,12 @@
 #include <QTimer>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcMainWindow, "MainWindow")
+
+} // namespace
 
 MainWindow::MainWindow()
     : m_engine(std::make_unique<Engine>())
@@ -57,7 +63,7 @@ void MainWindow::bringToFront(const QByteArray &activationToken)
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
         qputenv("DESKTOP_STARTUP_ID", activationToken);
     }
-    printLine(QStringLiteral("MainWindow: another launch asked for the window"));
+    qCInfo(lcMainWindow, "another launch asked for the window");
     if (windowState() & Qt::WindowMinimized)
         showNormal();
     else
@@ -98,7 +104,7 @@ void MainWindow::start(bool startHidden)
         setUpPlatformFacilities();
         markStartup("platform-facilities-set-up");
     } catch (const std::exception &error) {
-        printLine(errorText(error));
+        qCCritical(lcVeln).noquote() << errorText(error);
         configured = false;
     }
     if (!configured) {

@@ -1,7 +1,7 @@
 #include "single_instance.h"
 
 #include "i18n/translator.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -15,6 +15,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcSingleInstance, "SingleInstance")
 
 // The start-up token a desktop hands a launched program, to be passed on to the window that
 // actually appears (Wayland's XDG activation, X11 startup notification).
@@ -64,7 +66,7 @@ bool SingleInstance::claim()
     QLockFile lock(m_lockPath);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(int(kHandOverWait.count()))) {
-        printLine(QStringLiteral("SingleInstance: cannot lock %1; starting anyway").arg(m_lockPath));
+        qCWarning(lcSingleInstance).noquote() << QStringLiteral("cannot lock %1; starting anyway").arg(m_lockPath);
         return true;
     }
     if (handOver())
@@ -72,7 +74,7 @@ bool SingleInstance::claim()
     // Nobody answered: a socket file left by a copy that died is in the way.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
-        printLine(QStringLiteral("SingleInstance: cannot listen on %1: %2").arg(m_socketPath, m_server.errorString()));
+        qCWarning(lcSingleInstance).noquote() << QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_server.errorString());
         return true;
     }
     return true;
@@ -99,7 +101,7 @@ std::optional<CommandLineAnswer> SingleInstance::sendCommand(const CommandLineRe
     if (!socket.waitForConnected(int(kHandOverWait.count())))
         return std::nullopt;
     if (!peerIsThisUser(socket.socketDescriptor())) {
-        printLine(QStringLiteral("SingleInstance: %1 belongs to another user; not sending the command").arg(m_socketPath));
+        qCWarning(lcSingleInstance).noquote() << QStringLiteral("%1 belongs to another user; not sending the command").arg(m_socketPath);
         return std::nullopt;
     }
     socket.write(request.toJson() + '\n');
@@ -137,7 +139,7 @@ void SingleInstance::onNewConnection()
         // The socket file is the user's alone; a process of another user (root, say) that
         // reaches it all the same is not served.
         if (!peerIsThisUser(socket->socketDescriptor())) {
-            printLine(QStringLiteral("SingleInstance: a process of another user connected; closed"));
+            qCWarning(lcSingleInstance, "a process of another user connected; closed");
             socket->disconnectFromServer();
             continue;
         }

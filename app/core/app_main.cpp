@@ -13,7 +13,7 @@
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 #include "set_up_di.h"
 
 #include <QCoroTimer>
@@ -148,7 +148,7 @@ void runClient(Engine &engine)
             auto started = main(engine);
             co_await std::move(started);
         } catch (const std::exception &error) {
-            printLine(QStringLiteral("Unhandled start-up error: ") + errorText(error));
+            qCCritical(lcVeln).noquote() << QStringLiteral("Unhandled start-up error: ") + errorText(error);
             reportStartupFailed("error");
         }
     }(engine);

@@ -2,7 +2,7 @@
 #include "services/auth/session_holder.h"
 #include "services/network/http_client.h"
 #include "services/network/interceptors/auth_interceptor.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/net/test_https_server.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
 
     AuthInterceptor interceptor(session);
     constexpr int kHookRounds = 200000;
-    const qint64 hookNs = runTask(hookLoop(&interceptor, kHookRounds));
+    const qint64 hookNs = await(hookLoop(&interceptor, kHookRounds));
     std::printf("AuthInterceptor.onRequest, valid session: %.3f us per request (%d rounds)\n",
                 hookNs / 1000.0 / kHookRounds, kHookRounds);
 
@@ -93,8 +93,8 @@ int main(int argc, char **argv)
     qint64 plainNs = 0;
     qint64 guardedNs = 0;
     for (int round = 0; round < 4; ++round) {
-        plainNs += runTask(requestLoop(&plain, kRequests / 4, false));
-        guardedNs += runTask(requestLoop(&guarded, kRequests / 4, true));
+        plainNs += await(requestLoop(&plain, kRequests / 4, false));
+        guardedNs += await(requestLoop(&guarded, kRequests / 4, true));
     }
     std::printf("HTTPS request over loopback, no interceptor:      %.1f us per request (%d requests)\n",
                 plainNs / 1000.0 / kRequests, kRequests);

@@ -26,7 +26,8 @@ namespace {
 
 QCoro::Task<ViciMessage> viciRequest(ViciConnection *connection, const char *command, ViciMessage arguments)
 {
-    co_return co_await connection->request(command, arguments);
+    auto answered = connection->request(command, std::move(arguments));
+    co_return co_await std::move(answered);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "plugins/measurement_protocol_rules.h"
 #include "plugins/sentry_envelope.h"
 #include "utils/errors.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 #include "utils/ordered_json.h"
 #include "utils/report_scrubber.h"
 
@@ -162,7 +162,7 @@ QCoro::Task<bool> HttpsAnalyticsBackend::sendPendingCrashReport()
         co_await std::move(recording);
     } catch (const std::exception &error) {
         // Kept for the next start.
-        printLine(QStringLiteral("Crash report not sent: ") + errorText(error));
+        qCWarning(lcVeln).noquote() << QStringLiteral("Crash report not sent: ") + errorText(error);
         co_return false;
     }
     QFile::remove(path);

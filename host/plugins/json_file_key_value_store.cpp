@@ -1,7 +1,7 @@
 #include "plugins/json_file_key_value_store.h"
 
 #include "utils/errors.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <algorithm>
 
@@ -18,6 +18,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcJsonFileKeyValueStore, "JsonFileKeyValueStore")
 
 // Integers are tagged so that a stored 64-bit value never passes through a double.
 constexpr auto kIntTag = "$int";
@@ -91,8 +93,7 @@ QCoro::Task<void> JsonFileKeyValueStore::open()
             const QString aside = m_filePath + QStringLiteral(".corrupt");
             QFile::remove(aside);
             QFile::rename(m_filePath, aside);
-            Logger(QStringLiteral("JsonFileKeyValueStore"))
-                .log(QStringLiteral("Unreadable preferences moved to ") + aside);
+            qCWarning(lcJsonFileKeyValueStore).noquote() << QStringLiteral("Unreadable preferences moved to ") + aside;
         }
     }
     m_opened = true;
@@ -135,7 +136,7 @@ void JsonFileKeyValueStore::removeStaleTemporaryFiles()
     for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
         const QString name = QFileInfo(it.next()).fileName();
         if (isTemporary(name) && QFile::remove(folder.filePath(name)))
-            Logger(QStringLiteral("JsonFileKeyValueStore")).log(QStringLiteral("Removed an unfinished write: ") + name);
+            qCWarning(lcJsonFileKeyValueStore).noquote() << QStringLiteral("Removed an unfinished write: ") + name;
     }
 }
 
@@ -215,8 +216,7 @@ void JsonFileKeyValueStore::report(const WriteResult &result)
     if (result.ok) {
         m_persisted = std::max(m_persisted, result.mark);
     } else {
-        Logger(QStringLiteral("JsonFileKeyValueStore"))
-            .log(QStringLiteral("Failed to write preferences: ") + result.error);
+        qCWarning(lcJsonFileKeyValueStore).noquote() << QStringLiteral("Failed to write preferences: ") + result.error;
     }
     Q_EMIT flushed(result.ok);
 }

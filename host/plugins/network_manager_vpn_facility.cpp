@@ -1,6 +1,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 
 #include "platform/vpn_facility_error.h"
+#include "utils/log_category.h"
 
 #include <QCoroDBusPendingCall>
 #include <QCoroTimer>
@@ -28,6 +29,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcNetworkManagerVpnFacility, "NetworkManagerVpnFacility")
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
@@ -116,7 +119,6 @@ QString errorInWords(const QString &method, const QDBusMessage &reply)
 
 NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *parent)
     : VpnFacility(parent)
-    , Logger(QStringLiteral("NetworkManagerVpnFacility"))
     , m_options(std::move(options))
     , m_login(loginName())
 {
@@ -219,7 +221,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::initialise()
         co_return;
     m_version = version.toString();
     checkPlugin();
-    log(QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login));
+    qCInfo(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login);
     m_initialised = true;
 }
 
@@ -420,7 +422,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
             throw;
         }
         // Most likely no longer active: see below.
-        log(QStringLiteral("deactivate: ") + error.message());
+        qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("deactivate: ") + error.message();
     }
     if (!self || m_state != FacilityState::Disconnecting || m_active != active)
         co_return;
@@ -453,7 +455,7 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
             state = FacilityState::Connected;
         else if (found->vpnState >= VpnPrepare && found->vpnState <= VpnIpConfigGet)
             state = FacilityState::Connecting;
-        log(QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState));
+        qCDebug(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState);
     } else if (m_activating || m_state == FacilityState::Connecting) {
         state = FacilityState::Connecting;
     } else if (m_profile.isEmpty()) {
@@ -516,7 +518,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
         co_await std::move(dbusCall);
     } catch (const VpnFacilityError &error) {
         if (self)
-            log(QStringLiteral("could not delete the VPN profile: ") + error.message());
+            qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("could not delete the VPN profile: ") + error.message();
     }
 }
 
@@ -564,12 +566,12 @@ void NetworkManagerVpnFacility::onPluginFailure(uint failure)
     case 2: m_pluginFailure = QStringLiteral("the server's IP configuration was invalid"); break;
     default: m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure); break;
     }
-    log(QStringLiteral("VPN plug-in failure: ") + m_pluginFailure);
+    qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN plug-in failure: ") + m_pluginFailure;
 }
 
 void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
 {
-    log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
+    qCDebug(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason);
     switch (state) {
     case VpnPrepare:
     case VpnNeedAuth:
@@ -607,7 +609,7 @@ bool NetworkManagerVpnFacility::lastFailureRefusedCredentials() const
 void NetworkManagerVpnFacility::fail(const QString &why)
 {
     m_lastFailure = why;
-    log(QStringLiteral("connection attempt failed: ") + why);
+    qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("connection attempt failed: ") + why;
     moveTo(FacilityState::Error);
     settleDown();
 }
@@ -627,7 +629,7 @@ void NetworkManagerVpnFacility::onNetworkManagerGone()
     m_active.clear();
     m_profile.clear(); // in memory only: gone with NetworkManager
     m_lastFailure = QStringLiteral("service failed: NetworkManager stopped");
-    log(QStringLiteral("lost NetworkManager"));
+    qCWarning(lcNetworkManagerVpnFacility, "lost NetworkManager");
     moveTo(FacilityState::Error);
     moveTo(FacilityState::Disconnected);
 }
@@ -799,7 +801,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     if (!self)
         co_return;
     // The server's addresses are looked up now, while the network's resolver is still reachable.
-    const QList<QHostAddress> servers = co_await resolve(serverAddress);
+    auto resolving = resolve(serverAddress);
+    const QList<QHostAddress> servers = co_await std::move(resolving);
     if (!self)
         co_return;
     if (servers.isEmpty()) {
@@ -815,7 +818,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     }
     const QVariant wanted = blockSettings(servers);
 
-    const QString existing = co_await profileByUuid(m_blockUuid);
+    auto looking = profileByUuid(m_blockUuid);
+    const QString existing = co_await std::move(looking);
     if (!self)
         co_return;
     QString profile = existing;
@@ -839,7 +843,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             co_await std::move(updating);
             if (!self)
                 co_return;
-            active = co_await activeByUuid(m_blockUuid);
+            auto findingActive = activeByUuid(m_blockUuid);
+            active = co_await std::move(findingActive);
             if (!self)
                 co_return;
         }
@@ -868,7 +873,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             if (!self)
                 co_return;
         }
-        co_await waitUntilActivated(active);
+        auto activated = waitUntilActivated(active);
+        co_await std::move(activated);
     } catch (const VpnFacilityError &) {
         // Nothing half done stays behind: a profile this call added goes again.
         if (self && added)
@@ -877,7 +883,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     }
     if (!self)
         co_return;
-    log(QStringLiteral("traffic outside the tunnel is blocked; IKE and ESP may reach %1").arg(serverAddress));
+    qCInfo(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("traffic outside the tunnel is blocked; IKE and ESP may reach %1").arg(serverAddress);
 }
 
 QCoro::Task<void> NetworkManagerVpnFacility::liftBlock()
@@ -887,7 +893,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::liftBlock()
         co_await initialise();
     if (!self)
         co_return;
-    const QString profile = co_await profileByUuid(m_blockUuid);
+    auto looking = profileByUuid(m_blockUuid);
+    const QString profile = co_await std::move(looking);
     if (!self || profile.isEmpty())
         co_return;
     // Deleting the profile takes it down, and its rules with it.
@@ -898,7 +905,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::liftBlock()
         co_return;
     m_blockedHost.clear();
     m_blockedAddress.clear();
-    log(QStringLiteral("the block of traffic outside the tunnel is lifted"));
+    qCInfo(lcNetworkManagerVpnFacility, "the block of traffic outside the tunnel is lifted");
 }
 
 QCoro::Task<bool> NetworkManagerVpnFacility::blockInForce()
@@ -908,7 +915,8 @@ QCoro::Task<bool> NetworkManagerVpnFacility::blockInForce()
         co_await initialise();
     if (!self)
         co_return false;
-    const QString active = co_await activeByUuid(m_blockUuid);
+    auto finding = activeByUuid(m_blockUuid);
+    const QString active = co_await std::move(finding);
     if (!self || active.isEmpty())
         co_return false;
     const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));

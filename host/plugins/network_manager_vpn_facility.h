@@ -2,7 +2,6 @@
 
 #include "platform/vpn_facility.h"
 #include "utils/background_tasks.h"
-#include "utils/logger.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -51,7 +50,7 @@ namespace veln {
 // connecting; activated is connected; disconnect() is disconnecting until the disconnected
 // report; failed, or disconnected while connecting, is error (with lastFailure() in words)
 // followed by disconnected.
-class NetworkManagerVpnFacility : public VpnFacility, private Logger
+class NetworkManagerVpnFacility : public VpnFacility
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "plugins/nftables_kill_switch.h"
 
 #include "platform/vpn_facility_error.h"
+#include "utils/log_category.h"
 
 #include <QCoroProcess>
 #include <QCoroThread>
@@ -22,6 +23,12 @@
 #include <unistd.h>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcNftablesKillSwitch, "NftablesKillSwitch")
+
+} // namespace
 
 namespace {
 
@@ -52,7 +59,6 @@ QString prefixText(const NftablesKillSwitch::Subnet &subnet)
 } // namespace
 
 NftablesKillSwitch::NftablesKillSwitch()
-    : Logger(QStringLiteral("NftablesKillSwitch"))
 {
 }
 
@@ -252,7 +258,7 @@ QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> serv
     auto creating = nft(pid, (QStringLiteral("create table inet %1\n").arg(tableName) + body).toUtf8());
     const Outcome created = co_await std::move(creating);
     if (created.exitCode == 0) {
-        log(QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid));
+        qCInfo(lcNftablesKillSwitch).noquote() << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
         co_return;
     }
     auto running = nft(pid, script.toUtf8());
@@ -260,7 +266,7 @@ QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> serv
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel could not be blocked (nftables): ")
                                + outcome.errors);
-    log(QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid));
+    qCInfo(lcNftablesKillSwitch).noquote() << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
 }
 
 QCoro::Task<void> NftablesKillSwitch::lift(qint64 pid)
@@ -271,7 +277,7 @@ QCoro::Task<void> NftablesKillSwitch::lift(qint64 pid)
     const Outcome outcome = co_await std::move(running);
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("The block could not be lifted (nftables): ") + outcome.errors);
-    log(QStringLiteral("table %1 removed").arg(tableName));
+    qCInfo(lcNftablesKillSwitch).noquote() << QStringLiteral("table %1 removed").arg(tableName);
 }
 
 QCoro::Task<bool> NftablesKillSwitch::inForce(qint64 pid)

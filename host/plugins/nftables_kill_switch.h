@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/logger.h"
-
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QList>
@@ -20,7 +18,7 @@ namespace veln {
 // The table lives in the kernel only: nothing is written to disk, so a reboot ends it. It is
 // replaced in one nft transaction (moving the exemption to another server never opens a gap)
 // and removed by name.
-class NftablesKillSwitch : private Logger
+class NftablesKillSwitch
 {
 public:
     static inline const QString tableName = QStringLiteral("veln_killswitch");

@@ -1,6 +1,7 @@
 #include "plugins/vici_vpn_facility.h"
 
 #include "platform/vpn_facility_error.h"
+#include "utils/log_category.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -15,6 +16,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcViciVpnFacility, "ViciVpnFacility")
 
 const QByteArray kSecretId = QByteArrayLiteral("veln-vpn-eap");
 const char *const kEvents[] = {"ike-updown", "child-updown", "ike-rekey", "child-rekey", "log"};
@@ -34,7 +37,6 @@ QString text(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
 
 ViciVpnFacility::ViciVpnFacility(Options options, QObject *parent)
     : VpnFacility(parent)
-    , Logger(QStringLiteral("ViciVpnFacility"))
     , m_options(std::move(options))
     , m_commands(new ViciConnection(this))
     , m_initiator(new ViciConnection(this))
@@ -77,8 +79,7 @@ QCoro::Task<void> ViciVpnFacility::ensureOpen()
         const ViciMessage version = co_await std::move(viciRequest);
         if (!self)
             co_return;
-        log(QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")),
-                                                    m_commands->socketPath()));
+        qCInfo(lcViciVpnFacility).noquote() << QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")), m_commands->socketPath());
         for (const char *event : kEvents) {
             auto registering = m_events->registerEvent(event);
             co_await std::move(registering);
@@ -167,7 +168,7 @@ QCoro::Task<void> ViciVpnFacility::loadTrustAnchors()
         if (!self)
             co_return;
         if (!succeeded(answer))
-            log(QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg")));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg"));
     }
     m_anchorsLoaded = true;
 }
@@ -303,7 +304,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
                 co_await terminateSa();
             } catch (const VpnFacilityError &error) {
                 if (self)
-                    log(QStringLiteral("terminate after a cancelled attempt failed: ") + error.message());
+                    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("terminate after a cancelled attempt failed: ") + error.message();
             }
         }
         co_return;
@@ -325,7 +326,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
             co_return;
         if (sa && stateOf(*sa) == FacilityState::Connected) {
             const QString server = text(sa->value("remote-host"));
-            log((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+            qCWarning(lcViciVpnFacility).noquote() << ((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
                                            : QStringLiteral("connection attempt refused, a tunnel to ") + server
                                                  + QStringLiteral(" is up under the same name: "))
                 + failureReason(answer.value("errmsg")));
@@ -341,7 +342,7 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
     // settle the state before the error is reported.
     m_lastFailure = failureReason(answer.value("errmsg"));
     m_initiating = false;
-    log(QStringLiteral("connection attempt failed: ") + m_lastFailure);
+    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("connection attempt failed: ") + m_lastFailure;
     if (m_options.initiateTimeoutMs > 0 && m_commands->isOpen()) {
         // A finite initiate timeout does not stop charon's attempt; stop it here.
         ViciMessage terminate;
@@ -407,7 +408,7 @@ QCoro::Task<void> ViciVpnFacility::settleAfterTerminate(ViciMessage answer)
     if (m_state != FacilityState::Disconnecting || m_initiating)
         co_return; // down events already settled it, or initiate's answer will
     if (!succeeded(answer))
-        log(QStringLiteral("terminate: ") + text(answer.value("errmsg")));
+        qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("terminate: ") + text(answer.value("errmsg"));
     // A terminated SA normally reports its down events before this answer; an SA that never
     // got that far (or a peer that is gone) may not. Ask charon what is left.
     std::optional<ViciMessage> sa;
@@ -415,7 +416,7 @@ QCoro::Task<void> ViciVpnFacility::settleAfterTerminate(ViciMessage answer)
         sa = co_await findSa();
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what()));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what());
     }
     if (!self || m_state != FacilityState::Disconnecting || m_initiating)
         co_return;
@@ -535,7 +536,7 @@ void ViciVpnFacility::onConnectionLost(const QString &reason)
         return;
     m_open = false;
     m_anchorsLoaded = false;
-    log(QStringLiteral("lost charon: ") + reason);
+    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("lost charon: ") + reason;
     for (ViciConnection *connection : {m_commands, m_initiator, m_events})
         connection->close();
     m_initiating = false;
@@ -661,7 +662,7 @@ QCoro::Task<void> ViciVpnFacility::installIpv6Block()
         if (!self)
             co_return;
         if (!succeeded(loaded)) {
-            log(QStringLiteral("IPv6 block refused: ") + text(loaded.value("errmsg")));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block refused: ") + text(loaded.value("errmsg"));
             co_return;
         }
         ViciMessage install;
@@ -673,10 +674,10 @@ QCoro::Task<void> ViciVpnFacility::installIpv6Block()
         if (succeeded(installed))
             m_ipv6Blocked = true;
         else
-            log(QStringLiteral("IPv6 block not installed: ") + text(installed.value("errmsg")));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block not installed: ") + text(installed.value("errmsg"));
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("IPv6 block failed: ") + text(error.what()));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block failed: ") + text(error.what());
     }
 }
 
@@ -691,7 +692,7 @@ QCoro::Task<void> ViciVpnFacility::removeIpv6Block()
         co_await std::move(removing);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("IPv6 block not removed: ") + text(error.what()));
+            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block not removed: ") + text(error.what());
     }
 }
 

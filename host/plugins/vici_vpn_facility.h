@@ -3,7 +3,6 @@
 #include "platform/vpn_facility.h"
 #include "plugins/nftables_kill_switch.h"
 #include "plugins/vici/vici_connection.h"
-#include "utils/logger.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -33,7 +32,7 @@ namespace veln {
 // connection name too. Events are followed by name, so their tunnel is reported like our own,
 // and the definition and secret are loaded again before every initiate: what charon holds under
 // the name may be theirs.
-class ViciVpnFacility : public VpnFacility, private Logger
+class ViciVpnFacility : public VpnFacility
 {
     Q_OBJECT
 public:

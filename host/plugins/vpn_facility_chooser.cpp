@@ -4,7 +4,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 #include "plugins/vici_vpn_facility.h"
 #include "plugins/unavailable_vpn_facility.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QDBusConnection>
 #include <QLocalSocket>
@@ -12,6 +12,9 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcVpnFacilityChooser, "VpnFacilityChooser")
+
 // Opening a local socket is immediate or fails at once; the wait only bounds a stuck server.
 constexpr int kViciProbeMs = 500;
 } // namespace
@@ -58,7 +61,6 @@ QString VpnFacilityChooser::neitherMessage(const QString &viciSocket)
 
 std::unique_ptr<VpnFacility> VpnFacilityChooser::create(const AppConfig &config)
 {
-    const Logger logger(QStringLiteral("VpnFacilityChooser"));
     const QDBusConnection bus = QDBusConnection::systemBus();
     const Choice choice = choose(
         config.vpnBackend, [&] { return NetworkManagerVpnFacility::isOnBus(bus); },
@@ -67,17 +69,17 @@ std::unique_ptr<VpnFacility> VpnFacilityChooser::create(const AppConfig &config)
                                                                    : QStringLiteral("vpn.backend set");
     switch (choice) {
     case Choice::NetworkManager:
-        logger.log(QStringLiteral("using NetworkManager (%1)").arg(how));
+        qCInfo(lcVpnFacilityChooser).noquote() << QStringLiteral("using NetworkManager (%1)").arg(how);
         return std::make_unique<NetworkManagerVpnFacility>(NetworkManagerVpnFacility::Options{config.vpnCaCertificate});
     case Choice::Vici:
-        logger.log(QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how));
+        qCInfo(lcVpnFacilityChooser).noquote() << QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how);
         return std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{
             config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds});
     case Choice::None:
         break;
     }
     const QString why = neitherMessage(config.viciSocket);
-    logger.log(why);
+    qCWarning(lcVpnFacilityChooser).noquote() << why;
     return std::make_unique<UnavailableVpnFacility>(why);
 }
 

@@ -53,23 +53,22 @@ SILENT_ADDR=198.51.100.9
 SERVER_NAME=vpn.nm-lab.example
 NM_PLUGINS="random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default eap-identity eap-mschapv2"
 
-die() { echo "nm-lab: $*" >&2; exit 1; }
+# shellcheck disable=SC2034 # lab-common.sh's die reads it
+LAB_NAME=nm-lab
+# shellcheck source=lab-common.sh
+. "$(dirname "$(readlink -f "$0")")/lab-common.sh"
 
 do_check() {
-  [ "$(id -u)" -eq 0 ] || { echo "needs root (namespaces, overlays, veth, TUN)"; return 1; }
+  need_root "namespaces, overlays, veth, TUN" || return 1
   local tools="ip unshare setpriv pki swanctl dbus-daemon nmcli mount"
   [ $LEAK = 1 ] && tools="$tools tcpdump nft python3"
-  for tool in $tools; do
-    command -v $tool >/dev/null || { echo "missing $tool (scripts/setup installs it)"; return 1; }
-  done
+  # shellcheck disable=SC2086 # one word per tool
+  need_tools $tools || return 1
   for program in $NM $CHARON $CHARON_NM $POLKITD; do
     [ -x $program ] || { echo "missing $program (scripts/setup installs it)"; return 1; }
   done
   id -u $RUN_AS >/dev/null 2>&1 || { echo "no user $RUN_AS"; return 1; }
-  [ -e /dev/net/tun ] || { echo "no /dev/net/tun (kernel-libipsec needs it)"; return 1; }
-  local probe="vln-nm-probe-$$"
-  ip netns add "$probe" 2>/dev/null || { echo "cannot create network namespaces here"; return 1; }
-  ip netns del "$probe"
+  need_tun_and_netns || return 1
   local scratch
   scratch=$(mktemp -d) || return 1
   mkdir -p "$scratch/l" "$scratch/u" "$scratch/w" "$scratch/m"
@@ -85,16 +84,6 @@ do_check() {
 
 PIDS=()
 started() { PIDS+=("$1"); echo "$1 $2" >> "$LAB/pids"; }
-
-# Ends a process we started, by its PID, after checking that it still is the program we started.
-stop_pid() {
-  local pid=$1 name=$2
-  [ -e /proc/$pid ] || return 0
-  grep -q -- "$name" /proc/$pid/cmdline 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 1 30); do [ -e /proc/$pid ] || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-}
 
 teardown() {
   trap - EXIT
@@ -117,12 +106,6 @@ teardown() {
   [ -n "${DBUS_PID:-}" ] && stop_pid "$DBUS_PID" dbus-daemon
   ip netns del "$CLI_NS" 2>/dev/null
   ip netns del "$SRV_NS" 2>/dev/null
-}
-
-wait_for() { # SECONDS COMMAND...: polls every 0.1 s
-  local tries=$(($1 * 10)); shift
-  for _ in $(seq 1 $tries); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
 }
 
 overlay_system() {
@@ -230,13 +213,8 @@ C
 make_pki() {
   local p=$LAB/pki
   mkdir -p "$p"
-  pki --gen --type ecdsa --size 256 --outform pem > "$p/ca.key" 2>/dev/null || return 1
-  pki --self --ca --lifetime 30 --in "$p/ca.key" --type ecdsa --dn "C=XX, O=Veln NM Lab, CN=Veln NM Lab CA $LAB_ID" \
-      --outform pem > "$p/ca.crt" 2>/dev/null || return 1
-  pki --gen --type ecdsa --size 256 --outform pem > "$p/server.key" 2>/dev/null || return 1
-  pki --pub --in "$p/server.key" --type ecdsa 2>/dev/null | pki --issue --lifetime 30 --cacert "$p/ca.crt" \
-      --cakey "$p/ca.key" --dn "C=XX, O=Veln NM Lab, CN=$SERVER_ADDR" --san "$SERVER_ADDR" --san "$SERVER_NAME" \
-      --flag serverAuth --flag ikeIntermediate --outform pem > "$p/server.crt" 2>/dev/null || return 1
+  make_ca "$p" ca "C=XX, O=Veln NM Lab, CN=Veln NM Lab CA $LAB_ID" || return 1
+  issue_server_cert "$p" server "$SERVER_ADDR" "Veln NM Lab" "$SERVER_NAME" || return 1
   chmod 644 "$p/ca.crt"
 }
 
@@ -369,11 +347,11 @@ nm_state() {
 
 do_inner() {
   LAB=$1; shift
-  LAB_ID=$(printf '%04x%02x' $((RANDOM)) $(($$ % 256)))
+  LAB_ID=$(new_lab_id)
   SRV_NS=vln-nms-$LAB_ID
   CLI_NS=vln-nmc-$LAB_ID
   VPN_USER=carol-$LAB_ID
-  VPN_PASSWORD=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+  VPN_PASSWORD=$(new_password)
   : > "$LAB/pids"
   trap teardown EXIT
   trap 'exit 130' INT TERM

@@ -12,7 +12,7 @@
 #include "services/vpn_service.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_secure_store.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/tunnel_lab.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ int runApp(const QString &preferencesFile)
     FakeSecureStore secureStore;
     FakeAnalyticsBackend backend;
     PreferencesService preferences(store, secureStore);
-    runTask(preferences.init());
+    await(preferences.init());
     // The keychain of this stand-in lives in memory: the server and its secret are set again at
     // every start, as the catalogue would give them.
     ServerModel good = lab->server(1);
@@ -68,7 +68,7 @@ int runApp(const QString &preferencesFile)
                      [](VpnStatus status) { say(QStringLiteral("status %1").arg(int(status))); }, Qt::QueuedConnection);
     QObject::connect(&service.killSwitch(), &KillSwitch::blockingChanged, &context,
                      [&service] { say(QStringLiteral("blocking %1").arg(int(service.killSwitch().blocking()))); });
-    runTask(service.init(), 60000);
+    await(service.init(), 60000);
     say(QStringLiteral("ready %1 %2").arg(int(service.status())).arg(int(service.killSwitch().blocking())));
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -83,11 +83,11 @@ int runApp(const QString &preferencesFile)
             const QByteArray command = raw.trimmed();
             if (command == "connect" || command == "connect-silent") {
                 service.setServer(command == "connect" ? good : silent);
-                runTask(service.connect(), 60000);
+                await(service.connect(), 60000);
             } else if (command == "disconnect") {
-                runTask(service.disconnect(true), 60000);
+                await(service.disconnect(true), 60000);
             } else if (command == "switch-off" || command == "switch-on") {
-                runTask(service.setBlockOutsideTunnel(command == "switch-on"), 60000);
+                await(service.setBlockOutsideTunnel(command == "switch-on"), 60000);
             } else {
                 continue;
             }

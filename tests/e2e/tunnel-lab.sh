@@ -37,18 +37,16 @@ UNREACHABLE_ADDR=192.168.77.9
 INSIDE_ADDR=10.77.0.1
 DNS_ADDR=10.77.0.53
 
-die() { echo "tunnel-lab: $*" >&2; exit 1; }
+# shellcheck disable=SC2034 # lab-common.sh's die reads it
+LAB_NAME=tunnel-lab
+# shellcheck source=lab-common.sh
+. "$(dirname "$(readlink -f "$0")")/lab-common.sh"
 
 do_check() {
-  [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces, veth, TUN)"; return 1; }
-  for tool in ip unshare swanctl pki setsid; do
-    command -v $tool >/dev/null || { echo "missing $tool (scripts/setup installs it)"; return 1; }
-  done
+  need_root "network namespaces, veth, TUN" || return 1
+  need_tools ip unshare swanctl pki setsid || return 1
   [ -x $CHARON ] || { echo "missing $CHARON (strongswan-charon)"; return 1; }
-  [ -e /dev/net/tun ] || { echo "no /dev/net/tun (kernel-libipsec needs it)"; return 1; }
-  local probe="vln-probe-$$"
-  ip netns add "$probe" 2>/dev/null || { echo "cannot create network namespaces here"; return 1; }
-  ip netns del "$probe"
+  need_tun_and_netns || return 1
   unshare --mount --propagation private true 2>/dev/null || { echo "cannot create mount namespaces here"; return 1; }
   return 0
 }
@@ -178,19 +176,12 @@ make_dirs() {
 make_pki() {
   local p=$1/pki
   mkdir -p "$p"
-  pki --gen --type ecdsa --size 256 --outform pem > "$p/ca.key" 2>/dev/null || return 1
-  pki --self --ca --lifetime 30 --in "$p/ca.key" --type ecdsa --dn "C=XX, O=Veln Lab, CN=Veln Lab CA $LAB_ID" \
-      --outform pem > "$p/ca.crt" 2>/dev/null || return 1
+  make_ca "$p" ca "C=XX, O=Veln Lab, CN=Veln Lab CA $LAB_ID" || return 1
   # A CA that signed nothing here: trusting only it must make the client reject the servers.
-  pki --gen --type ecdsa --size 256 --outform pem > "$p/other-ca.key" 2>/dev/null || return 1
-  pki --self --ca --lifetime 30 --in "$p/other-ca.key" --type ecdsa --dn "C=XX, O=Veln Lab, CN=Other CA $LAB_ID" \
-      --outform pem > "$p/other-ca.crt" 2>/dev/null || return 1
+  make_ca "$p" other-ca "C=XX, O=Veln Lab, CN=Other CA $LAB_ID" || return 1
   for n in 1 2; do
     local addr_var=SERVER${n}_ADDR
-    pki --gen --type ecdsa --size 256 --outform pem > "$p/server$n.key" 2>/dev/null || return 1
-    pki --pub --in "$p/server$n.key" --type ecdsa 2>/dev/null | pki --issue --lifetime 30 --cacert "$p/ca.crt" \
-        --cakey "$p/ca.key" --dn "C=XX, O=Veln Lab, CN=${!addr_var}" --san "${!addr_var}" \
-        --flag serverAuth --flag ikeIntermediate --outform pem > "$p/server$n.crt" 2>/dev/null || return 1
+    issue_server_cert "$p" "server$n" "${!addr_var}" "Veln Lab" || return 1
   done
 }
 
@@ -202,7 +193,7 @@ start_charon() {
     sh -c "mount --bind '$d/run' /run && exec env STRONGSWAN_CONF='$d/strongswan.conf' $CHARON" \
     >"$d/charon.stdout" 2>&1 </dev/null &
   echo $! > "$d/charon.mypid"
-  for _ in $(seq 1 100); do [ -S "$d/charon.vici" ] && return 0; sleep 0.05; done
+  wait_for 5 test -S "$d/charon.vici" && return 0
   echo "charon in $ns did not come up:" >&2; tail -5 "$d/charon.log" >&2
   return 1
 }
@@ -231,14 +222,9 @@ do_alive() {
 }
 
 stop_charon() {
-  local d=$1 sig=${2:-TERM} pid
+  local d=$1 sig=${2:-TERM}
   [ -s "$d/charon.mypid" ] || return 0
-  pid=$(cat "$d/charon.mypid")
-  if [ -e /proc/$pid ] && grep -q charon /proc/$pid/cmdline 2>/dev/null; then
-    kill -$sig "$pid" 2>/dev/null
-    for _ in $(seq 1 50); do [ -e /proc/$pid ] || break; sleep 0.1; done
-    [ -e /proc/$pid ] && kill -KILL "$pid" 2>/dev/null
-  fi
+  stop_pid "$(cat "$d/charon.mypid")" charon "$sig"
   rm -f "$d/charon.mypid"
 }
 
@@ -259,13 +245,13 @@ do_up() {
   local d=$1
   mkdir -p "$d"
   d=$(cd "$d" && pwd)
-  LAB_ID=$(printf '%04x%02x' $((RANDOM)) $(($$ % 256)))
+  LAB_ID=$(new_lab_id)
   SRV_NS=vln-s-$LAB_ID
   CLI_NS=vln-c-$LAB_ID
   USER1=alice-$LAB_ID
   USER2=bob-$LAB_ID
-  PASSWORD1=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
-  PASSWORD2=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+  PASSWORD1=$(new_password)
+  PASSWORD2=$(new_password)
   cat > "$d/lab.env" <<ENV
 LAB_ID=$LAB_ID
 LAB_DIR=$d

@@ -10,7 +10,7 @@
 #include "support/net/fake_auth_backend.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -24,7 +24,7 @@ template<typename T>
 HttpError failureOf(QCoro::Task<T> task)
 {
     try {
-        runTask(std::move(task));
+        await(std::move(task));
     } catch (const HttpError &error) {
         return error;
     }
@@ -75,7 +75,7 @@ class TestAuthInterceptor : public QObject
         const SessionModel stored{m_backend->accessToken, SessionModel::instantFromEpochMs(now + accessOffsetMs),
                                   m_backend->refreshToken, SessionModel::instantFromEpochMs(now + refreshOffsetMs)};
         m_store->entries = {{SessionStorage::kSession, SessionStorage::encode(stored)}};
-        runTask(m_auth->init());
+        await(m_auth->init());
         QVERIFY(m_auth->session());
     }
 
@@ -117,9 +117,9 @@ private Q_SLOTS:
     {
         auto service = network();
         m_backend->ipInfo = QJsonObject{{"YourFuckingCity", "Oslo"}};
-        QCOMPARE(runTask(service->getPublicIP()).city, QStringLiteral("Oslo")); // signed out: sent all the same
+        QCOMPARE(await(service->getPublicIP()).city, QStringLiteral("Oslo")); // signed out: sent all the same
         startSignedIn(60'000, 120'000);
-        QCOMPARE(runTask(service->getPublicIP()).city, QStringLiteral("Oslo"));
+        QCOMPARE(await(service->getPublicIP()).city, QStringLiteral("Oslo"));
         QCOMPARE(m_backend->authorizations("/json"), (QList<QByteArray>{QByteArray(), QByteArray()}));
     }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
     {
         startSignedIn(60'000, 120'000);
         auto service = network();
-        QCOMPARE(runTask(service->fetchCurrentUser()).email, QStringLiteral("ada@example.org"));
+        QCOMPARE(await(service->fetchCurrentUser()).email, QStringLiteral("ada@example.org"));
         QCOMPARE(m_backend->authorizations(kCurrentUserPath), QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
         QCOMPARE(m_backend->requestCount(kRefreshPath), 0);
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
         startSignedIn(-1, 120'000);
         const QString oldRefresh = m_backend->refreshToken;
         auto service = network();
-        QCOMPARE(runTask(service->fetchCurrentUser()).id, 7);
+        QCOMPARE(await(service->fetchCurrentUser()).id, 7);
         QCOMPARE(m_backend->requestCount(kRefreshPath), 1);
         QVERIFY(m_backend->refreshToken != oldRefresh);
         QCOMPARE(m_backend->authorizations(kCurrentUserPath), QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
@@ -224,7 +224,7 @@ private Q_SLOTS:
         const int failedAttempts = m_backend->requestCount(kRefreshPath);
         QVERIFY(failedAttempts >= 1);
         m_backend->faults.clear();
-        QCOMPARE(runTask(service->fetchCurrentUser()).id, 7);
+        QCOMPARE(await(service->fetchCurrentUser()).id, 7);
         QCOMPARE(m_backend->requestCount(kRefreshPath), failedAttempts + 1);
         verifyStoreMatchesMemory();
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         auto service = network();
         auto request = service->fetchCurrentUser();
         QTRY_COMPARE(m_backend->requestCount(kRefreshPath), 1);
-        runTask(m_auth->logout());
+        await(m_auth->logout());
         const HttpError error = failureOf(std::move(request));
         QCOMPARE(error.text(), QStringLiteral("Session expired or refresh failed"));
         QVERIFY(!m_auth->session());
@@ -353,7 +353,7 @@ private Q_SLOTS:
         m_backend->servers = QJsonArray{QJsonObject{{"id", 1}, {"name", "Oslo 1"}, {"flag", "f"}, {"country", "Norway"},
                                                     {"server_address", "vpn1.example.org"}, {"username", "u"},
                                                     {"password", "p"}, {"status", 1}}};
-        const QList<ServerModel> servers = runTask(service->fetchServers());
+        const QList<ServerModel> servers = await(service->fetchServers());
         QCOMPARE(servers.size(), 1);
         QCOMPARE(servers.first().serverAddress, QStringLiteral("vpn1.example.org"));
 
@@ -361,9 +361,9 @@ private Q_SLOTS:
         QJsonObject broken = m_backend->servers.first().toObject();
         broken.insert("status", 2);
         m_backend->servers.append(broken);
-        QVERIFY_THROWS_EXCEPTION(FormatError, runTask(service->fetchServers()));
+        QVERIFY_THROWS_EXCEPTION(FormatError, await(service->fetchServers()));
 
-        runTask(service->reportConnectionIntent(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1), Qt::UTC), 42));
+        await(service->reportConnectionIntent(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1), Qt::UTC), 42));
         const TestRequest intent = m_backend->server.requests().last();
         QCOMPARE(intent.method, QByteArray("POST"));
         QCOMPARE(intent.path, QStringLiteral("/backend/users/server/connected"));
@@ -371,11 +371,11 @@ private Q_SLOTS:
         QCOMPARE(intent.query.queryItemValue("serverId"), QStringLiteral("42"));
         QVERIFY(intent.body.isEmpty());
 
-        runTask(service->logout());
+        await(service->logout());
         QCOMPARE(m_backend->server.requests().last().path, QStringLiteral("/backend/users/logout"));
-        runTask(service->deleteAccount());
+        await(service->deleteAccount());
         QCOMPARE(m_backend->server.requests().last().path, QStringLiteral("/backend/users/delete"));
-        QCOMPARE(IpInfoModel(), runTask(service->getPublicIP()));
+        QCOMPARE(IpInfoModel(), await(service->getPublicIP()));
     }
 };
 

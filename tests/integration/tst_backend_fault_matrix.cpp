@@ -17,7 +17,7 @@
 #include "services/network/user_exception.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "utils/errors.h"
 
 #include <QTcpServer>
@@ -117,10 +117,10 @@ class TestBackendFaultMatrix : public QObject
     {
         HttpClient client(options(true));
         AuthApi api(client);
-        runTask(api.emailLogin(email));
-        const SessionModel session = runTask(api.emailVerifyCode(kCode, email)).session;
+        await(api.emailLogin(email));
+        const SessionModel session = await(api.emailVerifyCode(kCode, email)).session;
         SessionStorage storage(store);
-        runTask(storage.saveSession(session));
+        await(storage.saveSession(session));
     }
 
 private Q_SLOTS:
@@ -318,7 +318,7 @@ private Q_SLOTS:
         m_backend.setAccessTokenLifetime(std::chrono::seconds(15 * 60));
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(options(trusted, silent)), keychain, nullptr);
-        runTask(auth.init());
+        await(auth.init());
         const std::optional<SessionModel> before = auth.session();
         QCOMPARE(before.has_value(), !signInCall);
         QSignalSpy changes(&auth, &AuthService::authStateChanges);
@@ -328,7 +328,7 @@ private Q_SLOTS:
             // The code is asked for over a trusted connection, so that only the verification meets the fault.
             HttpClient client(options(true));
             AuthApi api(client);
-            runTask(api.emailLogin(email));
+            await(api.emailLogin(email));
         }
 
         const QHash<QString, QString> paths{
@@ -351,27 +351,27 @@ private Q_SLOTS:
         const int limitMs = 20000;
         const QString got = outcomeOf([&] {
             if (call == QLatin1String("current user")) {
-                runTask(network.fetchCurrentUser(), limitMs);
+                await(network.fetchCurrentUser(), limitMs);
             } else if (call == QLatin1String("servers") || call == QLatin1String("servers after refresh")) {
-                runTask(network.fetchServers(), limitMs);
+                await(network.fetchServers(), limitMs);
             } else if (call == QLatin1String("connection intent")) {
-                runTask(network.reportConnectionIntent(QDateTime::currentDateTimeUtc(), 1), limitMs);
+                await(network.reportConnectionIntent(QDateTime::currentDateTimeUtc(), 1), limitMs);
             } else if (call == QLatin1String("delete account")) {
-                runTask(network.deleteAccount(), limitMs);
+                await(network.deleteAccount(), limitMs);
             } else if (call == QLatin1String("backend logout")) {
-                runTask(network.logout(), limitMs);
+                await(network.logout(), limitMs);
             } else if (call == QLatin1String("public ip")) {
-                runTask(network.getPublicIP(), limitMs);
+                await(network.getPublicIP(), limitMs);
             } else if (call == QLatin1String("google sign-in")) {
                 HttpClient client(options(trusted, silent));
                 AuthApi api(client);
-                runTask(api.googleLogin(QStringLiteral("not-a-google-token")), limitMs);
+                await(api.googleLogin(QStringLiteral("not-a-google-token")), limitMs);
             } else if (call == QLatin1String("request code")) {
-                runTask(auth.loginWithEmail(email), limitMs);
+                await(auth.loginWithEmail(email), limitMs);
             } else if (call == QLatin1String("verify code")) {
-                runTask(auth.verifyCode(kCode, email), limitMs);
+                await(auth.verifyCode(kCode, email), limitMs);
             } else if (call == QLatin1String("refresh")) {
-                runTask(auth.refreshSession(), limitMs);
+                await(auth.refreshSession(), limitMs);
             }
         });
         QCOMPARE(got, outcome);
@@ -391,7 +391,7 @@ private Q_SLOTS:
             QCOMPARE(analytics.errors.first().message, QStringLiteral("Failed to refresh session"));
         // What the keychain holds is what memory holds.
         SessionStorage storage(keychain);
-        const std::optional<SessionModel> stored = runTask(storage.readSession());
+        const std::optional<SessionModel> stored = await(storage.readSession());
         QCOMPARE(stored.has_value(), after.has_value());
         if (stored)
             QCOMPARE(stored->accessToken, after->accessToken);

@@ -12,7 +12,7 @@
 #include "services/network/http_client.h"
 #include "support/fake_charon.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/private_keyring.h"
 #include "support/tunnel_lab.h"
 
@@ -190,10 +190,10 @@ class TestCommandLine : public QObject
         KeychainSecureStore store(config.keychainService);
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(config)), store, nullptr);
-        runTask(auth.init());
+        await(auth.init());
         const QString email = QStringLiteral("cli@example.com");
-        runTask(auth.loginWithEmail(email));
-        runTask(auth.verifyCode(QStringLiteral("531864"), email));
+        await(auth.loginWithEmail(email));
+        await(auth.verifyCode(QStringLiteral("531864"), email));
         QVERIFY(auth.session());
     }
 

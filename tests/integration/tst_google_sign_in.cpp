@@ -7,7 +7,7 @@
 #include "support/net/fake_auth_backend.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/net/test_browser.h"
 #include "utils/log_console.h"
 
@@ -26,7 +26,7 @@ QList<QSslCertificate> testCa()
 GoogleSignInError signInFailure(OAuthGoogleSignIn &signIn)
 {
     try {
-        runTask(signIn.authenticate());
+        await(signIn.authenticate());
     } catch (const GoogleSignInError &error) {
         return error;
     }
@@ -74,8 +74,8 @@ private Q_SLOTS:
     void consentYieldsTheIdentityToken()
     {
         auto google = signIn();
-        runTask(google->initialise());
-        const GoogleAccount account = runTask(google->authenticate());
+        await(google->initialise());
+        const GoogleAccount account = await(google->authenticate());
         QCOMPARE(account.idToken, std::optional<QString>(m_backend->googleIdToken));
         QCOMPARE(account.email, QStringLiteral("grace@example.org"));
         QCOMPARE(m_backend->requestCount("/oauth/token"), 1);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The authorization server checks the S256 challenge against the verifier: a code
         // redeemed with the right verifier works once and never again.
         auto google = signIn();
-        runTask(google->authenticate());
+        await(google->authenticate());
         QCOMPARE(m_backend->server.requests().last().path, QStringLiteral("/oauth/token"));
         const QUrlQuery form(QString::fromUtf8(m_backend->server.requests().last().body));
         QCOMPARE(form.queryItemValue("code_verifier").size(), 86);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QStringList lines;
         const int observer = LogConsole::instance().addObserver([&lines](const QString &line) { lines << line; });
 
-        const std::optional<UserModel> user = runTask(auth.googleLogin());
+        const std::optional<UserModel> user = await(auth.googleLogin());
         QVERIFY(user);
         QCOMPARE(user->email, QStringLiteral("ada@example.org"));
         QCOMPARE(auth.session()->accessToken, m_backend->accessToken);
@@ -167,14 +167,14 @@ private Q_SLOTS:
         // Cancelled: nothing returned, nothing logged, session unchanged.
         m_backend->consent = FakeAuthBackend::Consent::Deny;
         const SessionModel before = *auth.session();
-        QCOMPARE(runTask(auth.googleLogin()), std::optional<UserModel>());
+        QCOMPARE(await(auth.googleLogin()), std::optional<UserModel>());
         QCOMPARE(*auth.session(), before);
 
         // An account without an identity token.
         m_backend->consent = FakeAuthBackend::Consent::Grant;
         m_backend->faults.insert("/oauth/token", TestResponse::json(QJsonObject{{"access_token", "x"}}));
         try {
-            runTask(auth.googleLogin());
+            await(auth.googleLogin());
             QFAIL("the sign-in did not fail");
         } catch (const VelnError &error) {
             QCOMPARE(error.message(), QStringLiteral("Google Id token is null"));

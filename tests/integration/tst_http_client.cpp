@@ -3,7 +3,7 @@
 #include "support/net/test_client_options.h"
 #include "config/tls_configuration.h"
 #include "services/network/http_client.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/net/test_https_server.h"
 
 #include <QJsonObject>
@@ -18,7 +18,7 @@ namespace {
 HttpError failureOf(HttpClient &client, HttpRequest request)
 {
     try {
-        runTask(client.send(std::move(request)));
+        await(client.send(std::move(request)));
     } catch (const HttpError &error) {
         return error;
     }
@@ -74,10 +74,10 @@ private Q_SLOTS:
         other.route("GET", "/json", [](const TestRequest &) { return TestResponse::json(QJsonObject{{"ip", "x"}}); });
         HttpClient client(testClientOptions(backend.origin()));
 
-        const HttpResponse relative = runTask(client.send(get("/users/current")));
+        const HttpResponse relative = await(client.send(get("/users/current")));
         QCOMPARE(relative.statusCode, 200);
         QCOMPARE(relative.data.toObject().value("ok"), QJsonValue(true));
-        const HttpResponse absolute = runTask(client.send(get(other.origin().toString() + "/json")));
+        const HttpResponse absolute = await(client.send(get(other.origin().toString() + "/json")));
         QCOMPARE(absolute.data.toObject().value("ip"), QJsonValue("x"));
 
         for (const TestRequest &request : backend.requests() + other.requests()) {
@@ -97,7 +97,7 @@ private Q_SLOTS:
         HttpClient client(testClientOptions(backend.origin()));
         QUrlQuery query;
         query.addQueryItem("connectedAt", "1000");
-        const HttpResponse reply = runTask(client.post("/echo", QByteArray(R"({"a":1})"), {}, query));
+        const HttpResponse reply = await(client.post("/echo", QByteArray(R"({"a":1})"), {}, query));
         QCOMPARE(reply.data.toObject().value("query").toString(), QStringLiteral("connectedAt=1000"));
         QCOMPARE(reply.data.toObject().value("body").toString(), QStringLiteral(R"({"a":1})"));
     }
@@ -112,7 +112,7 @@ private Q_SLOTS:
             return response;
         });
         HttpClient client(testClientOptions(backend.origin()));
-        QCOMPARE(runTask(client.send(get("/page"))).data, QJsonValue(QStringLiteral("<html>maintenance</html>")));
+        QCOMPARE(await(client.send(get("/page"))).data, QJsonValue(QStringLiteral("<html>maintenance</html>")));
     }
 
     void statusOutsideSuccessIsABadResponse_data()
@@ -201,9 +201,9 @@ private Q_SLOTS:
         HttpClientOptions options = testClientOptions(backend.origin());
         options.connectTimeout = std::chrono::milliseconds(100);
         HttpClient client(options);
-        QCOMPARE(runTask(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
+        QCOMPARE(await(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
         // A second request on the now idle, kept-alive connection is waited for just the same.
-        QCOMPARE(runTask(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
+        QCOMPARE(await(client.send(get("/slow"))).data.toObject().value("late"), QJsonValue(true));
     }
 
     void clientDestroyedInFlightCancelsTheRequest()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QTRY_COMPARE(backend.requestCount("/backend/never"), 1);
         client.reset();
         try {
-            runTask(std::move(task), 10000);
+            await(std::move(task), 10000);
             QFAIL("the request did not fail");
         } catch (const HttpError &error) {
             QCOMPARE(error.kind(), HttpErrorKind::Cancel);

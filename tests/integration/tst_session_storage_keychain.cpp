@@ -4,7 +4,7 @@
 #include "services/auth/session_storage.h"
 #include "services/network/http_client.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/private_keyring.h"
 
 #include <QtTest>
@@ -24,8 +24,8 @@ class TestSessionStorageKeychain : public QObject
 
     std::unique_ptr<KeychainSecureStore> m_keychain;
 
-    std::optional<QString> entry(const QString &key) { return runTask(m_keychain->read(key)); }
-    void put(const QString &key, const QString &value) { runTask(m_keychain->write(key, value)); }
+    std::optional<QString> entry(const QString &key) { return await(m_keychain->read(key)); }
+    void put(const QString &key, const QString &value) { await(m_keychain->write(key, value)); }
 
     bool nothingStored()
     {
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void init()
     {
         m_keychain = std::make_unique<KeychainSecureStore>(kService);
-        runTask(SessionStorage(*m_keychain).clearSession());
+        await(SessionStorage(*m_keychain).clearSession());
     }
 
     void savedSessionReadsBackEqual()
@@ -48,14 +48,14 @@ private Q_SLOTS:
         SessionStorage storage(*m_keychain);
         const SessionModel session{"access-1", SessionModel::instantFromEpochMs(1'900'000'000'123), "refresh-1",
                                    SessionModel::instantFromEpochMs(1'900'000'900'456)};
-        runTask(storage.saveSession(session));
+        await(storage.saveSession(session));
         // One entry holds it all, so that it is replaced in one step.
         const std::optional<QString> stored = entry(SessionStorage::kSession);
         QVERIFY(stored);
         QVERIFY(stored->contains(QLatin1String("\"expiresAt\":1900000000123")));
         QVERIFY(!entry(SessionStorage::kRefreshToken));
-        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(session));
-        runTask(storage.clearSession());
+        QCOMPARE(await(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(session));
+        await(storage.clearSession());
         QVERIFY(nothingStored());
     }
 
@@ -94,12 +94,12 @@ private Q_SLOTS:
         if (!refreshExpiry.isEmpty())
             put(SessionStorage::kRefreshExpiration, refreshExpiry);
         if (!missing.isEmpty())
-            runTask(m_keychain->remove(missing));
+            await(m_keychain->remove(missing));
 
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions()), *m_keychain, nullptr);
         QSignalSpy events(&auth, &AuthService::authStateChanges);
-        runTask(auth.init());
+        await(auth.init());
         QVERIFY(!auth.session());
         QVERIFY(nothingStored());
         QCoreApplication::processEvents();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         put(SessionStorage::kRefreshExpiration, QStringLiteral("2000"));
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions()), *m_keychain, nullptr);
-        runTask(auth.init());
+        await(auth.init());
         QVERIFY(auth.session());
         QVERIFY(auth.session()->isFullyExpired());
     }
@@ -129,12 +129,12 @@ private Q_SLOTS:
         put(SessionStorage::kRefreshExpiration, QStringLiteral("1900000001000"));
         const SessionModel expected{"a", SessionModel::instantFromEpochMs(1'900'000'000'000), "r",
                                     SessionModel::instantFromEpochMs(1'900'000'001'000)};
-        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
+        QCOMPARE(await(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
         QVERIFY(entry(SessionStorage::kSession));
         for (const QString &key : {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
                                    SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration})
             QVERIFY(!entry(key));
-        QCOMPARE(runTask(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
+        QCOMPARE(await(SessionStorage(*m_keychain).readSession()), std::optional<SessionModel>(expected));
     }
 
     void logoutRemovesEveryEntry()
@@ -146,9 +146,9 @@ private Q_SLOTS:
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions()), *m_keychain, nullptr);
         QSignalSpy events(&auth, &AuthService::authStateChanges);
-        runTask(auth.init());
+        await(auth.init());
         QVERIFY(auth.session());
-        runTask(auth.logout());
+        await(auth.logout());
         QVERIFY(!auth.session());
         QVERIFY(nothingStored());
         QCOMPARE(events.count(), 1);

@@ -11,7 +11,7 @@
 #include "services/network/user_exception.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/net/test_browser.h"
 #include "utils/log_console.h"
 
@@ -85,19 +85,19 @@ private Q_SLOTS:
 
     void googleConsentDenialAndForgedRedirect()
     {
-        const std::optional<UserModel> user = runTask(m_auth->googleLogin());
+        const std::optional<UserModel> user = await(m_auth->googleLogin());
         QVERIFY(user);
         QCOMPARE(user->registeredBy, std::optional(RegistrationSource::Google));
         QVERIFY(m_auth->session());
         remember();
 
         m_backend->setGoogleDenied(true);
-        QCOMPARE(runTask(m_auth->googleLogin()), std::optional<UserModel>());
+        QCOMPARE(await(m_auth->googleLogin()), std::optional<UserModel>());
         m_backend->setGoogleDenied(false);
 
         m_browser->setTamperState(true);
         try {
-            runTask(m_auth->googleLogin());
+            await(m_auth->googleLogin());
             QFAIL("a forged redirect was accepted");
         } catch (const GoogleSignInError &error) {
             QCOMPARE(error.code(), GoogleSignInError::kFailed);
@@ -112,47 +112,47 @@ private Q_SLOTS:
     {
         const QString email = QStringLiteral("lin@example.org");
         try {
-            runTask(m_auth->verifyCode(QStringLiteral("000000"), email));
+            await(m_auth->verifyCode(QStringLiteral("000000"), email));
             QFAIL("a wrong code was accepted");
         } catch (const UserException &error) {
             QVERIFY(!error.errors().isEmpty());
         }
-        runTask(m_auth->loginWithEmail(email));
+        await(m_auth->loginWithEmail(email));
         // Sign in an hour in the past, so the access token has run out by the first request.
         m_clockOffsetMs = -3600 * 1000;
-        const UserModel user = runTask(m_auth->verifyCode(QStringLiteral("531864"), email));
+        const UserModel user = await(m_auth->verifyCode(QStringLiteral("531864"), email));
         m_clockOffsetMs = 0;
         QCOMPARE(user.email, email);
         remember();
         QVERIFY(!m_auth->session()->isAccessTokenValid());
 
         auto service = network();
-        QCOMPARE(runTask(service->fetchCurrentUser()).email, email); // refreshed first
+        QCOMPARE(await(service->fetchCurrentUser()).email, email); // refreshed first
         QCOMPARE(m_backend->requestCount("/backend/auth/login/refresh"), 1);
         remember();
         m_secrets << QString::fromUtf8(m_backend->lastAuthorization("/backend/users/current"));
 
         // A refresh that cannot reach the backend is logged and reported, without its token.
         m_clockOffsetMs = -3600 * 1000;
-        runTask(m_auth->logout());
-        runTask(m_auth->loginWithEmail(email));
-        runTask(m_auth->verifyCode(QStringLiteral("531864"), email));
+        await(m_auth->logout());
+        await(m_auth->loginWithEmail(email));
+        await(m_auth->verifyCode(QStringLiteral("531864"), email));
         m_clockOffsetMs = 0;
         remember();
         DevFault drop;
         drop.dropConnection = true;
         m_backend->setFault("/backend/auth/login/refresh", drop);
         try {
-            runTask(service->fetchServers());
+            await(service->fetchServers());
             QFAIL("the refresh did not fail");
         } catch (const HttpError &error) {
             QCOMPARE(error.text(), QStringLiteral("Failed to refresh token"));
         }
         m_backend->clearFaults();
-        runTask(service->fetchServers());
+        await(service->fetchServers());
         remember();
-        runTask(service->logout());
-        runTask(m_auth->logout());
+        await(service->logout());
+        await(m_auth->logout());
         QVERIFY(!m_auth->session());
         QVERIFY(m_store->entries.isEmpty());
 

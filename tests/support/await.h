@@ -2,16 +2,21 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace veln::test {
 
-// Runs the event loop until the task completes and returns its value or rethrows its failure.
-// (QCoro 0.8's waitFor never returns when the awaited task throws.)
+// Runs a task to its end in a nested event loop and hands back its value, or rethrows what it
+// threw (so a test can catch the failure it expects; QCoro::waitFor never returns for a task
+// that throws). A task still running after `limitMs` fails the test with a message that says
+// so, instead of hanging it.
 template<typename T>
-T await(QCoro::Task<T> task)
+T await(QCoro::Task<T> task, int limitMs = 120000)
 {
     QEventLoop loop;
     bool done = false;
@@ -32,8 +37,12 @@ T await(QCoro::Task<T> task)
         loop.quit();
     };
     auto running = runner(std::move(task));
-    if (!done)
+    if (!done) {
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
         loop.exec();
+    }
+    if (!done)
+        throw std::runtime_error(QStringLiteral("the awaited task did not finish within %1 ms").arg(limitMs).toStdString());
     if (failure)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)

@@ -4,7 +4,8 @@
 
 namespace veln::test {
 
-// Collects every console line written while it exists.
+// Collects every console line written while it exists (scrubbed, as the console writes it). The
+// console is Qt's message handler while a capture exists, in place of the test library's own.
 class LogCapture
 {
 public:

@@ -17,33 +17,13 @@ struct SecretLogWatch::State
     QStringList lines;
     QSet<QString> secrets;
     int observer = 0;
-    QtMessageHandler previousHandler = nullptr;
 };
 
 namespace {
 
-// The watch whose handler is installed; messages can come from any thread.
+// The watch that fixtures attach to a backend they start.
 std::mutex g_activeMutex;
-std::shared_ptr<SecretLogWatch::State> g_active;
 SecretLogWatch *g_activeWatch = nullptr;
-
-void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    QtMessageHandler previous = nullptr;
-    {
-        std::lock_guard lock(g_activeMutex);
-        if (g_active) {
-            previous = g_active->previousHandler;
-            const bool backendConsole = context.category && qstrcmp(context.category, dev::lcDevBackend().categoryName()) == 0;
-            if (!backendConsole) {
-                std::lock_guard stateLock(g_active->mutex);
-                g_active->lines << message;
-            }
-        }
-    }
-    if (previous)
-        previous(type, context, message);
-}
 
 } // namespace
 
@@ -51,14 +31,17 @@ SecretLogWatch::SecretLogWatch()
     : m_state(std::make_shared<State>())
 {
     const std::shared_ptr<State> state = m_state;
-    m_state->observer = LogConsole::instance().addObserver([state](const QString &line) {
-        std::lock_guard lock(state->mutex);
-        state->lines << line;
-    });
+    // Every message as raised, before the console scrubs it: a secret the client hands to the
+    // log is caught even where the scrubbing would have hidden it.
+    m_state->observer = LogConsole::instance().addMessageObserver(
+        [state](QtMsgType, const char *category, const QString &message) {
+            if (category && qstrcmp(category, dev::lcDevBackend().categoryName()) == 0)
+                return;
+            std::lock_guard lock(state->mutex);
+            state->lines << message;
+        });
     std::lock_guard lock(g_activeMutex);
-    g_active = m_state;
     g_activeWatch = this;
-    m_state->previousHandler = qInstallMessageHandler(handleMessage);
 }
 
 SecretLogWatch::~SecretLogWatch()
@@ -66,8 +49,6 @@ SecretLogWatch::~SecretLogWatch()
     LogConsole::instance().flush();
     LogConsole::instance().removeObserver(m_state->observer);
     std::lock_guard lock(g_activeMutex);
-    qInstallMessageHandler(m_state->previousHandler);
-    g_active.reset();
     g_activeWatch = nullptr;
 }
 

@@ -12,10 +12,11 @@ class DevBackend;
 
 namespace veln::test {
 
-// Watches the client's log for secrets while it exists: every line of the client's console
-// (LogConsole) and every Qt message of the process, except the development backend's own console
-// (its logging category: that console stands in for the backend's server log and for the e-mail
-// carrying the code, so a code printed there is where it belongs).
+// Watches the client's log for secrets while it exists: every Qt message of the process as it is
+// raised, before the console scrubs it, and every line written to the console directly, except
+// the development backend's own console (its logging category: that console stands in for the
+// backend's server log, so what it prints is where it belongs). A secret handed to the log fails
+// the watch even where the console's scrubbing would have hidden it.
 //
 // The secrets are those the development backend hands out or is shown while it is watched
 // (watch()): access and refresh tokens, e-mail codes, server passwords and Authorization values.

@@ -4,7 +4,7 @@
 
 #include "services/auth/session_storage.h"
 #include "services/network/http_client.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@ SignedInBackend::SignedInBackend()
     const SessionModel session{backend.accessToken, SessionModel::instantFromEpochMs(now + 3600 * 1000),
                                backend.refreshToken, SessionModel::instantFromEpochMs(now + 24 * 3600 * 1000)};
     secureStore.entries = {{SessionStorage::kSession, SessionStorage::encode(session)}};
-    runTask(auth->init());
+    await(auth->init());
 }
 
 SignedInBackend::~SignedInBackend() = default;

@@ -61,8 +61,10 @@ QCoro::Task<std::optional<ViciMessage>> findSa(QString socket, QByteArray name)
     filter.set("ike", name);
     QList<ViciMessage> sas;
     try {
-        co_await connection.open(socket);
-        sas = co_await connection.streamedRequest("list-sas", "list-sa", filter);
+        auto opening = connection.open(socket);
+        co_await std::move(opening);
+        auto listing = connection.streamedRequest("list-sas", "list-sa", filter);
+        sas = co_await std::move(listing);
     } catch (const std::exception &error) {
         qWarning("list-sas on %s failed: %s", qPrintable(socket), error.what());
         co_return std::nullopt;

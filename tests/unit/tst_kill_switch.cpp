@@ -15,7 +15,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/signed_in_backend.h"
 
 #include <QtTest>
@@ -77,14 +77,14 @@ struct Rig
     void start()
     {
         preferences = std::make_unique<PreferencesService>(store, secureStore);
-        runTask(preferences->init());
+        await(preferences->init());
         if (!preferences->getServer())
             preferences->setServer(server(1));
         analytics = std::make_unique<BackendAnalyticsService>(analyticsBackend);
         vpn = std::make_unique<VpnService>(*preferences, *analytics, facility);
         provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
                                                  snackBar, *preferences, net.network(), *vpn, &clock);
-        runTask(provider->init());
+        await(provider->init());
         settle();
     }
     // The app ends without a word to the facility: a quit, or a crash.
@@ -110,18 +110,18 @@ struct Rig
     void step(const QString &action)
     {
         if (action == QLatin1String("connect"))
-            runTask(provider->connect());
+            await(provider->connect());
         else if (action == QLatin1String("up"))
             report(FacilityState::Connected);
         else if (action == QLatin1String("drop")) {
             report(FacilityState::Error);
             report(FacilityState::Disconnected);
         } else if (action == QLatin1String("disconnect")) {
-            runTask(provider->disconnect(true));
+            await(provider->disconnect(true));
             report(FacilityState::Disconnected);
         } else if (action == QLatin1String("timeout")) {
             // The app gives up on a connection attempt of its own accord.
-            runTask(provider->disconnect(false));
+            await(provider->disconnect(false));
             report(FacilityState::Disconnected);
         } else if (action == QLatin1String("logout")) {
             user.set(false);
@@ -129,14 +129,14 @@ struct Rig
             const bool lifted = QTest::qWaitFor([this] { return facility.calls.value(facility.calls.size() - 1) == QLatin1String("lift"); });
             QVERIFY2(lifted, qPrintable(facility.calls.join(QLatin1String(", "))));
         } else if (action == QLatin1String("off"))
-            runTask(provider->setBlockOutsideTunnel(false));
+            await(provider->setBlockOutsideTunnel(false));
         else if (action == QLatin1String("on"))
-            runTask(provider->setBlockOutsideTunnel(true));
+            await(provider->setBlockOutsideTunnel(true));
         else if (action == QLatin1String("change")) {
             auto changing = provider->changeServer(server(2));
             settle();
             report(FacilityState::Disconnected);
-            runTask(std::move(changing));
+            await(std::move(changing));
         } else if (action == QLatin1String("restart")) {
             // Killed (or quit): the tunnel is whatever charon holds, down here.
             stop();
@@ -159,7 +159,7 @@ class TestKillSwitch : public QObject
     FakeKeyValueStore m_languageStore;
 
 private Q_SLOTS:
-    void initTestCase() { runTask(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
 
     void followsTheTunnelsLife_data()
     {

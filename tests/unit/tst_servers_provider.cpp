@@ -4,7 +4,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/log_capture.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/signed_in_backend.h"
 
 #include <QJsonArray>
@@ -45,7 +45,7 @@ struct Rig
 
     explicit Rig(const QList<ServerModel> &cached = {}, const std::optional<QString> &rawCache = std::nullopt)
     {
-        runTask(preferences.init());
+        await(preferences.init());
         if (!cached.isEmpty())
             preferences.saveServers(cached);
         if (rawCache)
@@ -54,7 +54,7 @@ struct Rig
         QObject::connect(provider.get(), &ServersProvider::changed, provider.get(),
                          [this] { states << provider->loadingState(); });
         // As the provider tree does right after construction.
-        runTask(provider->loadFromCacheFirst());
+        await(provider->loadFromCacheFirst());
     }
 
     int fetches() const { return net.backend.requestCount(SignedInBackend::kServersPath); }
@@ -86,7 +86,7 @@ private Q_SLOTS:
         Rig rig;
         QCOMPARE(rig.provider->loadingState(), State::Initial);
         rig.net.setServers(servers(1, 3));
-        runTask(rig.provider->loadServers());
+        await(rig.provider->loadServers());
         QCOMPARE(rig.states, (QList<State>{State::Loading, State::Loaded}));
         QCOMPARE(rig.provider->servers(), servers(1, 3));
         QCOMPARE(rig.preferences.loadServers(), servers(1, 3));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         else
             rig.net.setServers(servers(10, backendCount));
         LogCapture logs;
-        runTask(rig.provider->loadServers(force));
+        await(rig.provider->loadServers(force));
         QCOMPARE(rig.states, states);
         QCOMPARE(rig.provider->servers().size(), shown);
         if (shown)
@@ -145,12 +145,12 @@ private Q_SLOTS:
     {
         Rig rig(servers(1, 3));
         rig.net.backend.faults.insert(SignedInBackend::kServersPath, TestResponse::dropConnection());
-        runTask(rig.provider->loadServers(true));
+        await(rig.provider->loadServers(true));
         QCOMPARE(rig.provider->loadingState(), State::Error);
         QCOMPARE(rig.provider->servers(), servers(1, 3));
         rig.net.backend.faults.clear();
         rig.net.setServers(servers(20, 4));
-        runTask(rig.provider->loadServers(true));
+        await(rig.provider->loadServers(true));
         QCOMPARE(rig.provider->loadingState(), State::Loaded);
         QCOMPARE(rig.provider->servers(), servers(20, 4));
     }
@@ -162,11 +162,11 @@ private Q_SLOTS:
         rig.net.backend.delaysMs.insert(SignedInBackend::kServersPath, 300);
         auto first = rig.provider->loadServers();
         QCOMPARE(rig.provider->loadingState(), State::Loading);
-        runTask(rig.provider->loadServers()); // returns at once
+        await(rig.provider->loadServers()); // returns at once
         QCOMPARE(rig.provider->loadingState(), State::Loading);
         auto forced = rig.provider->loadServers(true);
-        runTask(std::move(first));
-        runTask(std::move(forced));
+        await(std::move(first));
+        await(std::move(forced));
         QCOMPARE(rig.fetches(), 2);
         QCOMPARE(rig.provider->loadingState(), State::Loaded);
     }
@@ -179,8 +179,8 @@ private Q_SLOTS:
         auto first = rig.provider->loadServers();
         QCOMPARE(rig.provider->loadingState(), State::Refreshing);
         auto second = rig.provider->loadServers();
-        runTask(std::move(first));
-        runTask(std::move(second));
+        await(std::move(first));
+        await(std::move(second));
         QCOMPARE(rig.fetches(), 2);
     }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY2(logs.lines().first().startsWith(QStringLiteral("ServersProvider: Failed to load servers from cache: ")),
                  qPrintable(logs.lines().first()));
         rig.net.setServers(servers(1, 2));
-        runTask(rig.provider->loadServers());
+        await(rig.provider->loadServers());
         QCOMPARE(rig.provider->loadingState(), State::Loaded);
         QCOMPARE(rig.preferences.loadServers(), servers(1, 2));
     }

@@ -48,7 +48,8 @@ public:
         Q_EMIT reading();
         if (!opened)
             co_await qCoro(this, &HeldSecureStore::open);
-        co_return co_await test::FakeSecureStore::read(key);
+        auto reading = test::FakeSecureStore::read(key);
+        co_return co_await std::move(reading);
     }
     bool opened = false;
 
@@ -144,7 +145,8 @@ private Q_SLOTS:
         engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         bool finished = false;
         auto starting = [](Engine &engine, bool &finished) -> QCoro::Task<void> {
-            co_await veln::main(engine);
+            auto started = veln::main(engine);
+            co_await std::move(started);
             finished = true;
         }(engine, finished);
 

@@ -18,7 +18,7 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_tray_icon.h"
 #include "support/fake_vpn_facility.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/signed_in_backend.h"
 
 #include <QtTest>
@@ -106,14 +106,14 @@ struct Rig
 
     explicit Rig(bool signedIn = true)
     {
-        runTask(preferences.init());
+        await(preferences.init());
         preferences.setServer(frankfurt());
         user.authorized = signedIn;
         key.attach(&notices);
         vpn = std::make_unique<VpnService>(preferences, analytics, facility);
         const VpnProvider::UserState state{&user, [this] { return user.authorized; }};
         provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, &clock);
-        runTask(provider->init());
+        await(provider->init());
         menu = std::make_unique<TrayMenu>(tray, *provider, state, [this] { ++quits; });
         settle();
     }
@@ -148,7 +148,7 @@ class TestTrayMenu : public QObject
     FakeKeyValueStore m_languageStore; // the translator remembers choices here
 
 private Q_SLOTS:
-    void initTestCase() { runTask(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
 
     void entriesFollowTheState_data()
     {
@@ -226,10 +226,10 @@ private Q_SLOTS:
     void menuFollowsTheLanguage()
     {
         Rig rig;
-        runTask(Translator::instance().changeLanguage(QLocale(QLocale::German)));
+        await(Translator::instance().changeLanguage(QLocale(QLocale::German)));
         Rig::settle();
         const TrayMenuItems german = rig.tray.menu;
-        runTask(Translator::instance().changeLanguage(QLocale(QLocale::English)));
+        await(Translator::instance().changeLanguage(QLocale(QLocale::English)));
         QCOMPARE(german.size(), 5);
         QCOMPARE(german.at(0).text, tableText("de", "tray_status_disconnected"));
         QCOMPARE(german.at(1).text, tableText("de", "connect"));

@@ -4,22 +4,17 @@
 #include "engine/engine.h"
 #include "providers/vpn_provider.h"
 #include "i18n/translator.h"
-#include "services/analytics/backend_analytics_service.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/snack_bar_service.h"
-#include "services/vpn_service.h"
-#include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
-#include "support/fake_vpn_facility.h"
 #include "support/log_capture.h"
 #include "utils/log_console.h"
-#include "support/net/run_task.h"
+#include "support/await.h"
 #include "support/signed_in_backend.h"
+#include "support/vpn_service_rig.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -57,18 +52,12 @@ QString translated(const char *key)
     return Translator::instance().translate(QString::fromLatin1(key));
 }
 
-struct Rig
+// The connection controller over the tunnel service on fakes.
+struct Rig : VpnServiceRig
 {
     FakeClock clock;
     FakeClock::Installed installed{clock};
     SignedInBackend net;
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend analyticsBackend;
-    FakeVpnFacility facility;
-    PreferencesService preferences{store, secureStore};
-    BackendAnalyticsService analytics{analyticsBackend};
-    std::unique_ptr<VpnService> vpn;
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
@@ -79,7 +68,6 @@ struct Rig
 
     Rig(FacilityState start = FacilityState::Disconnected, std::optional<ServerModel> saved = server(1), bool signedIn = true)
     {
-        runTask(preferences.init());
         if (saved)
             preferences.setServer(saved);
         facility.current = start;
@@ -92,10 +80,10 @@ struct Rig
 
     void start()
     {
-        vpn = std::make_unique<VpnService>(preferences, analytics, facility);
+        makeService();
         provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, preferences, net.network(), *vpn, &clock);
-        runTask(provider->init());
+                                                 snackBar, preferences, net.network(), *service, &clock);
+        await(provider->init());
         settle();
     }
 
@@ -126,7 +114,7 @@ class TestVpnProvider : public QObject
     FakeKeyValueStore m_languageStore; // the translator's own store
 
 private Q_SLOTS:
-    void initTestCase() { runTask(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
 
     void connectChecksItsPreconditions_data()
     {
@@ -147,7 +135,7 @@ private Q_SLOTS:
         rig.start();
         QVERIFY(!rig.provider->server());
         LogCapture logs;
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         Rig::settle();
         if (!log.isEmpty())
             QCOMPARE(logs.lines(), QStringList{log});
@@ -160,7 +148,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.start();
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QVERIFY(QTest::qWaitFor([&] { return rig.intents() == 1; }, 5000));
         const TestRequest intent = rig.net.backend.server.requests().last();
@@ -174,7 +162,7 @@ private Q_SLOTS:
         rig.net.backend.faults.insert(SignedInBackend::kIntentPath, TestResponse::json(QJsonObject{}, 500));
         rig.start();
         LogCapture logs;
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QVERIFY(QTest::qWaitFor([&] { return logs.contains("VpnProvider: Error reporting connection intent"); }, 5000));
         QCOMPARE(rig.noticeCount(), 0);
@@ -239,7 +227,7 @@ private Q_SLOTS:
         QFETCH(int, disconnects);
         Rig rig;
         rig.start();
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         rig.report(FacilityState::Connecting);
         QVERIFY(rig.provider->isConnectingTimerActive());
         if (connectedAfterSeconds >= 0) {
@@ -274,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         Rig rig;
         rig.start();
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         rig.report(FacilityState::Connecting);
         if (action == QLatin1String("sign out")) {
             rig.user.set(false);
@@ -282,10 +270,10 @@ private Q_SLOTS:
             auto changing = rig.provider->changeServer(server(2));
             QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::Disconnecting; }, 2000));
             rig.report(FacilityState::Disconnected);
-            runTask(std::move(changing));
+            await(std::move(changing));
             QCOMPARE(rig.facility.connectCalls.size(), 2);
         } else {
-            runTask(rig.provider->disconnect(true));
+            await(rig.provider->disconnect(true));
         }
         QVERIFY(QTest::qWaitFor([&] { return rig.facility.disconnectCalls == 1; }, 2000));
         rig.report(FacilityState::Disconnected);
@@ -333,7 +321,7 @@ private Q_SLOTS:
         Rig rig;
         rig.start();
         if (afterConnect)
-            runTask(rig.provider->connect());
+            await(rig.provider->connect());
         rig.report(FacilityState::Connecting);
         rig.report(fallBack);
         QCOMPARE(rig.noticeCount(), notices);
@@ -366,10 +354,10 @@ private Q_SLOTS:
             rig.report(FacilityState::Connected);
             rig.facility.reportDuringDisconnect = {FacilityState::Connected}; // refused: the tunnel stays
             rig.facility.failDisconnect = QStringLiteral("permission denied: not authorised");
-            runTask(rig.provider->disconnect(false));
+            await(rig.provider->disconnect(false));
         } else {
             rig.facility.failConnect = QStringLiteral("permission denied: not authorised");
-            runTask(rig.provider->connect());
+            await(rig.provider->connect());
         }
         Rig::settle();
         QCOMPARE(rig.shown, notices);
@@ -407,8 +395,8 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.start();
-        AutoReconnect reconnect(*rig.vpn, rig.facility, rig.clock, {}, {}, ReconnectPolicy([] { return 0.5; }));
-        runTask(rig.provider->connect());
+        AutoReconnect reconnect(*rig.service, rig.facility, rig.clock, {}, {}, ReconnectPolicy([] { return 0.5; }));
+        await(rig.provider->connect());
         rig.report(FacilityState::Connecting);
         rig.report(FacilityState::Connected);
         const qint64 start = *rig.preferences.getVpnStartTime();
@@ -444,7 +432,7 @@ private Q_SLOTS:
         rig.report(FacilityState::Connected);
         const int timers = rig.clock.activeTimerCount();
         rig.clock.advance(3s);
-        rig.vpn->onChange()->add(VpnStatus::Connected);
+        rig.service->onChange()->add(VpnStatus::Connected);
         Rig::settle();
         QCOMPARE(rig.clock.activeTimerCount(), timers);
         QCOMPARE(rig.seconds(), 3);
@@ -511,7 +499,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.start();
-        runTask(rig.provider->connect());
+        await(rig.provider->connect());
         rig.report(FacilityState::Connecting);
         rig.report(FacilityState::Connected);
         rig.clock.advance(5min);
@@ -520,8 +508,8 @@ private Q_SLOTS:
         // The old process's objects are simply gone: cut off from everything that runs, and kept
         // aside (the provider goes first) until the end rather than leaked, so that the leak
         // checker of the sanitizer build sees only the client's own leaks.
-        QObject::disconnect(rig.vpn->onChange(), nullptr, nullptr, nullptr);
-        const std::unique_ptr<VpnService> previousVpn = std::move(rig.vpn);
+        QObject::disconnect(rig.service->onChange(), nullptr, nullptr, nullptr);
+        const std::unique_ptr<VpnService> previousVpn = std::move(rig.service);
         const std::unique_ptr<VpnProvider> previousProvider = std::move(rig.provider);
         rig.clock.setNow(rig.clock.now().addSecs(120));
         rig.start();
@@ -548,14 +536,14 @@ private Q_SLOTS:
         rig.report(FacilityState::Connected);
         rig.clock.advance(65s);
         LogCapture logs;
-        runTask(rig.provider->disconnect(userRequested)); // the facility has not reported it down yet
-        QCOMPARE(rig.vpn->status(), VpnStatus::Disconnecting);
+        await(rig.provider->disconnect(userRequested)); // the facility has not reported it down yet
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnecting);
         QCOMPARE(rig.seconds(), 0);
         QVERIFY(!rig.provider->isSessionRunning());
         QVERIFY(!rig.preferences.getVpnStartTime());
         rig.report(FacilityState::Disconnected);
         Rig::settle();
-        QCOMPARE(rig.vpn->status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
         for (const QString &line : logs.lines()) {
             QVERIFY2(!line.contains(QLatin1String("review"), Qt::CaseInsensitive), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("MissingPluginException")), qPrintable(line));
@@ -569,7 +557,7 @@ private Q_SLOTS:
         rig.report(FacilityState::Connected);
         rig.clock.advance(30s);
         rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
-        runTask(rig.provider->changeServer(server(2)));
+        await(rig.provider->changeServer(server(2)));
         QCOMPARE(rig.provider->server(), std::optional<ServerModel>(server(2)));
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QCOMPARE(rig.facility.connectCalls.last().serverAddress, QStringLiteral("vpn2.example.org"));
@@ -595,9 +583,9 @@ private Q_SLOTS:
         rig.report(FacilityState::Connected);
         auto first = rig.provider->changeServer(server(2));
         QVERIFY(QTest::qWaitFor([&] { return rig.facility.current == FacilityState::Disconnecting; }, 2000));
-        runTask(rig.provider->changeServer(server(3)));
+        await(rig.provider->changeServer(server(3)));
         rig.report(FacilityState::Disconnected);
-        runTask(std::move(first));
+        await(std::move(first));
         QCOMPARE(rig.facility.connectCalls.size(), 1);
         QCOMPARE(rig.facility.connectCalls.first().serverAddress, QStringLiteral("vpn3.example.org"));
         QVERIFY(QTest::qWaitFor([&] { return rig.intents() == 1; }, 5000));
@@ -619,7 +607,7 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains(QStringLiteral("charon is down")), qPrintable(lines.first()));
         // Still listening to the broadcast.
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
-        rig.vpn->onChange()->add(VpnStatus::Connecting);
+        rig.service->onChange()->add(VpnStatus::Connecting);
         Rig::settle();
         QCOMPARE(notified.size(), 1);
     }
@@ -631,7 +619,7 @@ private Q_SLOTS:
         rig.report(FacilityState::Connected);
         QSignalSpy notified(rig.provider.get(), &VpnProvider::changed);
         rig.provider->dispose();
-        QVERIFY(rig.vpn->onChange()->isClosed());
+        QVERIFY(rig.service->onChange()->isClosed());
         rig.user.set(false);
         rig.clock.advance(5s);
         Rig::settle();

@@ -1,10 +1,5 @@
-#include "services/analytics/backend_analytics_service.h"
-#include "services/preferences_service.h"
 #include "services/vpn_service.h"
-#include "support/fake_analytics_backend.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
-#include "support/fake_vpn_facility.h"
+#include "support/vpn_service_rig.h"
 #include "utils/log_console.h"
 
 #include <QCoroTask>
@@ -25,22 +20,14 @@ ServerModel server(qint64 id, const QString &address)
 }
 
 // The service with fakes around it, and what it logged under its own tag.
-struct Rig
+struct Rig : VpnServiceRig
 {
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend backend;
-    FakeVpnFacility facility;
-    PreferencesService preferences{store, secureStore};
-    BackendAnalyticsService analytics{backend};
-    std::unique_ptr<VpnService> service;
     QStringList lines;
     int observer = 0;
 
     Rig()
     {
-        QCoro::waitFor(preferences.init());
-        service = std::make_unique<VpnService>(preferences, analytics, facility);
+        makeService();
         observer = LogConsole::instance().addObserver([this](const QString &line) {
             if (line.startsWith(QLatin1String("VpnService: ")))
                 lines << line.mid(12);

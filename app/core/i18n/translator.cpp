@@ -3,6 +3,7 @@
 #include "platform/key_value_store.h"
 #include "i18n/table_translator.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,8 +14,14 @@
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcTranslator, "Translator")
+
+} // namespace
+
 Translator::Translator(QString tableFolder, QObject *parent)
-    : QObject(parent), Logger(QStringLiteral("Translator")), m_tableFolder(std::move(tableFolder))
+    : QObject(parent), m_tableFolder(std::move(tableFolder))
 {
 }
 
@@ -95,7 +102,7 @@ bool Translator::loadTable(Language language)
     try {
         m_table = TranslationTable::load(tablePath(language));
     } catch (const VelnError &error) {
-        log(error.message());
+        qCWarning(lcTranslator).noquote() << error.message();
         setLoadError(error.message());
         return false;
     }
@@ -130,7 +137,7 @@ QString Translator::translate(const QString &key) const
 {
     if (std::optional<QString> text = m_table.lookup(key))
         return *text;
-    log(QStringLiteral("[WARNING] Localization key [%1] not found").arg(key));
+    qCWarning(lcTranslator).noquote() << QStringLiteral("[WARNING] Localization key [%1] not found").arg(key);
     return key;
 }
 

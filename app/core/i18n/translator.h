@@ -2,7 +2,6 @@
 
 #include "i18n/language.h"
 #include "i18n/translation_table.h"
-#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QLocale>
@@ -28,7 +27,7 @@ class TableTranslator;
 // installed on the application) and fills placeholders with Translator.format(text, args);
 // C++ calls translate on Translator::instance() with the key as a string literal. A language
 // change re-evaluates every qsTr binding through QQmlEngine::retranslate().
-class Translator : public QObject, private Logger
+class Translator : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

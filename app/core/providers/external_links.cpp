@@ -3,13 +3,20 @@
 #include "platform/platform.h"
 #include "platform/url_opener.h"
 #include "providers/provider_tree.h"
+#include "utils/log_category.h"
 
 #include <QJSEngine>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcExternalLinks, "ExternalLinks")
+
+} // namespace
+
 ExternalLinks::ExternalLinks(UrlOpener *opener, QObject *parent)
-    : QObject(parent), Logger(QStringLiteral("ExternalLinks")), m_opener(opener)
+    : QObject(parent), m_opener(opener)
 {
 }
 
@@ -26,12 +33,12 @@ QUrl ExternalLinks::mailtoUrl(const QString &address)
 void ExternalLinks::open(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty()) {
-        log(QStringLiteral("not an address to open"));
+        qCWarning(lcExternalLinks, "not an address to open");
         return;
     }
     m_opened << url;
     if (!m_opener) {
-        log(QStringLiteral("no URL opener in this run"));
+        qCWarning(lcExternalLinks, "no URL opener in this run");
         return;
     }
     m_background.start(openWithOpener(url));
@@ -43,7 +50,7 @@ QCoro::Task<void> ExternalLinks::openWithOpener(QUrl url)
     auto opening = m_opener->open(std::move(url));
     const bool opened = co_await std::move(opening);
     if (!opened)
-        log(QStringLiteral("the system could not open a ") + scheme + QStringLiteral(" address"));
+        qCWarning(lcExternalLinks).noquote() << QStringLiteral("the system could not open a ") + scheme + QStringLiteral(" address");
 }
 
 ExternalLinks *ExternalLinks::create(QQmlEngine *qmlEngine, QJSEngine *)

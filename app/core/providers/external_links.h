@@ -1,7 +1,6 @@
 #pragma once
 
 #include "utils/background_tasks.h"
-#include "utils/logger.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +17,7 @@ class UrlOpener;
 // What screens open outside the application (the mail program behind "contact us"): handed to
 // the platform's URL opener. Without one (interfaces built for tests or screenshots) a request
 // is logged and dropped.
-class ExternalLinks : public QObject, private Logger
+class ExternalLinks : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -6,15 +6,22 @@
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QJSEngine>
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcOnboardingProvider, "OnboardingProvider")
+
+} // namespace
+
 OnboardingProvider::OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
                                        Router &router, UserProvider &userProvider, QObject *parent)
-    : QObject(parent), Logger(QStringLiteral("OnboardingProvider")), m_network(std::move(network)),
+    : QObject(parent), m_network(std::move(network)),
       m_preferences(preferences), m_router(router), m_userProvider(userProvider)
 {
 }
@@ -61,7 +68,7 @@ void OnboardingProvider::setOnboardingCompleted()
 
 QCoro::Task<void> OnboardingProvider::completePrivacyOnboarding()
 {
-    log(QStringLiteral("Starting agreement process"));
+    qCInfo(lcOnboardingProvider, "Starting agreement process");
     m_preferences.setPrivacyNoticeAccepted();
     m_router.pushReplacement(QStringLiteral("/security-warning"));
     co_return;
@@ -79,7 +86,7 @@ QCoro::Task<void> OnboardingProvider::onSecurityWarningScreenOpened()
         notifyListeners();
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("Error loading security warning IP info: ") + errorText(error));
+            qCWarning(lcOnboardingProvider).noquote() << QStringLiteral("Error loading security warning IP info: ") + errorText(error);
     }
 }
 

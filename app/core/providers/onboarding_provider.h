@@ -3,7 +3,6 @@
 #include "records/ip_info_model.h"
 #include "records/ip_info_summary.h"
 #include "utils/change_notifier.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -25,7 +24,7 @@ class UserProvider;
 
 // Where a start goes after the splash, and the first-run steps (privacy notice, security warning)
 // with their stored flags; also loads the IP information that the security warning shows.
-class OnboardingProvider : public QObject, private Logger
+class OnboardingProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,15 +4,21 @@
 #include "services/network/network_service.h"
 #include "services/preferences_service.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QMetaEnum>
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcServersProvider, "ServersProvider")
+
+} // namespace
+
 ServersProvider::ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("ServersProvider"))
     , m_network(std::move(network))
     , m_preferences(preferences)
 {
@@ -59,7 +65,7 @@ QCoro::Task<void> ServersProvider::loadFromCacheFirst()
             notifyListeners();
         }
     } catch (const std::exception &error) {
-        log(QStringLiteral("Failed to load servers from cache: ") + errorText(error));
+        qCWarning(lcServersProvider).noquote() << QStringLiteral("Failed to load servers from cache: ") + errorText(error);
     }
 }
 
@@ -92,7 +98,7 @@ QCoro::Task<void> ServersProvider::loadServers(bool forceRefresh)
         if (!self)
             co_return;
         m_loadingState = LoadingState::Error;
-        log(QStringLiteral("Failed to load servers: ") + errorText(error));
+        qCWarning(lcServersProvider).noquote() << QStringLiteral("Failed to load servers: ") + errorText(error);
     }
     notifyListeners();
 }

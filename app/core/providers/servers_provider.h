@@ -4,7 +4,6 @@
 #include "providers/server_list_model.h"
 #include "providers/server_search_model.h"
 #include "utils/change_notifier.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -26,7 +25,7 @@ class PreferencesService;
 // The server catalogue of the server list: the cached list at once, then the backend's, which is
 // cached again. Only a non-empty backend list replaces the list or the cache; the list is never
 // cleared.
-class ServersProvider : public QObject, private Logger
+class ServersProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -14,6 +14,7 @@
 #include "services/validator_service.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 #include "utils/timer.h"
 
 #include <QJSEngine>
@@ -27,6 +28,8 @@ namespace veln {
 
 namespace {
 
+VELN_LOGGING_CATEGORY(lcUserProvider, "UserProvider")
+
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshCheckInterval = 60s;
@@ -35,7 +38,7 @@ constexpr qint64 kRefreshAgeSeconds = 30 * 60;
 } // namespace
 
 UserProvider::UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent)
-    : QObject(parent), Logger(QStringLiteral("UserProvider")), m_c(collaborators), m_network(std::move(network))
+    : QObject(parent), m_c(collaborators), m_network(std::move(network))
 {
     // Not awaited: the handler's own failures are handled inside it.
     m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { m_background.start(onAuthChanged()); });
@@ -110,7 +113,7 @@ QCoro::Task<void> UserProvider::fetchUser(bool force)
         setUser(fetched);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("Failed to fetch current user: ") + errorText(error));
+            qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to fetch current user: ") + errorText(error);
     }
 }
 
@@ -206,7 +209,7 @@ QCoro::Task<bool> UserProvider::loginWithSocial(std::function<QCoro::Task<std::o
     } catch (const std::exception &error) {
         if (!self)
             co_return false;
-        log(QStringLiteral("Failed to login with social: ") + errorText(error));
+        qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to login with social: ") + errorText(error);
         showError(Translator::instance().translate(QStringLiteral("authorization_failed")));
     }
     m_isLoading = false;
@@ -260,7 +263,7 @@ QCoro::Task<bool> UserProvider::runSignInStep(std::function<QCoro::Task<void>()>
     } catch (const std::exception &error) {
         if (!self)
             co_return false;
-        log(failureLog + errorText(error));
+        qCWarning(lcUserProvider).noquote() << failureLog + errorText(error);
         showSignInFailure(std::current_exception());
     }
     if (!self)
@@ -279,7 +282,7 @@ QCoro::Task<void> UserProvider::resendVerificationCode(QString email)
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        log(QStringLiteral("Failed to send code: ") + errorText(error));
+        qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to send code: ") + errorText(error);
         showSignInFailure(std::current_exception());
     }
 }
@@ -312,7 +315,7 @@ QCoro::Task<void> UserProvider::logout()
         co_await std::move(calling);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("Failed to call logout API: ") + errorText(error));
+            qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to call logout API: ") + errorText(error);
     }
     // Signing out locally never depends on the backend; its stream event runs onAuthChanged.
     auto signingOut = auth->logout();
@@ -328,11 +331,11 @@ QCoro::Task<void> UserProvider::deleteAccount()
         auto signingOut = m_c.auth.logout();
         co_await std::move(signingOut);
         if (self)
-            log(QStringLiteral("Account deleted successfully"));
+            qCInfo(lcUserProvider, "Account deleted successfully");
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        log(QStringLiteral("Failed to delete account: ") + errorText(error));
+        qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to delete account: ") + errorText(error);
         showError(Translator::instance().translate(QStringLiteral("failed_to_delete_account")));
     }
 }
@@ -363,7 +366,7 @@ QCoro::Task<void> UserProvider::shareInviteLink()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        log(QStringLiteral("Failed to share invite link: ") + errorText(error));
+        qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to share invite link: ") + errorText(error);
         showError(Translator::instance().translate(QStringLiteral("failed_to_generate_invite_link")));
     }
 }

@@ -4,7 +4,6 @@
 #include "records/user_summary.h"
 #include "utils/background_tasks.h"
 #include "utils/change_notifier.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -36,7 +35,7 @@ class Timer;
 // sign-in step is running. Follows AuthService's session changes, keeps the user record fresh
 // (a 60-second check that fetches once the last success is 30 minutes old) and carries out the
 // sign-in, logout, deletion and invite-link operations.
-class UserProvider : public QObject, private Logger
+class UserProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -10,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/duration_format.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 #include "utils/timer.h"
 
 #include <QPointer>
@@ -17,6 +18,9 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcVpnProvider, "VpnProvider")
+
 constexpr std::chrono::seconds kTick(1);
 constexpr std::chrono::seconds kConnectingTimeout(10);
 } // namespace
@@ -88,7 +92,6 @@ VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, Prefere
                          std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock,
                          QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("VpnProvider"))
     , m_preferences(preferences)
     , m_network(std::move(network))
     , m_snackBar(snackBar)
@@ -212,7 +215,7 @@ QCoro::Task<void> VpnProvider::init()
     } catch (const std::exception &error) {
         // No portable stack trace; the line break keeps the line's shape.
         if (self)
-            log(QStringLiteral("VPNProvider init error: ") + errorText(error) + QLatin1Char('\n'));
+            qCWarning(lcVpnProvider).noquote() << QStringLiteral("VPNProvider init error: ") + errorText(error) + QLatin1Char('\n');
     }
     if (!self || m_disposed)
         co_return;
@@ -226,7 +229,7 @@ QCoro::Task<void> VpnProvider::init()
     // "Connect when Veln VPN starts": to the last server, as the user's own Connect.
     if (m_preferences.getConnectOnStart() && m_vpnService.status() == VpnStatus::Disconnected && isAuthorized()
         && server()) {
-        log(QStringLiteral("Connecting on start-up, as the settings ask"));
+        qCInfo(lcVpnProvider, "Connecting on start-up, as the settings ask");
         auto connecting = connect();
         co_await std::move(connecting);
     }
@@ -252,13 +255,13 @@ QCoro::Task<void> VpnProvider::validateConnection()
     QPointer<VpnProvider> self(this);
     const bool signedIn = isAuthorized();
     if (signedIn && server()) {
-        log(QStringLiteral("User can use current VPN server, connection approved..."));
+        qCDebug(lcVpnProvider, "User can use current VPN server, connection approved...");
         co_return;
     }
     if (!signedIn) {
         const VpnStatus current = status();
         if (current == VpnStatus::Connected || current == VpnStatus::Connecting) {
-            log(QStringLiteral("User cannot use VPN, aborting connection..."));
+            qCWarning(lcVpnProvider, "User cannot use VPN, aborting connection...");
             auto stopped = disconnect();
             co_await std::move(stopped);
             if (!self)
@@ -269,7 +272,7 @@ QCoro::Task<void> VpnProvider::validateConnection()
         co_await std::move(released);
         co_return;
     }
-    log(QStringLiteral("No VPN server chosen, picking the first server of the catalogue..."));
+    qCInfo(lcVpnProvider, "No VPN server chosen, picking the first server of the catalogue...");
     try {
         auto fetched = m_network->fetchServers();
         const QList<ServerModel> servers = co_await std::move(fetched);
@@ -278,7 +281,7 @@ QCoro::Task<void> VpnProvider::validateConnection()
         setServer(servers.isEmpty() ? std::nullopt : std::optional<ServerModel>(servers.first()));
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("Failed to pick a VPN server: ") + errorText(error));
+            qCWarning(lcVpnProvider).noquote() << QStringLiteral("Failed to pick a VPN server: ") + errorText(error);
     }
 }
 
@@ -286,7 +289,7 @@ QCoro::Task<void> VpnProvider::connect()
 {
     QPointer<VpnProvider> self(this);
     if (!isAuthorized()) {
-        log(QStringLiteral("User is not allowed to use VPN."));
+        qCWarning(lcVpnProvider, "User is not allowed to use VPN.");
         co_return;
     }
     if (!server()) {
@@ -345,7 +348,7 @@ QCoro::Task<void> VpnProvider::reportConnectionIntent()
 {
     QPointer<VpnProvider> self(this);
     if (!server()) {
-        log(QStringLiteral("No server selected, skipping connection intent report"));
+        qCDebug(lcVpnProvider, "No server selected, skipping connection intent report");
         co_return;
     }
     try {
@@ -353,7 +356,7 @@ QCoro::Task<void> VpnProvider::reportConnectionIntent()
         co_await std::move(reported);
     } catch (const std::exception &) {
         if (self)
-            log(QStringLiteral("Error reporting connection intent"));
+            qCWarning(lcVpnProvider, "Error reporting connection intent");
     }
 }
 
@@ -472,7 +475,7 @@ QCoro::QmlTask VpnProvider::startChangeServer(qint64 serverId)
 {
     std::optional<ServerModel> chosen = m_serverLookup ? m_serverLookup(serverId) : std::nullopt;
     if (!chosen) {
-        log(QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue"));
+        qCWarning(lcVpnProvider).noquote() << QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue");
         return []() -> QCoro::Task<void> { co_return; }();
     }
     return changeServer(*std::move(chosen));

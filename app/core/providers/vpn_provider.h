@@ -5,7 +5,6 @@
 #include "services/vpn_status.h"
 #include "utils/background_tasks.h"
 #include "utils/change_notifier.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -36,7 +35,7 @@ class VpnService;
 // disconnect or change servers, keeps the connected time (recomputed every second from the stored
 // start time, so it survives a restart while the tunnel stays up) and turns connection attempts
 // that fall back or hang into the "try_again_later" notice.
-class VpnProvider : public QObject, private Logger
+class VpnProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,5 +1,6 @@
 #include "router/router.h"
 
+#include "utils/log_category.h"
 
 #include <QCoroFuture>
 #include <QCoroQml>
@@ -10,6 +11,12 @@
 #include <QUrl>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcRouter, "Router")
+
+} // namespace
 
 struct Router::Pending
 {
@@ -35,7 +42,6 @@ Page errorPage(const QString &location, const QString &message)
 
 Router::Router(RouteTable routes, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("Router"))
     , m_routes(std::move(routes))
     , m_hasSession([] { return false; })
 {
@@ -126,7 +132,7 @@ QCoro::Task<QVariant> Router::pushNamed(QString name, QVariantMap queryParameter
     const QString location = locationForName(name, queryParameters);
     if (!location.isEmpty())
         return push(location);
-    log(QStringLiteral("No route named ") + name);
+    qCWarning(lcRouter).noquote() << QStringLiteral("No route named ") + name;
     Page page = errorPage(name, QStringLiteral("No route named ") + name);
     return pushPage(withNewKey(page));
 }
@@ -181,7 +187,7 @@ void Router::pushReplacement(const QString &location)
 void Router::pop(const QVariant &result)
 {
     if (!canPop()) {
-        log(QStringLiteral("Nothing to pop"));
+        qCWarning(lcRouter, "Nothing to pop");
         return;
     }
     QList<Page> stack = m_stack;

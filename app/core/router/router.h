@@ -3,7 +3,6 @@
 #include "router/page.h"
 #include "router/page_stack_model.h"
 #include "router/route_table.h"
-#include "utils/logger.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -30,7 +29,7 @@ namespace veln {
 // push(), pushNamed() and showDialog() complete with the value the page is popped with; an
 // invalid QVariant means "no result" (popped without one, or removed by go / pushReplacement /
 // a redirect). From QML the same three return a QCoro QmlTask: Router.push(l).then(r => ...).
-class Router : public QObject, private Logger
+class Router : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

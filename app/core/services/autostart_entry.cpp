@@ -1,11 +1,19 @@
 #include "services/autostart_entry.h"
 
+#include "utils/log_category.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcAutostartEntry, "AutostartEntry")
+
+} // namespace
 
 namespace {
 // A program path with spaces or quotes is quoted the way freedesktop.org's Desktop Entry format
@@ -28,8 +36,7 @@ QString quotedForExec(const QString &program)
 } // namespace
 
 AutostartEntry::AutostartEntry(QString desktopFileId, QString program, QString autostartFolder)
-    : Logger(QStringLiteral("AutostartEntry"))
-    , m_id(std::move(desktopFileId))
+    : m_id(std::move(desktopFileId))
     , m_program(std::move(program))
     , m_folder(autostartFolder.isEmpty() ? defaultFolder() : std::move(autostartFolder))
 {
@@ -70,21 +77,27 @@ bool AutostartEntry::setEnabled(bool enabled)
 {
     if (!enabled) {
         const bool removed = !isEnabled() || QFile::remove(path());
-        log(removed ? QStringLiteral("removed ") + path() : QStringLiteral("could not remove ") + path());
+        if (removed)
+            qCInfo(lcAutostartEntry).noquote() << QStringLiteral("removed ") + path();
+        else
+            qCWarning(lcAutostartEntry).noquote() << QStringLiteral("could not remove ") + path();
         return removed;
     }
     if (!QDir().mkpath(m_folder)) {
-        log(QStringLiteral("could not make ") + m_folder);
+        qCWarning(lcAutostartEntry).noquote() << QStringLiteral("could not make ") + m_folder;
         return false;
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        log(QStringLiteral("could not write ") + path() + QStringLiteral(": ") + file.errorString());
+        qCWarning(lcAutostartEntry).noquote() << QStringLiteral("could not write ") + path() + QStringLiteral(": ") + file.errorString();
         return false;
     }
     file.write(contents().toUtf8());
     const bool written = file.commit();
-    log(written ? QStringLiteral("wrote ") + path() : QStringLiteral("could not write ") + path());
+    if (written)
+        qCInfo(lcAutostartEntry).noquote() << QStringLiteral("wrote ") + path();
+    else
+        qCWarning(lcAutostartEntry).noquote() << QStringLiteral("could not write ") + path();
     return written;
 }
 

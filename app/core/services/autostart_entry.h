@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/logger.h"
-
 #include <QString>
 
 namespace veln {
@@ -10,7 +8,7 @@ namespace veln {
 // ($XDG_CONFIG_HOME/autostart/<desktop file id>.desktop, else ~/.config/autostart/...), which
 // starts the app minimised to the tray. Present means on; removing it turns it off. Writes are
 // atomic; an entry that cannot be written or removed leaves the setting as it was.
-class AutostartEntry : private Logger
+class AutostartEntry
 {
 public:
     // desktopFileId: the application's desktop file id without ".desktop"; program: what the

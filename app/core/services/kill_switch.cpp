@@ -3,14 +3,20 @@
 #include "platform/vpn_facility.h"
 #include "services/preferences_service.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcKillSwitch, "KillSwitch")
+
+} // namespace
+
 KillSwitch::KillSwitch(PreferencesService &preferences, VpnFacility &facility)
-    : Logger(QStringLiteral("KillSwitch"))
-    , m_preferences(preferences)
+    : m_preferences(preferences)
     , m_facility(facility)
 {
 }
@@ -50,7 +56,7 @@ QCoro::Task<void> KillSwitch::engage(QString serverAddress)
     }
     if (!self)
         co_return;
-    log(QStringLiteral("traffic outside the tunnel blocked"));
+    qCInfo(lcKillSwitch, "traffic outside the tunnel blocked");
     setBlocking(true);
 }
 
@@ -63,7 +69,7 @@ QCoro::Task<void> KillSwitch::release()
         co_await std::move(lifted);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("lifting the block failed - ") + errorText(error));
+            qCWarning(lcKillSwitch).noquote() << QStringLiteral("lifting the block failed - ") + errorText(error);
         co_return;
     }
     if (self)
@@ -91,7 +97,7 @@ QCoro::Task<void> KillSwitch::setEnabled(bool on, QString serverAddress)
         }
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("the setting could not be applied - ") + errorText(error));
+            qCWarning(lcKillSwitch).noquote() << QStringLiteral("the setting could not be applied - ") + errorText(error);
     }
 }
 
@@ -104,16 +110,16 @@ QCoro::Task<bool> KillSwitch::recover()
         if (!self || !found)
             co_return false;
         if (tunnelWanted() && isEnabled()) {
-            log(QStringLiteral("block of an earlier run kept: the tunnel is still wanted"));
+            qCInfo(lcKillSwitch, "block of an earlier run kept: the tunnel is still wanted");
             setBlocking(true);
             co_return true;
         }
-        log(QStringLiteral("block of an earlier run lifted: the tunnel is no longer wanted"));
+        qCInfo(lcKillSwitch, "block of an earlier run lifted: the tunnel is no longer wanted");
         auto lifted = m_facility.liftBlock();
         co_await std::move(lifted);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("looking for an earlier block failed - ") + errorText(error));
+            qCWarning(lcKillSwitch).noquote() << QStringLiteral("looking for an earlier block failed - ") + errorText(error);
     }
     co_return false;
 }

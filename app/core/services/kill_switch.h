@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/logger.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,7 +16,7 @@ class VpnFacility;
 // after a crash finds it and keeps it when the user still wants the tunnel, else lifts it.
 //
 // State: blocking() is whether this client's block is in force as far as this run knows.
-class KillSwitch : public QObject, private Logger
+class KillSwitch : public QObject
 {
     Q_OBJECT
 public:

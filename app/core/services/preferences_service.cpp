@@ -3,7 +3,7 @@
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
 #include "utils/errors.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 #include "utils/ordered_json.h"
 
 #include <QCborArray>
@@ -16,6 +16,8 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcPreferencesService, "PreferencesService")
 
 QJsonDocument parse(const QString &text)
 {
@@ -82,7 +84,7 @@ QCoro::Task<void> PreferencesService::init()
     if (!found && !fileTag.isEmpty()) {
         // Records without their secrets read as malformed: the catalogue is fetched again and
         // the server chosen again, rather than tried with another generation's password.
-        Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain holds no secrets for the stored servers"));
+        qCWarning(lcPreferencesService, "Keychain holds no secrets for the stored servers");
     }
     m_secrets = named.secrets;
     m_secretWrites->store = &m_store;
@@ -205,7 +207,7 @@ QCoro::Task<void> PreferencesService::writeSecrets(std::shared_ptr<SecretWrites>
             co_await std::move(written);
         } catch (const std::exception &error) {
             const QString reason = errorText(error);
-            Logger(QStringLiteral("PreferencesService")).log(QStringLiteral("Keychain write failed: ") + reason);
+            qCWarning(lcPreferencesService).noquote() << QStringLiteral("Keychain write failed: ") + reason;
         }
         KeyValueStore *file = writes->store;
         if (!file)

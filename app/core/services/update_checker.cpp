@@ -5,10 +5,17 @@
 #include "services/semantic_version.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QPointer>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcUpdateChecker, "UpdateChecker")
+
+} // namespace
 
 UpdateChecker::Decision UpdateChecker::decide(const QString &installedVersion, const std::optional<VersionInfo> &info,
                                               const std::optional<QDateTime> &lastPrompt, const QDateTime &now)
@@ -30,7 +37,6 @@ UpdateChecker::Decision UpdateChecker::decide(const QString &installedVersion, c
 UpdateChecker::UpdateChecker(VersionSource *source, const AppVersion *appVersion, KeyValueStore &store, Clock &clock,
                              QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("UpdateChecker"))
     , m_source(source)
     , m_appVersion(appVersion)
     , m_history(store)
@@ -67,7 +73,7 @@ QCoro::Task<void> UpdateChecker::initialise()
     } catch (const std::exception &error) {
         // Nothing is shown and nothing is reported; the console keeps the reason.
         if (self)
-            log(QStringLiteral("no version information: ") + errorText(error));
+            qCWarning(lcUpdateChecker).noquote() << QStringLiteral("no version information: ") + errorText(error);
         info.reset();
     }
     if (!self)

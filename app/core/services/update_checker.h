@@ -2,7 +2,6 @@
 
 #include "platform/version_source.h"
 #include "services/prompt_history.h"
-#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -24,7 +23,7 @@ class KeyValueStore;
 // blocked (installed below the source's minimum). Without version information (no source
 // configured, the source unreachable or its document unreadable, the installed version unknown)
 // it decides never to prompt and says nothing about it.
-class UpdateChecker : public QObject, private Logger
+class UpdateChecker : public QObject
 {
     Q_OBJECT
 public:

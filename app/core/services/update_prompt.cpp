@@ -5,11 +5,18 @@
 #include "services/update_checker.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 #include "utils/timer.h"
 
 #include <QQmlEngine>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcUpdatePrompt, "UpdatePrompt")
+
+} // namespace
 
 UpdatePrompt::UpdatePrompt(QObject *parent)
     : UpdatePrompt(CheckerLookup{}, nullptr, Clock::current(), parent)
@@ -19,7 +26,6 @@ UpdatePrompt::UpdatePrompt(QObject *parent)
 
 UpdatePrompt::UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &clock, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("UpdatePrompt"))
     , m_lookup(std::move(checker))
     , m_urlOpener(urlOpener)
     , m_clock(clock)
@@ -82,8 +88,9 @@ void UpdatePrompt::decide()
         m_blocked = decision.blocked;
         Q_EMIT blockedChanged();
     }
-    log(QStringLiteral("offering %1 (installed %2)%3")
-            .arg(m_offeredVersion, m_installedVersion, m_blocked ? QStringLiteral(", below the minimum") : QString()));
+    qCInfo(lcUpdatePrompt).noquote() << QStringLiteral("offering %1 (installed %2)%3")
+                                            .arg(m_offeredVersion, m_installedVersion,
+                                                 m_blocked ? QStringLiteral(", below the minimum") : QString());
     setShown(true);
 }
 
@@ -121,13 +128,12 @@ QCoro::Task<void> UpdatePrompt::openPage(QUrl url)
     // The opener outlives the interface (a plug-in); this object may not, so nothing of it is
     // touched after the wait.
     UrlOpener *opener = m_urlOpener;
-    const QString tag = this->tag();
     try {
         auto opening = opener->open(url);
         if (!co_await std::move(opening))
-            printLine(tag + QStringLiteral(": the page could not be opened"));
+            qCWarning(lcUpdatePrompt, "the page could not be opened");
     } catch (const std::exception &error) {
-        printLine(tag + QStringLiteral(": the page could not be opened: ") + errorText(error));
+        qCWarning(lcUpdatePrompt).noquote() << QStringLiteral("the page could not be opened: ") + errorText(error);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "utils/background_tasks.h"
-#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,7 +26,7 @@ class UrlOpener;
 // prompt it records the prompt and shows the dialog. The buttons' verbs are here too, so the
 // dialog itself only draws: update opens the page and closes unless the user is blocked; later
 // (and the close control) close, and do nothing while blocked.
-class UpdatePrompt : public QObject, public QQmlParserStatus, private Logger
+class UpdatePrompt : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

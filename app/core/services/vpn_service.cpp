@@ -5,15 +5,21 @@
 #include "services/preferences_service.h"
 #include "platform/vpn_facility_error.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QCoroSignal>
 #include <QPointer>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcVpnService, "VpnService")
+
+} // namespace
+
 VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analytics, VpnFacility &facility)
-    : Logger(QStringLiteral("VpnService"))
-    , m_preferences(preferences)
+    : m_preferences(preferences)
     , m_analytics(analytics)
     , m_facility(facility)
     , m_killSwitch(preferences, facility)
@@ -22,14 +28,14 @@ VpnService::VpnService(PreferencesService &preferences, AnalyticsService &analyt
 
 QCoro::Task<void> VpnService::init()
 {
-    log(QStringLiteral("Starting initialization..."));
+    qCInfo(lcVpnService, "Starting initialization...");
     try {
         m_server = m_preferences.getServer();
     } catch (const std::exception &error) {
         // Without its record or its secret the saved server cannot be connected to; the user
         // picks one again. The tunnel itself is still followed below.
         m_server.reset();
-        log(QStringLiteral("Saved server unusable, none chosen: ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("Saved server unusable, none chosen: ") + errorText(error);
     }
     const QPointer<QObject> alive(&m_following);
     auto initialised = m_facility.initialise();
@@ -50,7 +56,7 @@ QCoro::Task<void> VpnService::init()
     if (!alive || !wanted || !m_server)
         co_return;
     if (m_lastFacilityState == FacilityState::Disconnected || m_lastFacilityState == FacilityState::Error) {
-        log(QStringLiteral("tunnel still wanted, connecting again"));
+        qCInfo(lcVpnService, "tunnel still wanted, connecting again");
         auto connecting = connect();
         co_await std::move(connecting);
     }
@@ -60,11 +66,11 @@ void VpnService::handleFacilityState(FacilityState state)
 {
     m_lastFacilityState = state;
     switch (state) {
-    case FacilityState::Disconnected: log(QStringLiteral("disconnected 🔴")); break;
-    case FacilityState::Connecting: log(QStringLiteral("connecting 🟡")); break;
-    case FacilityState::Connected: log(QStringLiteral("connected 🟢")); break;
-    case FacilityState::Disconnecting: log(QStringLiteral("disconnecting 🟠")); break;
-    case FacilityState::Error: log(QStringLiteral("error ❌")); break;
+    case FacilityState::Disconnected: qCInfo(lcVpnService, "disconnected 🔴"); break;
+    case FacilityState::Connecting: qCInfo(lcVpnService, "connecting 🟡"); break;
+    case FacilityState::Connected: qCInfo(lcVpnService, "connected 🟢"); break;
+    case FacilityState::Disconnecting: qCInfo(lcVpnService, "disconnecting 🟠"); break;
+    case FacilityState::Error: qCWarning(lcVpnService, "error ❌"); break;
     }
     if (m_reconnect.report)
         m_reconnect.report(state);
@@ -108,11 +114,11 @@ void VpnService::setStatus(VpnStatus status)
 QCoro::Task<void> VpnService::connect()
 {
     if (!m_server) {
-        log(QStringLiteral("no server"));
+        qCInfo(lcVpnService, "no server");
         co_return;
     }
     const ServerModel server = *m_server; // the choice may change while this awaits
-    log(QStringLiteral("connect..."));
+    qCInfo(lcVpnService, "connect...");
     tellIntent(true);
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
@@ -130,11 +136,11 @@ QCoro::Task<void> VpnService::connect()
         if (facilityError && facilityError->kind() == VpnFacilityError::Kind::PermissionDenied) {
             // The system refuses this user network control altogether: the connect would be
             // refused the same way, and the user is told so rather than about the block.
-            log(QStringLiteral("connect error - ") + errorText(error));
+            qCWarning(lcVpnService).noquote() << QStringLiteral("connect error - ") + errorText(error);
             reportRefusal(error);
             co_return;
         }
-        log(QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error);
         if (m_blockFailed)
             m_blockFailed(errorText(error));
         co_return;
@@ -154,14 +160,14 @@ QCoro::Task<void> VpnService::connect()
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        log(QStringLiteral("connect error - ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("connect error - ") + errorText(error);
         reportRefusal(error);
     }
 }
 
 QCoro::Task<void> VpnService::disconnect(bool userRequested)
 {
-    log(QStringLiteral("disconnect..."));
+    qCInfo(lcVpnService, "disconnect...");
     tellIntent(false);
     reapplyFacilityState(); // a reconnect that was waiting ends: the status is the facility's again
     // The service may be gone when the facility answers (signed out, app quitting).
@@ -187,15 +193,15 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        log(QStringLiteral("disconnect error - ") + errorText(error));
+        qCWarning(lcVpnService).noquote() << QStringLiteral("disconnect error - ") + errorText(error);
         reportRefusal(error);
     }
 }
 
 QCoro::Task<bool> VpnService::changeServer(ServerModel server, std::function<void()> onReconnect)
 {
-    printLine(QStringLiteral("VpnService: changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
-              + QStringLiteral(")"));
+    qCInfo(lcVpnService).noquote() << QStringLiteral("changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
+                                           + QStringLiteral(")");
     if (m_serverChange) {
         // The change under way reconnects to this server once the tunnel is down. Its caller
         // still waits, so its callback is the one to keep: this caller returns now.
@@ -246,7 +252,7 @@ QCoro::Task<void> VpnService::reconnect()
 {
     if (!m_server)
         throw VelnError(QStringLiteral("no server"));
-    log(QStringLiteral("reconnect..."));
+    qCInfo(lcVpnService, "reconnect...");
     IkeEapConfig config;
     config.serverAddress = m_server->serverAddress;
     config.username = m_server->username;

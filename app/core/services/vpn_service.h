@@ -5,7 +5,6 @@
 #include "platform/vpn_facility.h"
 #include "services/vpn_status.h"
 #include "services/vpn_status_broadcast.h"
-#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -21,7 +20,7 @@ class PreferencesService;
 // The client's only bridge to the system VPN facility: remembers the chosen server, asks the
 // facility to connect or disconnect, and mirrors the facility's reports as VpnStatus on
 // onChange(). connect() and disconnect() never set the status; only facility reports do.
-class VpnService : private Logger
+class VpnService
 {
 public:
     VpnService(PreferencesService &preferences, AnalyticsService &analytics, VpnFacility &facility);

@@ -2,7 +2,7 @@
 
 #include "theme/app_colors.h"
 #include "theme/velnvpn_styles.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +10,12 @@
 #include <QResource>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcAppTheme, "AppTheme")
+
+} // namespace
 
 QColor AppTheme::appBarForeground() const
 {
@@ -46,7 +52,6 @@ QByteArray fontData(const QString &path)
 
 QStringList AppTheme::loadFonts(const QString &folder)
 {
-    static const Logger logger(QStringLiteral("AppTheme"));
     QStringList families;
     QDirIterator files(folder, {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files,
                        QDirIterator::Subdirectories);
@@ -54,7 +59,7 @@ QStringList AppTheme::loadFonts(const QString &folder)
         const QString path = files.next();
         const int id = QFontDatabase::addApplicationFontFromData(fontData(path));
         if (id < 0) {
-            logger.log(QStringLiteral("cannot load font ") + path);
+            qCWarning(lcAppTheme).noquote() << QStringLiteral("cannot load font ") + path;
             continue;
         }
         for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {

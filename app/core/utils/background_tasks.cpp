@@ -1,9 +1,15 @@
 #include "utils/background_tasks.h"
 
 #include "utils/errors.h"
-#include "utils/logger.h"
+#include "utils/log_category.h"
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcBackgroundTasks, "BackgroundTasks")
+
+} // namespace
 
 BackgroundTasks::BackgroundTasks()
     : m_state(std::make_shared<State>())
@@ -31,7 +37,7 @@ QCoro::Task<void> BackgroundTasks::watch(std::weak_ptr<State> state, quint64 id,
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
-        Logger(QStringLiteral("BackgroundTasks")).log(QStringLiteral("A background task failed: ") + errorText(error));
+        qCWarning(lcBackgroundTasks).noquote() << QStringLiteral("A background task failed: ") + errorText(error);
     }
     // Releasing the watcher's own task while it runs is allowed: its frame goes once it ends.
     if (const std::shared_ptr<State> alive = state.lock())

@@ -12,6 +12,11 @@ class ReportScrubber
 {
 public:
     static QString scrub(QString text);
+
+    // Only what is a credential: bearer and basic values, JSON Web Tokens, "password=…"-style
+    // pairs (also "Authorization: …") and long opaque runs of letters and digits (keys, tokens).
+    // The log keeps addresses, paths and numbers, which a support person needs to read it.
+    static QString scrubSecrets(QString text);
 };
 
 } // namespace veln

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Veln
 
 // The in-window share sheet: the link, a button that copies it and one that opens the mail

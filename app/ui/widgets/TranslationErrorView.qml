@@ -1,5 +1,4 @@
 import QtQuick
-import Veln
 
 // Replaces the whole interface when a translation table cannot be loaded: the message, plain.
 Rectangle {

@@ -2,14 +2,20 @@
 
 #include "platform/analytics_backend.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 
 #include <QCoroTask>
 
 namespace veln {
 
+namespace {
+
+VELN_LOGGING_CATEGORY(lcBackendAnalyticsService, "BackendAnalyticsService")
+
+} // namespace
+
 BackendAnalyticsService::BackendAnalyticsService(AnalyticsBackend &backend)
-    : Logger(QStringLiteral("BackendAnalyticsService"))
-    , m_backend(backend)
+    : m_backend(backend)
 {
 }
 
@@ -23,7 +29,7 @@ QCoro::Task<void> BackendAnalyticsService::logEvent(const Event &event)
     // Copy what the send needs before the first suspension: the event may be a temporary.
     const QString name = event.name();
     const EventParameters parameters = event.toMap();
-    log(QStringLiteral("Logging event: ") + event.toString());
+    qCInfo(lcBackendAnalyticsService).noquote() << QStringLiteral("Logging event: ") + event.toString();
     auto sent = m_backend.logEvent(name, parameters);
     co_await std::move(sent);
 }
@@ -31,7 +37,7 @@ QCoro::Task<void> BackendAnalyticsService::logEvent(const Event &event)
 QCoro::Task<void> BackendAnalyticsService::logError(QString message, std::exception_ptr error, StackTrace stackTrace)
 {
     const QString text = errorText(error);
-    log(QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + text);
+    qCWarning(lcBackendAnalyticsService).noquote() << QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + text;
     ErrorReport report;
     report.type = errorTypeName(error);
     report.value = text;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "services/analytics/analytics_service.h"
-#include "utils/logger.h"
 
 namespace veln {
 
 class AnalyticsBackend;
 
 // The desktop analytics service: logs each report, then hands it to the analytics plug-in.
-class BackendAnalyticsService : public AnalyticsService, private Logger
+class BackendAnalyticsService : public AnalyticsService
 {
 public:
     explicit BackendAnalyticsService(AnalyticsBackend &backend);

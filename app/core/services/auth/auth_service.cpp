@@ -6,13 +6,19 @@
 #include "services/auth/failed_to_refresh_token_exception.h"
 #include "services/network/http_client.h"
 #include "services/network/http_error.h"
+#include "utils/log_category.h"
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcAuthService, "AuthService")
+
+} // namespace
 
 AuthService::AuthService(AnalyticsService &analytics, std::unique_ptr<HttpClient> client, SecureStore &secureStore,
                          GoogleSignIn *googleSignIn, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("AuthService"))
     , m_analytics(analytics)
     , m_client(std::move(client))
     , m_authApi(*m_client)
@@ -51,7 +57,7 @@ QCoro::Task<std::optional<UserModel>> AuthService::googleLogin()
     }
     if (!failure)
         co_return std::nullopt; // cancelled by the user: nothing to log
-    log(QStringLiteral("Failed to sign in with Google, error: ") + errorText(failure));
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Failed to sign in with Google, error: ") + errorText(failure);
     std::rethrow_exception(failure);
 }
 
@@ -71,7 +77,7 @@ QCoro::Task<void> AuthService::loginWithEmail(QString email)
         failure = std::current_exception();
     }
     if (failure) {
-        log(QStringLiteral("Failed to login with email, error: ") + errorText(failure));
+        qCWarning(lcAuthService).noquote() << QStringLiteral("Failed to login with email, error: ") + errorText(failure);
         std::rethrow_exception(failure);
     }
 }
@@ -88,7 +94,7 @@ QCoro::Task<UserModel> AuthService::verifyCode(QString code, QString email)
     } catch (...) {
         failure = std::current_exception();
     }
-    log(QStringLiteral("Failed to verify code, error: ") + errorText(failure));
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Failed to verify code, error: ") + errorText(failure);
     std::rethrow_exception(failure);
 }
 
@@ -143,12 +149,12 @@ QCoro::Task<void> AuthService::exchangeRefreshToken()
         failure = std::current_exception();
     }
     if (refused) {
-        log(QStringLiteral("Refresh token rejected or expired"));
+        qCWarning(lcAuthService, "Refresh token rejected or expired");
         co_await logout();
         co_return;
     }
     const QString text = errorText(failure);
-    log(QStringLiteral("Failed to refresh session: ") + text);
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Failed to refresh session: ") + text;
     // The report carries the failure's own stack: where the refresh call failed, not this line.
     auto reported = m_analytics.logError(QStringLiteral("Failed to refresh session"), failure, stackTraceOf(failure));
     co_await reported;

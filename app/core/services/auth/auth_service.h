@@ -4,7 +4,6 @@
 #include "services/auth/session_holder.h"
 #include "services/auth/session_storage.h"
 #include "services/network/auth_api.h"
-#include "utils/logger.h"
 
 #include <QObject>
 
@@ -25,7 +24,7 @@ class SecureStore;
 // Concurrent refreshes share one refresh call; each waiter sees the outcome it would have had
 // alone. Keychain writes are serialised and always write the newest in-memory state, so memory
 // and keychain end up the same however sign-ins, refreshes and logouts interleave.
-class AuthService : public QObject, public SessionHolder, private Logger
+class AuthService : public QObject, public SessionHolder
 {
     Q_OBJECT
 

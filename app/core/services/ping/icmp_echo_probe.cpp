@@ -28,7 +28,7 @@ constexpr quint8 kEchoReplyV6 = 129;
 constexpr int kHeaderSize = 8;
 constexpr int kTokenSize = 16;
 
-qint64 monotonicNs()
+qint64 elapsedNs()
 {
     static QElapsedTimer clock = [] {
         QElapsedTimer started;
@@ -112,7 +112,7 @@ void IcmpEchoProbe::start()
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &Timer::timeout, this, [this] { finish(-1); });
 
-    m_sentNs = monotonicNs();
+    m_sentNs = elapsedNs();
     const ssize_t sent = ::sendto(m_fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr *>(&target), targetSize);
     if (sent != packet.size()) {
@@ -124,7 +124,7 @@ void IcmpEchoProbe::start()
 
 void IcmpEchoProbe::readReplies()
 {
-    const qint64 arrivedNs = monotonicNs();
+    const qint64 arrivedNs = elapsedNs();
     const bool v6 = m_address.protocol() == QAbstractSocket::IPv6Protocol && !m_address.toIPv4Address();
     char buffer[512];
     for (;;) {

@@ -4,6 +4,7 @@
 #include "services/vpn_service.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
+#include "utils/log_category.h"
 #include "utils/timer.h"
 
 #include <cstring>
@@ -19,6 +20,12 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcAutoReconnect, "AutoReconnect")
+
+} // namespace
+
+namespace {
 QString nameOf(AutoReconnect::State state)
 {
     return QString::fromLatin1(QMetaEnum::fromType<AutoReconnect::State>().valueToKey(static_cast<int>(state)));
@@ -28,7 +35,6 @@ QString nameOf(AutoReconnect::State state)
 AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
                              TunnelProbe probe, ReconnectPolicy policy, RouteCheck routeCheck, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("AutoReconnect"))
     , m_service(service)
     , m_facility(facility)
     , m_clock(clock)
@@ -77,7 +83,7 @@ void AutoReconnect::moveTo(State state)
         return;
     if (state == State::Up)
         m_upSince = m_clock.now();
-    log(nameOf(m_state) + QStringLiteral(" → ") + nameOf(state));
+    qCInfo(lcAutoReconnect).noquote() << nameOf(m_state) + QStringLiteral(" → ") + nameOf(state);
     m_state = state;
     Q_EMIT stateChanged(state);
 }
@@ -131,11 +137,11 @@ void AutoReconnect::onReport(FacilityState report)
             return;
         if (m_facility.lastDownAskedFor()) {
             // Taken down from outside the app (the desktop's network menu): the user's word too.
-            log(QStringLiteral("the tunnel was taken down on purpose, from outside the app"));
+            qCInfo(lcAutoReconnect, "the tunnel was taken down on purpose, from outside the app");
             moveTo(State::Idle);
             return;
         }
-        log(QStringLiteral("the tunnel dropped"));
+        qCInfo(lcAutoReconnect, "the tunnel dropped");
         m_inCharge = true;
         Q_EMIT dropped();
         apply(m_policy.next(ReconnectPolicy::Event::Dropped));
@@ -149,7 +155,7 @@ void AutoReconnect::onReport(FacilityState report)
             cancelTimers();
             m_policy.reset();
             m_atOnceNext = false;
-            log(QStringLiteral("the tunnel is back after %1 attempt(s)").arg(m_attempts));
+            qCInfo(lcAutoReconnect).noquote() << QStringLiteral("the tunnel is back after %1 attempt(s)").arg(m_attempts);
             moveTo(State::Up);
             Q_EMIT restored();
             return;
@@ -185,7 +191,7 @@ void AutoReconnect::apply(ReconnectPolicy::Decision decision)
 
 void AutoReconnect::schedule(std::chrono::milliseconds delay)
 {
-    log(QStringLiteral("next attempt in %1 ms").arg(delay.count()));
+    qCInfo(lcAutoReconnect).noquote() << QStringLiteral("next attempt in %1 ms").arg(delay.count());
     moveTo(State::Waiting);
     m_retryTimer->start(delay);
 }
@@ -194,7 +200,7 @@ void AutoReconnect::stop(StopReason reason)
 {
     cancelTimers();
     m_stopReason = reason;
-    log(QStringLiteral("stopped after %1 attempt(s), reason %2").arg(m_attempts).arg(static_cast<int>(reason)));
+    qCWarning(lcAutoReconnect).noquote() << QStringLiteral("stopped after %1 attempt(s), reason %2").arg(m_attempts).arg(static_cast<int>(reason));
     moveTo(State::Stopped);
     Q_EMIT stopped(reason);
 }
@@ -208,7 +214,7 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
     ++m_attempts;
     m_attemptTimer->start(kAttemptTimeout);
     if (refreshCredentials && m_service.server()) {
-        log(QStringLiteral("the server refused the credentials: fetching the catalogue for fresh ones"));
+        qCWarning(lcAutoReconnect, "the server refused the credentials: fetching the catalogue for fresh ones");
         try {
             auto fetched = m_freshServer ? m_freshServer(m_service.server()->id)
                                          : []() -> QCoro::Task<std::optional<ServerModel>> { co_return std::nullopt; }();
@@ -237,7 +243,7 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
             if (moot())
                 co_return;
             // The next attempt goes with the credentials there are; refused again, it stops.
-            log(QStringLiteral("no fresh credentials: ") + errorText(error));
+            qCWarning(lcAutoReconnect).noquote() << QStringLiteral("no fresh credentials: ") + errorText(error);
         }
     }
     std::optional<ReconnectPolicy::Event> failure;
@@ -247,14 +253,14 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
     } catch (const VpnFacilityError &error) {
         if (!self)
             co_return;
-        log(QStringLiteral("attempt refused: ") + error.message());
+        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("attempt refused: ") + error.message();
         failure = error.kind() == VpnFacilityError::Kind::PermissionDenied ? ReconnectPolicy::Event::NotPermitted
             : error.kind() == VpnFacilityError::Kind::Unavailable         ? ReconnectPolicy::Event::FacilityMissing
                                                                           : ReconnectPolicy::Event::AttemptFailed;
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        log(QStringLiteral("attempt failed: ") + errorText(error));
+        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("attempt failed: ") + errorText(error);
         failure = ReconnectPolicy::Event::AttemptFailed;
     }
     if (moot() || !failure)
@@ -269,7 +275,7 @@ void AutoReconnect::onAttemptTimeout()
 {
     if (m_state != State::Attempting)
         return;
-    log(QStringLiteral("the attempt hangs: stopping it"));
+    qCWarning(lcAutoReconnect, "the attempt hangs: stopping it");
     m_background.start(restart());
 }
 
@@ -277,7 +283,7 @@ void AutoReconnect::networkChanged()
 {
     switch (m_state) {
     case State::Waiting:
-        log(QStringLiteral("network changed: trying now"));
+        qCInfo(lcAutoReconnect, "network changed: trying now");
         m_retryTimer->stop();
         apply(m_policy.next(ReconnectPolicy::Event::NetworkChanged));
         return;
@@ -300,7 +306,7 @@ void AutoReconnect::networkChanged()
 
 void AutoReconnect::resumed()
 {
-    log(QStringLiteral("resumed from sleep"));
+    qCInfo(lcAutoReconnect, "resumed from sleep");
     if (m_state == State::Up)
         m_background.start(checkTunnel(QStringLiteral("after sleep")));
     else if (m_state == State::Waiting || m_state == State::Attempting)
@@ -343,7 +349,7 @@ QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
     if (m_service.server() && !m_routeCheck(m_service.server()->serverAddress)) {
-        log(QStringLiteral("no route to the server (") + occasion + QStringLiteral("): the tunnel is left to the facility"));
+        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("no route to the server (") + occasion + QStringLiteral("): the tunnel is left to the facility");
         co_return;
     }
     bool alive = false;
@@ -356,15 +362,18 @@ QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
         }
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("the tunnel check failed: ") + errorText(error));
+            qCWarning(lcAutoReconnect).noquote() << QStringLiteral("the tunnel check failed: ") + errorText(error);
     }
     if (!self || generation != m_generation || m_state != State::Up)
         co_return;
-    log((alive ? QStringLiteral("the tunnel is alive ") : QStringLiteral("the tunnel is dead ")) + occasion);
+    if (alive)
+        qCInfo(lcAutoReconnect).noquote() << QStringLiteral("the tunnel is alive ") + occasion;
+    else
+        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("the tunnel is dead ") + occasion;
     if (alive)
         co_return;
     if (m_probeRestarts >= kProbeRestartsTrusted) {
-        log(QStringLiteral("the probe failed after each new tunnel: no longer trusted, the tunnel is left up"));
+        qCWarning(lcAutoReconnect, "the probe failed after each new tunnel: no longer trusted, the tunnel is left up");
         co_return;
     }
     ++m_probeRestarts;
@@ -389,7 +398,7 @@ QCoro::Task<void> AutoReconnect::restart()
         co_await std::move(stopping);
     } catch (const std::exception &error) {
         if (self)
-            log(QStringLiteral("taking the tunnel down failed: ") + errorText(error));
+            qCWarning(lcAutoReconnect).noquote() << QStringLiteral("taking the tunnel down failed: ") + errorText(error);
     }
     if (!self || generation != m_generation)
         co_return;

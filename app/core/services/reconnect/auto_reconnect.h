@@ -4,7 +4,6 @@
 #include "records/server_model.h"
 #include "services/reconnect/reconnect_policy.h"
 #include "utils/background_tasks.h"
-#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -27,7 +26,7 @@ class VpnService;
 // reads connecting (VpnService's hooks) and the connected time runs on from the user's Connect.
 // It never touches the kill switch: the block the user's Connect put in place stays while the
 // tunnel is away, and after it stops, until the user acts.
-class AutoReconnect : public QObject, private Logger
+class AutoReconnect : public QObject
 {
     Q_OBJECT
 public:

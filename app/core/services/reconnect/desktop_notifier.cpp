@@ -1,6 +1,7 @@
 #include "services/reconnect/desktop_notifier.h"
 
 #include "i18n/translator.h"
+#include "utils/log_category.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,13 +10,18 @@
 namespace veln {
 
 namespace {
+
+VELN_LOGGING_CATEGORY(lcDesktopNotifier, "DesktopNotifier")
+
+} // namespace
+
+namespace {
 const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
 DesktopNotifier::DesktopNotifier(QDBusConnection sessionBus, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("DesktopNotifier"))
     , m_bus(std::move(sessionBus))
 {
 }
@@ -64,11 +70,11 @@ void DesktopNotifier::notify(const QString &key, bool urgent)
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            log(QStringLiteral("no notification shown (") + key + QStringLiteral("): ") + reply.error().message());
+            qCWarning(lcDesktopNotifier).noquote() << QStringLiteral("no notification shown (") + key + QStringLiteral("): ") + reply.error().message();
             return;
         }
         m_lastId = reply.value();
-        log(QStringLiteral("notification shown: ") + key);
+        qCInfo(lcDesktopNotifier).noquote() << QStringLiteral("notification shown: ") + key;
     });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/reconnect/reconnect_policy.h"
-#include "utils/logger.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -13,7 +12,7 @@ namespace veln {
 // stopped and why. Each replaces the one before, so the desktop shows the latest news only.
 // Nothing is shown for what the user did. Without a notification server the calls go unanswered
 // and nothing else happens.
-class DesktopNotifier : public QObject, private Logger
+class DesktopNotifier : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "services/reconnect/network_monitor.h"
 
+#include "utils/log_category.h"
+
 #include <QSocketNotifier>
 
 #include <linux/netlink.h>
@@ -9,6 +11,12 @@
 #include <unistd.h>
 
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcNetworkMonitor, "NetworkMonitor")
+
+} // namespace
 
 namespace {
 const QString kNetworkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
@@ -41,7 +49,6 @@ QByteArray interfaceName(const nlmsghdr *header, int index)
 
 NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("NetworkMonitor"))
 {
     if (systemBus.isConnected()) {
         const bool state = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, kNetworkManagerService, QStringLiteral("StateChanged"), this,
@@ -53,7 +60,7 @@ NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QOb
     }
     if (followKernel)
         openNetlink();
-    log(QStringLiteral("following NetworkManager: %1, the kernel: %2")
+    qCInfo(lcNetworkMonitor).noquote() << (QStringLiteral("following NetworkManager: %1, the kernel: %2")
             .arg(m_followsNetworkManager ? QStringLiteral("yes") : QStringLiteral("no"),
                  followsKernel() ? QStringLiteral("yes") : QStringLiteral("no")));
 }
@@ -67,7 +74,7 @@ NetworkMonitor::~NetworkMonitor()
 void NetworkMonitor::onStateChanged(uint state)
 {
     // NM_STATE_CONNECTED_GLOBAL (70) and the site/local steps before it: a network is (back) up.
-    log(QStringLiteral("NetworkManager state %1").arg(state));
+    qCInfo(lcNetworkMonitor).noquote() << QStringLiteral("NetworkManager state %1").arg(state);
     if (state >= 50)
         Q_EMIT changed();
 }
@@ -79,7 +86,7 @@ void NetworkMonitor::onPropertiesChanged(const QString &interface, const QVarian
         return;
     if (changedProperties.contains(QStringLiteral("PrimaryConnection"))
         || changedProperties.contains(QStringLiteral("Connectivity"))) {
-        log(QStringLiteral("NetworkManager's primary connection or connectivity changed"));
+        qCInfo(lcNetworkMonitor, "NetworkManager's primary connection or connectivity changed");
         Q_EMIT changed();
     }
 }
@@ -124,7 +131,7 @@ void NetworkMonitor::readNetlink()
         }
     }
     if (relevant) {
-        log(QStringLiteral("an address or a link changed"));
+        qCInfo(lcNetworkMonitor, "an address or a link changed");
         Q_EMIT changed();
     }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/logger.h"
-
 #include <QDBusConnection>
 #include <QObject>
 #include <QVariantMap>
@@ -15,7 +13,7 @@ namespace veln {
 // (rtnetlink), an address or a link that came or went on an interface the tunnel may run over.
 // Without a system bus or without NetworkManager it reports only what the kernel says; without
 // either, nothing (and nothing breaks).
-class NetworkMonitor : public QObject, private Logger
+class NetworkMonitor : public QObject
 {
     Q_OBJECT
 public:

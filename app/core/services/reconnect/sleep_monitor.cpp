@@ -1,10 +1,17 @@
 #include "services/reconnect/sleep_monitor.h"
 
+#include "utils/log_category.h"
+
 namespace veln {
+
+namespace {
+
+VELN_LOGGING_CATEGORY(lcSleepMonitor, "SleepMonitor")
+
+} // namespace
 
 SleepMonitor::SleepMonitor(QDBusConnection systemBus, QObject *parent)
     : QObject(parent)
-    , Logger(QStringLiteral("SleepMonitor"))
 {
     if (systemBus.isConnected())
         m_following = systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -14,7 +21,7 @@ SleepMonitor::SleepMonitor(QDBusConnection systemBus, QObject *parent)
 
 void SleepMonitor::onPrepareForSleep(bool sleeping)
 {
-    log(sleeping ? QStringLiteral("going to sleep") : QStringLiteral("woke up"));
+    qCInfo(lcSleepMonitor).noquote() << (sleeping ? QStringLiteral("going to sleep") : QStringLiteral("woke up"));
     if (sleeping)
         Q_EMIT suspending();
     else

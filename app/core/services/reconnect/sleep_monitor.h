@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/logger.h"
-
 #include <QDBusConnection>
 #include <QObject>
 
@@ -9,7 +7,7 @@ namespace veln {
 
 // Follows logind's PrepareForSleep on the system bus: suspending() before the machine sleeps,
 // resumed() when it wakes. Without a system bus or logind: no events, nothing breaks.
-class SleepMonitor : public QObject, private Logger
+class SleepMonitor : public QObject
 {
     Q_OBJECT
 public:

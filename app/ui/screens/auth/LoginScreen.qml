@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Veln
 
 // Sign-in: the capybara with its letter, the welcome title, the e-mail field (focused when the

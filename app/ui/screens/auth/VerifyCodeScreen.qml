@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Veln
 
 // Code verification: the six code cells, the resend countdown and continue (enabled at six

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Veln
 
 // Where a signed-in user lives: the home tab or the account tab above the floating tab bar, whose

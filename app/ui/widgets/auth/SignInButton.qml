@@ -30,10 +30,10 @@ Button {
         border.color: control.visualFocus ? AppColors.ink : AppColors.border
     }
 
+    // No id inside: an id would make the deferred contentItem immediate.
     contentItem: Item {
-        implicitHeight: row.implicitHeight
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: ScreenScale.w(12)
             opacity: control.enabled ? 1 : 0.38

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Veln
 
 // The update prompt over the page area: a dimmed layer and, centred on it, the dialog in the

@@ -22,7 +22,7 @@ Item {
         id: ring
         anchors.fill: parent
 
-        property real sweep: 30
+        property real sweep // the animation below starts it at 30 whenever the ring shows
 
         ShapePath {
             strokeColor: loader.color
