@@ -71,13 +71,14 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
         AppConfig::setCurrent(AppConfig::load());
         setUpPlatform(engine.platform(), AppConfig::current(), engine.qmlEngine());
         // The services' tray status item, which a process without a window does not show.
-        engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(
-            nullptr, std::make_unique<NoTrayIconBackend>(), [](const QString &) { return QIcon(); });
+        engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(nullptr, std::make_unique<NoTrayIconBackend>(),
+                                                                       [](const QString &) { return QIcon(); });
     } catch (const std::exception &error) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
     }
     // The texts are in the language the window shows.
-    auto localised = Translator::instance().init(required(engine.platform().preferences, "preferences"), QLocale::system());
+    auto localised =
+        Translator::instance().init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(localised);
 
     const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(QCoreApplication::arguments());
@@ -171,7 +172,8 @@ int CommandLineClient::run(int argc, char *argv[])
 
 QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine> engine, CommandLineRequest request)
 {
-    qCInfo(lcCommandLine).noquote() << QStringLiteral("%1 from another launch").arg(CommandLineRequest::nameOf(request.action));
+    qCInfo(lcCommandLine).noquote()
+        << QStringLiteral("%1 from another launch").arg(CommandLineRequest::nameOf(request.action));
     // A command may reach a copy that is still starting: its client is there once start-up
     // has built the provider tree.
     const QDeadlineTimer deadline(kClientStartWait);
@@ -179,8 +181,9 @@ QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine
         co_await QCoro::sleepFor(50ms);
     ProviderTree *tree = engine ? ProviderTree::of(engine->qmlEngine()) : nullptr;
     if (!tree) {
-        co_return CommandLineAnswer::failure(
-            CommandLineAnswer::Failure, Translator::instance().translate(QStringLiteral("cli_app_closed")) + QLatin1Char('\n'));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                             Translator::instance().translate(QStringLiteral("cli_app_closed"))
+                                                 + QLatin1Char('\n'));
     }
     auto answered = CommandRunner::run(tree, std::move(request));
     co_return co_await std::move(answered);

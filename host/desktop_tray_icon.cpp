@@ -31,8 +31,8 @@ QString iconName(TrayStatus status)
 bool canBeMainWindow(const QWindow *window)
 {
     const Qt::WindowFlags flags = window->flags();
-    return window->type() == Qt::Window && !window->transientParent()
-        && !flags.testFlag(Qt::X11BypassWindowManagerHint) && !flags.testFlag(Qt::WindowDoesNotAcceptFocus);
+    return window->type() == Qt::Window && !window->transientParent() && !flags.testFlag(Qt::X11BypassWindowManagerHint)
+           && !flags.testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 } // namespace
@@ -138,8 +138,7 @@ bool DesktopTrayIcon::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt 6.4 has no colour-scheme signal; a light/dark switch arrives as a palette change of the
     // application. The icon's name never depends on it: any variant lies in the image itself.
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
-        && m_currentStatus) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange && m_currentStatus) {
         showIcon(*m_currentStatus);
     }
     return QObject::eventFilter(watched, event);

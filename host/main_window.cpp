@@ -24,8 +24,7 @@ VELN_LOGGING_CATEGORY(lcMainWindow, "MainWindow")
 
 } // namespace
 
-MainWindow::MainWindow()
-    : m_engine(std::make_unique<Engine>())
+MainWindow::MainWindow() : m_engine(std::make_unique<Engine>())
 {
     prepareClient(*m_engine);
     setTitle(QStringLiteral("Veln VPN"));
@@ -115,7 +114,8 @@ void MainWindow::start(bool startHidden)
     // The window appears with its first content rather than blank a frame earlier: it is shown
     // when the client puts its interface in it, or after kLatestShow if start-up stops before.
     if (!startHidden) {
-        QObject::connect(m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
+        QObject::connect(
+            m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
         QTimer::singleShot(kLatestShow, this, [this] { show(); });
     }
     runClient(*m_engine);

@@ -13,11 +13,11 @@ public:
     using TrayIconBackend::TrayIconBackend;
     ~NoTrayIconBackend() override;
 
-    void create() override {}
-    void remove() override {}
-    void setToolTip(const QString &) override {}
-    void setIcon(const QIcon &) override {}
-    void setMenu(const TrayMenuItems &) override {}
+    void create() override { }
+    void remove() override { }
+    void setToolTip(const QString &) override { }
+    void setIcon(const QIcon &) override { }
+    void setMenu(const TrayMenuItems &) override { }
 };
 
 } // namespace veln

@@ -44,8 +44,7 @@ bool SingleInstance::peerIsThisUser(qintptr socketDescriptor)
     return credentials.uid == ::getuid();
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent)
-    : QObject(parent)
+SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -74,7 +73,8 @@ bool SingleInstance::claim()
     // Nobody answered: a socket file left by a copy that died is in the way.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
-        qCWarning(lcSingleInstance).noquote() << QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_server.errorString());
+        qCWarning(lcSingleInstance).noquote()
+            << QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_server.errorString());
         return true;
     }
     return true;
@@ -101,7 +101,8 @@ std::optional<CommandLineAnswer> SingleInstance::sendCommand(const CommandLineRe
     if (!socket.waitForConnected(int(kHandOverWait.count())))
         return std::nullopt;
     if (!peerIsThisUser(socket.socketDescriptor())) {
-        qCWarning(lcSingleInstance).noquote() << QStringLiteral("%1 belongs to another user; not sending the command").arg(m_socketPath);
+        qCWarning(lcSingleInstance).noquote()
+            << QStringLiteral("%1 belongs to another user; not sending the command").arg(m_socketPath);
         return std::nullopt;
     }
     socket.write(request.toJson() + '\n');
@@ -115,7 +116,8 @@ std::optional<CommandLineAnswer> SingleInstance::sendCommand(const CommandLineRe
         return answer;
     // The running copy ended (or is of a version without commands) before it answered.
     return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                      Translator::instance().translate(QStringLiteral("cli_app_closed")) + QLatin1Char('\n'));
+                                      Translator::instance().translate(QStringLiteral("cli_app_closed"))
+                                          + QLatin1Char('\n'));
 }
 
 QCoro::Task<void> SingleInstance::answer(QPointer<QLocalSocket> socket, CommandLineRequest request)
@@ -158,10 +160,12 @@ void SingleInstance::onNewConnection()
             if (line.startsWith('{')) {
                 const std::optional<CommandLineRequest> request = CommandLineRequest::fromJson(line);
                 if (!request) {
-                    guarded->write(CommandLineAnswer::failure(CommandLineAnswer::Usage,
-                                                              Translator::instance().translate(QStringLiteral("cli_unknown_request")) + QLatin1Char('\n'))
-                                       .toJson()
-                                   + '\n');
+                    guarded->write(
+                        CommandLineAnswer::failure(CommandLineAnswer::Usage, Translator::instance().translate(
+                                                                                 QStringLiteral("cli_unknown_request"))
+                                                                                 + QLatin1Char('\n'))
+                            .toJson()
+                        + '\n');
                     guarded->disconnectFromServer();
                     return;
                 }

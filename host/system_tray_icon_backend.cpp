@@ -6,10 +6,7 @@
 
 namespace veln {
 
-SystemTrayIconBackend::SystemTrayIconBackend(QObject *parent)
-    : TrayIconBackend(parent)
-{
-}
+SystemTrayIconBackend::SystemTrayIconBackend(QObject *parent) : TrayIconBackend(parent) { }
 
 SystemTrayIconBackend::~SystemTrayIconBackend()
 {
@@ -57,9 +54,8 @@ void SystemTrayIconBackend::setMenu(const TrayMenuItems &items)
         actions.clear();
         for (qsizetype i = 0; i < items.size(); ++i) {
             QAction *action = m_menu->addAction(QString());
-            connect(action, &QAction::triggered, this, [this, action] {
-                Q_EMIT triggered(action->data().value<TrayAction>());
-            });
+            connect(action, &QAction::triggered, this,
+                    [this, action] { Q_EMIT triggered(action->data().value<TrayAction>()); });
             actions.append(action);
         }
     }

@@ -83,11 +83,13 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     // 1. path router. Its session check is wired once AuthService exists (step 6).
     services->router = std::make_unique<Router>(RouteTable::application());
     // 2. HTTP client (factory): every call builds a new client from the shared options.
-    services->newHttpClient = [] { return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())); };
+    services->newHttpClient = [] {
+        return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current()));
+    };
 
     // 3-4. Preferences and analytics, opened side by side.
     auto preferences = std::make_unique<PreferencesService>(required(platform.preferences, "preferences"),
-                                                           required(platform.secureStore, "secure store"));
+                                                            required(platform.secureStore, "secure store"));
     auto analytics = std::make_unique<BackendAnalyticsService>(required(platform.analytics, "analytics"));
     {
         auto preferencesOpened = preferences->init();
@@ -125,7 +127,8 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     //      notifications. Without a system or session bus each follows nothing and shows nothing.
     {
         VpnFacility &facility = required(platform.vpnFacility, "vpn facility");
-        auto reconnect = std::make_unique<AutoReconnect>(*services->vpn, facility, Clock::current(),
+        auto reconnect = std::make_unique<AutoReconnect>(
+            *services->vpn, facility, Clock::current(),
             [newNetworkService = services->newNetworkService](qint64 serverId) {
                 return freshServer(newNetworkService, serverId);
             },
@@ -146,7 +149,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     // 10c. The session's autostart entry ("Start Veln VPN when I log in"): it runs this program.
     {
         const QString id = QGuiApplication::desktopFileName().isEmpty() ? QStringLiteral("veln-vpn")
-                                                                         : QGuiApplication::desktopFileName();
+                                                                        : QGuiApplication::desktopFileName();
         services->autostartEntry = std::make_unique<AutostartEntry>(id, QCoreApplication::applicationFilePath());
     }
     // 11. Tray status service, last: in place once the tray shows the current status.

@@ -74,10 +74,13 @@ qint64 nextFrame(QQuickWindow &window, QElapsedTimer &clock)
 {
     QEventLoop loop;
     qint64 at = 0;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        at = clock.nsecsElapsed();
-        loop.quit();
-    }, Qt::QueuedConnection);
+    auto connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            at = clock.nsecsElapsed();
+            loop.quit();
+        },
+        Qt::QueuedConnection);
     window.requestUpdate();
     QTimer::singleShot(2000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -103,8 +106,7 @@ void printPhases(ProviderWorld &world, int count)
     QJsonArray array;
     for (const ServerModel &server : servers)
         array.append(server.toJson().toJsonObject());
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("status"), 1},
-                                                      {QStringLiteral("response"), array}})
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("response"), array}})
                                 .toJson(QJsonDocument::Compact);
     clock.restart();
     const QJsonValue decoded = HttpClient::decodeBody(body, QStringLiteral("application/json"));
@@ -164,7 +166,8 @@ bool printSearch(QQuickWindow &window, QQuickItem &screen, ServersProvider &serv
         keystrokes << double(after - before) / 1e6;
     }
     if (servers.results()->rowCount() != count) {
-        std::fprintf(stderr, "bench_catalogue: %d rows after the search was cleared, not %d\n", servers.results()->rowCount(), count);
+        std::fprintf(stderr, "bench_catalogue: %d rows after the search was cleared, not %d\n",
+                     servers.results()->rowCount(), count);
         return false;
     }
     QList<double> filters;
@@ -175,8 +178,9 @@ bool printSearch(QQuickWindow &window, QQuickItem &screen, ServersProvider &serv
     }
     std::printf("servers=%d search: keystrokes=%lld keystroke_frame_median_ms=%.2f keystroke_frame_worst_ms=%.2f "
                 "filter_median_ms=%.2f filter_worst_ms=%.2f (goal < 16 ms)\n",
-                count, qlonglong(keystrokes.size()), median(keystrokes), *std::max_element(keystrokes.cbegin(), keystrokes.cend()),
-                median(filters), *std::max_element(filters.cbegin(), filters.cend()));
+                count, qlonglong(keystrokes.size()), median(keystrokes),
+                *std::max_element(keystrokes.cbegin(), keystrokes.cend()), median(filters),
+                *std::max_element(filters.cbegin(), filters.cend()));
     std::fflush(stdout);
     return true;
 }
@@ -254,7 +258,8 @@ int runOnce(int count)
     std::sort(frames.begin(), frames.end());
     const double p95 = frames.isEmpty() ? 0 : frames[std::min(qsizetype(frames.size() * 0.95), frames.size() - 1)];
 
-    const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
+    const char *renderer =
+        window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
     // The CPU time of the process (the backend and the client, both ends of TLS) beside the
     // elapsed time: on a machine busy with other work it is the steadier figure.
     std::printf("servers=%d renderer=%s fetched_parsed_cached_model_ms=%.1f first_frame_after_model_ms=%.1f "

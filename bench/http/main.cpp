@@ -83,8 +83,9 @@ int main(int argc, char **argv)
                 hookNs / 1000.0 / kHookRounds, kHookRounds);
 
     TestHttpsServer server;
-    server.route("POST", "/backend/users/current",
-                 [](const TestRequest &) { return TestResponse::json(QJsonObject{{"status", 1}, {"response", QJsonObject{}}}); });
+    server.route("POST", "/backend/users/current", [](const TestRequest &) {
+        return TestResponse::json(QJsonObject{{"status", 1}, {"response", QJsonObject{}}});
+    });
     constexpr int kRequests = 1000;
     HttpClient plain(testClientOptions(server.origin()));
     HttpClient guarded(testClientOptions(server.origin()));

@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     // (scheduler, timer and cache refill after each sleep), before anything else runs in it.
     {
         QTimer empty;
-        QObject::connect(&empty, &QTimer::timeout, &empty, [] { });
+        QObject::connect(&empty, &QTimer::timeout, &empty, [] {});
         empty.start(1000);
         const int span = std::max(10000, std::min(cpuSpan, 30000));
         const double used = cpuSecondsOver(span);
@@ -76,7 +76,8 @@ int main(int argc, char *argv[])
     // The providers count the world's hand-driven clock; it is moved on one second every second
     // of real time, so the connected time ticks as it does for a user.
     QTimer wallClock;
-    QObject::connect(&wallClock, &QTimer::timeout, &wallClock, [&world] { world.clock.advance(std::chrono::seconds(1)); });
+    QObject::connect(&wallClock, &QTimer::timeout, &wallClock,
+                     [&world] { world.clock.advance(std::chrono::seconds(1)); });
     wallClock.start(1000);
     FakeTrayIcon trayIcon;
     TrayService tray(*world.services().vpn, trayIcon);
@@ -124,15 +125,18 @@ int main(int argc, char *argv[])
     std::printf("capybara played_s=%.1f after the window came in front, then rests\n", (500 + played.elapsed()) / 1000.0);
     spin(1000);
 
-    const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
+    const char *renderer =
+        window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
     int frames = 0;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
     const double rssStart = rssMegabytes();
     const double used = cpuSecondsOver(cpuSpan);
-    std::printf("front_window renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
-                "tray_calls=%lld\n",
-                renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
-                100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayIcon.calls.size()));
+    std::printf(
+        "front_window renderer=%s connected_time=%s span_s=%.0f cpu_s=%.3f cpu_share_of_one_core=%.3f%% frames=%d "
+        "tray_calls=%lld\n",
+        renderer, qPrintable(vpn.property("connectionTimeText").toString()), cpuSpan / 1000.0, used,
+        100.0 * used / (cpuSpan / 1000.0), frames, qlonglong(trayIcon.calls.size()));
     std::fflush(stdout);
     if (memorySpan > cpuSpan) {
         spin(memorySpan - cpuSpan);

@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
                 }
                 LoaderIndicator { }
             }
-        })", QUrl());
+        })",
+                      QUrl());
     auto *root = qobject_cast<QQuickItem *>(component.create());
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -78,7 +79,8 @@ int main(int argc, char *argv[])
     window.show();
     spin(500);
 
-    const char *renderer = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
+    const char *renderer =
+        window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "rhi";
     double start = cpuSeconds();
     spin(span);
     const double shown = cpuSeconds() - start;

@@ -70,11 +70,12 @@ int main(int argc, char *argv[])
     constexpr int kLines = 100000;
     const QString server = QStringLiteral("de1.example.org");
     const Figures plain = run(kLines, [&](int i) {
-        qCInfo(lcBench).noquote() << QStringLiteral("changeServer ") + server + QStringLiteral(" (Germany ") + QString::number(i) + u')';
+        qCInfo(lcBench).noquote() << QStringLiteral("changeServer ") + server + QStringLiteral(" (Germany ")
+                                         + QString::number(i) + u')';
     });
     const Figures secret = run(kLines, [&](int i) {
-        qCWarning(lcBench).noquote() << QStringLiteral("request %1 failed, Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOjF9.c2ln")
-                                            .arg(i);
+        qCWarning(lcBench).noquote()
+            << QStringLiteral("request %1 failed, Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOjF9.c2ln").arg(i);
     });
     const Figures off = run(kLines, [&](int i) { qCDebug(lcBench) << "a detail" << i; });
 

@@ -57,8 +57,9 @@ int main(int argc, char **argv)
     }
     service.setServer(lab->server());
     const auto nmcli = [](const char *verb) {
-        return QProcess::execute(QStringLiteral("nmcli"), {QStringLiteral("device"), QString::fromLatin1(verb),
-                                                           QStringLiteral("veth-c")}) == 0;
+        return QProcess::execute(QStringLiteral("nmcli"),
+                                 {QStringLiteral("device"), QString::fromLatin1(verb), QStringLiteral("veth-c")})
+               == 0;
     };
 
     Figures toConnected, toTraffic;

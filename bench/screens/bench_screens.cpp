@@ -67,7 +67,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("renderer: %s, window %dx%d, %d rounds\n",
-                world.window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "hardware",
+                world.window().rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software"
+                                                                                                    : "hardware",
                 world.window().width(), world.window().height(), rounds);
 
     const QList<QPair<QString, QString>> screens{

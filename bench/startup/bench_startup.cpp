@@ -139,7 +139,8 @@ struct Series
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = qEnvironmentVariableIntValue("VELN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VELN_BENCH_RUNS") : 9;
+    const int rounds =
+        qEnvironmentVariableIntValue("VELN_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VELN_BENCH_RUNS") : 9;
     auto make = [](const char *name, const char *program, QStringList arguments) {
         Series s;
         s.name = QString::fromUtf8(name);
@@ -183,8 +184,8 @@ int main(int argc, char *argv[])
     std::printf("  first frame: veln-vpn %.1f ms [%s], bare window %.1f ms [%s], ratio %.2f (goal <= 1.15)\n", a,
                 veln.spread(veln.ms, 1).constData(), b, bare.spread(bare.ms, 1).constData(), a / b);
     std::printf("  peak RSS:    veln-vpn %.1f MiB [%s], bare window %.1f MiB [%s], ratio %.2f (goal <= 1.25)\n",
-                ar / 1024, veln.spread(veln.rssKiB, 1024).constData(), br / 1024, bare.spread(bare.rssKiB, 1024).constData(),
-                ar / br);
+                ar / 1024, veln.spread(veln.rssKiB, 1024).constData(), br / 1024,
+                bare.spread(bare.rssKiB, 1024).constData(), ar / br);
     std::printf("  beside a bare window with one line of text: first frame %.1f ms [%s] (ratio %.2f), "
                 "peak RSS %.1f MiB (ratio %.2f)\n",
                 t, text.spread(text.ms, 1).constData(), a / t, tr / 1024, ar / tr);

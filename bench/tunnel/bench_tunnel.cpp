@@ -56,7 +56,8 @@ int main(int argc, char **argv)
                          if (name == "child-updown" && message.value("up") == "yes")
                              childUpAt = Clock::now();
                      });
-    if (!QCoro::waitFor(ok(monitor.open(lab->clientVici()))) || !QCoro::waitFor(ok(monitor.registerEvent("child-updown"))))
+    if (!QCoro::waitFor(ok(monitor.open(lab->clientVici())))
+        || !QCoro::waitFor(ok(monitor.registerEvent("child-updown"))))
         return 1;
     if (!QCoro::waitFor(ok(service.init())))
         return 1;
@@ -97,9 +98,9 @@ int main(int argc, char **argv)
         QProcess swan;
         swan.setProcessEnvironment(swanctlEnv);
         const Clock::time_point swanStart = Clock::now();
-        swan.start(QStringLiteral("swanctl"), {QStringLiteral("--initiate"), QStringLiteral("--child"), QString::fromUtf8(name),
-                                               QStringLiteral("--ike"), QString::fromUtf8(name), QStringLiteral("--timeout"),
-                                               QStringLiteral("30")});
+        swan.start(QStringLiteral("swanctl"), {QStringLiteral("--initiate"), QStringLiteral("--child"),
+                                               QString::fromUtf8(name), QStringLiteral("--ike"), QString::fromUtf8(name),
+                                               QStringLiteral("--timeout"), QStringLiteral("30")});
         swan.waitForFinished(40000);
         const Clock::time_point swanEnd = Clock::now();
         if (swan.exitCode() == 0)

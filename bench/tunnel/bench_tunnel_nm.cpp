@@ -72,20 +72,42 @@ int main(int argc, char **argv)
     const passwd *me = getpwuid(getuid());
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const ServerModel server = lab->server();
-    if (!nmcli({QStringLiteral("connection"), QStringLiteral("add"), QStringLiteral("save"), QStringLiteral("no"),
-                QStringLiteral("type"), QStringLiteral("vpn"), QStringLiteral("con-name"), QStringLiteral("Veln VPN nmcli"),
-                QStringLiteral("connection.uuid"), uuid, QStringLiteral("connection.autoconnect"), QStringLiteral("no"),
-                QStringLiteral("connection.permissions"), QStringLiteral("user:") + QString::fromLocal8Bit(me->pw_name),
-                QStringLiteral("vpn.service-type"), NetworkManagerVpnFacility::serviceType,
+    if (!nmcli({QStringLiteral("connection"),
+                QStringLiteral("add"),
+                QStringLiteral("save"),
+                QStringLiteral("no"),
+                QStringLiteral("type"),
+                QStringLiteral("vpn"),
+                QStringLiteral("con-name"),
+                QStringLiteral("Veln VPN nmcli"),
+                QStringLiteral("connection.uuid"),
+                uuid,
+                QStringLiteral("connection.autoconnect"),
+                QStringLiteral("no"),
+                QStringLiteral("connection.permissions"),
+                QStringLiteral("user:") + QString::fromLocal8Bit(me->pw_name),
+                QStringLiteral("vpn.service-type"),
+                NetworkManagerVpnFacility::serviceType,
                 QStringLiteral("vpn.data"),
                 QStringLiteral("address=%1, method=eap, user=%2, certificate=%3, virtual=yes, encap=no, ipcomp=no, "
                                "proposal=no, password-flags=0")
                     .arg(server.serverAddress, server.username, lab->caCertificate()),
-                QStringLiteral("vpn.secrets"), QStringLiteral("password=") + server.password,
-                QStringLiteral("ipv4.method"), QStringLiteral("auto"), QStringLiteral("ipv4.dns-priority"), QStringLiteral("-1"),
-                QStringLiteral("ipv4.dns-search"), QStringLiteral("~."), QStringLiteral("ipv6.method"), QStringLiteral("auto"),
-                QStringLiteral("ipv6.dns-priority"), QStringLiteral("-1"), QStringLiteral("ipv6.dns-search"), QStringLiteral("~."),
-                QStringLiteral("ipv6.routes"), QStringLiteral("::/1 type=blackhole, 8000::/1 type=blackhole")}))
+                QStringLiteral("vpn.secrets"),
+                QStringLiteral("password=") + server.password,
+                QStringLiteral("ipv4.method"),
+                QStringLiteral("auto"),
+                QStringLiteral("ipv4.dns-priority"),
+                QStringLiteral("-1"),
+                QStringLiteral("ipv4.dns-search"),
+                QStringLiteral("~."),
+                QStringLiteral("ipv6.method"),
+                QStringLiteral("auto"),
+                QStringLiteral("ipv6.dns-priority"),
+                QStringLiteral("-1"),
+                QStringLiteral("ipv6.dns-search"),
+                QStringLiteral("~."),
+                QStringLiteral("ipv6.routes"),
+                QStringLiteral("::/1 type=blackhole, 8000::/1 type=blackhole")}))
         return 1;
 
     // Warm-up: charon-nm is started by NetworkManager on first use.
@@ -158,8 +180,9 @@ int main(int argc, char **argv)
         pause.exec();
     }
 
-    std::printf("Tunnel set-up through NetworkManager %s + charon-nm (IKEv2 + EAP-MSCHAPv2, kernel-libipsec), as uid %d\n",
-                qPrintable(facility.networkManagerVersion()), int(getuid()));
+    std::printf(
+        "Tunnel set-up through NetworkManager %s + charon-nm (IKEv2 + EAP-MSCHAPv2, kernel-libipsec), as uid %d\n",
+        qPrintable(facility.networkManagerVersion()), int(getuid()));
     std::printf("%s\n", qPrintable(serviceConnect.line("VpnService.connect() -> connected broadcast")));
     std::printf("%s\n", qPrintable(nmcliUp.line("nmcli connection up (process included)")));
     std::printf("%s\n", qPrintable(serviceDown.line("VpnService.disconnect() -> disconnected")));

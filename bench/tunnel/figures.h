@@ -14,7 +14,10 @@ namespace veln::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Samples of one measurement, printed as median, min and max.
 struct Figures

@@ -28,13 +28,16 @@ public:
         , m_analytics(m_backend)
         , m_service(initialised(m_preferences), m_analytics, facility)
     {
-        QObject::connect(m_service.onChange(), &VpnStatusBroadcast::changed, &m_listener, [this](VpnStatus status) {
-            m_lastBroadcast = status;
-            if (status == VpnStatus::Connected)
-                m_broadcastAt = Clock::now();
-            if (m_awaited == status)
-                m_loop.quit();
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            m_service.onChange(), &VpnStatusBroadcast::changed, &m_listener,
+            [this](VpnStatus status) {
+                m_lastBroadcast = status;
+                if (status == VpnStatus::Connected)
+                    m_broadcastAt = Clock::now();
+                if (m_awaited == status)
+                    m_loop.quit();
+            },
+            Qt::QueuedConnection);
     }
 
     VpnService &service() { return m_service; }

@@ -160,10 +160,11 @@ void CrashHandler::install(const QString &reportPath)
 {
     QDir().mkpath(QFileInfo(reportPath).absolutePath());
     copyText(g_reportPath, sizeof g_reportPath, QFile::encodeName(reportPath));
-    const QByteArray preamble = QByteArrayLiteral("veln-crash-report 1\nversion: " VELN_APP_VERSION "\nos-name: ")
-                                + QSysInfo::productType().toUtf8() + "\nos-version: " + QSysInfo::productVersion().toUtf8()
-                                + "\nkernel: " + QSysInfo::kernelType().toUtf8() + ' ' + QSysInfo::kernelVersion().toUtf8()
-                                + "\npid: " + QByteArray::number(::getpid()) + '\n';
+    const QByteArray preamble =
+        QByteArrayLiteral("veln-crash-report 1\nversion: " VELN_APP_VERSION "\nos-name: ")
+        + QSysInfo::productType().toUtf8() + "\nos-version: " + QSysInfo::productVersion().toUtf8()
+        + "\nkernel: " + QSysInfo::kernelType().toUtf8() + ' ' + QSysInfo::kernelVersion().toUtf8()
+        + "\npid: " + QByteArray::number(::getpid()) + '\n';
     copyText(g_preamble, sizeof g_preamble, preamble);
     g_preambleLength = std::strlen(g_preamble);
     if (g_installed)
@@ -180,7 +181,8 @@ void CrashHandler::install(const QString &reportPath)
     if (stack.ss_sp)
         ::sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action
+    { };
     action.sa_sigaction = &handleSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -186,7 +186,8 @@ QCoro::Task<void> HttpsAnalyticsBackend::post(QNetworkRequest request, QByteArra
                             .arg(status)
                             .arg(reply->error() == QNetworkReply::NoError
                                      ? QStringLiteral("refused")
-                                     : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()))));
+                                     : QString::fromLatin1(
+                                         QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()))));
     }
 }
 

@@ -68,9 +68,8 @@ JsonFileKeyValueStore::~JsonFileKeyValueStore()
 
 QString JsonFileKeyValueStore::defaultFilePath(const QString &dataDirectory)
 {
-    const QString folder = dataDirectory.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                               : dataDirectory;
+    const QString folder =
+        dataDirectory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : dataDirectory;
     return folder + QStringLiteral("/preferences.json");
 }
 
@@ -128,9 +127,8 @@ void JsonFileKeyValueStore::removeStaleTemporaryFiles()
     const auto isTemporary = [&prefix](const QString &name) {
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             return false;
-        return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
-            return c.unicode() < 128 && c.isLetterOrNumber();
-        });
+        return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+                           [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
     };
     const QDir folder = info.absoluteDir();
     for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
@@ -221,7 +219,8 @@ void JsonFileKeyValueStore::report(const WriteResult &result)
     Q_EMIT flushed(result.ok);
 }
 
-JsonFileKeyValueStore::WriteResult JsonFileKeyValueStore::write(const QString &filePath, const QHash<QString, Value> &values)
+JsonFileKeyValueStore::WriteResult JsonFileKeyValueStore::write(const QString &filePath,
+                                                                const QHash<QString, Value> &values)
 {
     QJsonObject object;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)

@@ -35,10 +35,7 @@ Q_SIGNALS:
     void finished();
 };
 
-KeychainSecureStore::KeychainSecureStore(QString service)
-    : m_service(std::move(service))
-{
-}
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) { }
 
 KeychainSecureStore::~KeychainSecureStore() = default;
 

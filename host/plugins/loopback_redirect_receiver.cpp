@@ -21,8 +21,7 @@ QByteArray page(int status, const QByteArray &reason, const QByteArray &text)
 
 } // namespace
 
-LoopbackRedirectReceiver::LoopbackRedirectReceiver(QObject *parent)
-    : QObject(parent)
+LoopbackRedirectReceiver::LoopbackRedirectReceiver(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (m_server.hasPendingConnections())

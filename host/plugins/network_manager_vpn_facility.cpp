@@ -98,7 +98,8 @@ QVariant unwrap(const QVariant &value)
 
 bool isPermissionError(const QString &name)
 {
-    return name.endsWith(QLatin1String(".PermissionDenied")) || name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+    return name.endsWith(QLatin1String(".PermissionDenied"))
+           || name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
 }
 
 QString errorInWords(const QString &method, const QDBusMessage &reply)
@@ -109,8 +110,10 @@ QString errorInWords(const QString &method, const QDBusMessage &reply)
         return QStringLiteral("permission denied: this user may not control VPN connections here (%1)").arg(message);
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
         || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return QStringLiteral("NetworkManager is not running on the system bus (install the package network-manager and start it)");
-    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral(
+            "NetworkManager is not running on the system bus (install the package network-manager and start it)");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
         return QStringLiteral("NetworkManager did not answer %1 in time").arg(method);
     return QStringLiteral("NetworkManager refused %1: %2").arg(method, message.isEmpty() ? name : message);
 }
@@ -128,7 +131,8 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
     // One profile per user, the same on every run: a restarted app finds its tunnel by it.
     static const QUuid kNamespace(QStringLiteral("6a1f4c1e-2f7b-4f5e-9a53-0d3c8e7b9f21"));
     m_uuid = QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn/") + m_login).toString(QUuid::WithoutBraces);
-    m_blockUuid = QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn-block/") + m_login).toString(QUuid::WithoutBraces);
+    m_blockUuid =
+        QUuid::createUuidV5(kNamespace, QStringLiteral("veln-vpn-block/") + m_login).toString(QUuid::WithoutBraces);
     // One device per user (an interface name has at most 15 characters).
     m_blockInterface = QStringLiteral("veln%1").arg(getuid());
 
@@ -140,7 +144,8 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
     m_options.bus.connect(QString(), kPluginPath, kPluginInterface, QStringLiteral("Failure"), this,
                           SLOT(onPluginFailure(uint)));
     auto *watcher = new QDBusServiceWatcher(kService, m_options.bus, QDBusServiceWatcher::WatchForUnregistration, this);
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &NetworkManagerVpnFacility::onNetworkManagerGone);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                     &NetworkManagerVpnFacility::onNetworkManagerGone);
 }
 
 bool NetworkManagerVpnFacility::isOnBus(const QDBusConnection &bus)
@@ -153,19 +158,32 @@ bool NetworkManagerVpnFacility::isOnBus(const QDBusConnection &bus)
 QString NetworkManagerVpnFacility::reasonInWords(uint reason)
 {
     switch (reason) {
-    case 0: return QStringLiteral("the connection failed without a reason from NetworkManager");
-    case 1: return QStringLiteral("no reason given");
-    case 2: return QStringLiteral("disconnected by the user");
-    case 3: return QStringLiteral("the network connection underneath went down");
-    case 4: return QStringLiteral("service failed: the strongSwan VPN service stopped");
-    case 5: return QStringLiteral("the server's IP configuration was invalid");
-    case 6: return QStringLiteral("time-out: the server did not answer in time");
-    case 7: return QStringLiteral("service failed: the strongSwan VPN service did not start in time");
-    case 8: return QStringLiteral("service failed: the strongSwan VPN service could not start");
-    case 9: return QStringLiteral("no secrets: NetworkManager had no password for the connection");
-    case 10: return QStringLiteral("login failed: the server refused the user name or password");
-    case 11: return QStringLiteral("the VPN profile was removed");
-    default: return QStringLiteral("NetworkManager reason %1").arg(reason);
+    case 0:
+        return QStringLiteral("the connection failed without a reason from NetworkManager");
+    case 1:
+        return QStringLiteral("no reason given");
+    case 2:
+        return QStringLiteral("disconnected by the user");
+    case 3:
+        return QStringLiteral("the network connection underneath went down");
+    case 4:
+        return QStringLiteral("service failed: the strongSwan VPN service stopped");
+    case 5:
+        return QStringLiteral("the server's IP configuration was invalid");
+    case 6:
+        return QStringLiteral("time-out: the server did not answer in time");
+    case 7:
+        return QStringLiteral("service failed: the strongSwan VPN service did not start in time");
+    case 8:
+        return QStringLiteral("service failed: the strongSwan VPN service could not start");
+    case 9:
+        return QStringLiteral("no secrets: NetworkManager had no password for the connection");
+    case 10:
+        return QStringLiteral("login failed: the server refused the user name or password");
+    case 11:
+        return QStringLiteral("the VPN profile was removed");
+    default:
+        return QStringLiteral("NetworkManager reason %1").arg(reason);
     }
 }
 
@@ -210,8 +228,9 @@ QCoro::Task<QVariant> NetworkManagerVpnFacility::property(QDBusMessage getter)
 QCoro::Task<void> NetworkManagerVpnFacility::initialise()
 {
     if (!m_options.bus.isConnected()) {
-        throw VpnFacilityError(QStringLiteral("The system D-Bus is not reachable, so NetworkManager cannot be asked: %1")
-                                   .arg(m_options.bus.lastError().message()));
+        throw VpnFacilityError(
+            QStringLiteral("The system D-Bus is not reachable, so NetworkManager cannot be asked: %1")
+                .arg(m_options.bus.lastError().message()));
     }
     QPointer<NetworkManagerVpnFacility> self(this);
     const QDBusMessage getVersion = propertyRequest(kPath, kInterface, QStringLiteral("Version"));
@@ -221,7 +240,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::initialise()
         co_return;
     m_version = version.toString();
     checkPlugin();
-    qCInfo(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login);
+    qCInfo(lcNetworkManagerVpnFacility).noquote()
+        << QStringLiteral("using NetworkManager %1 with strongSwan's VPN plug-in, as user %2").arg(m_version, m_login);
     m_initialised = true;
 }
 
@@ -252,19 +272,22 @@ void NetworkManagerVpnFacility::checkPlugin() const
         }
     }
     if (!missingPrograms.isEmpty()) {
-        throw VpnFacilityError(QStringLiteral("NetworkManager's strongSwan VPN plug-in %1 is missing: install the package %2")
-                                   .arg(missingPrograms.join(QStringLiteral(", ")), kPackage));
+        throw VpnFacilityError(
+            QStringLiteral("NetworkManager's strongSwan VPN plug-in %1 is missing: install the package %2")
+                .arg(missingPrograms.join(QStringLiteral(", ")), kPackage));
     }
     // strongswan-nm alone ships charon-nm but not the .name file; network-manager-strongswan
     // (which depends on it) registers it.
-    static const QStringList kCharonNm{QStringLiteral("/usr/lib/ipsec/charon-nm"), QStringLiteral("/usr/libexec/ipsec/charon-nm"),
+    static const QStringList kCharonNm{QStringLiteral("/usr/lib/ipsec/charon-nm"),
+                                       QStringLiteral("/usr/libexec/ipsec/charon-nm"),
                                        QStringLiteral("/usr/libexec/strongswan/charon-nm")};
     for (const QString &program : kCharonNm) {
         if (QFileInfo(program).isExecutable()) {
-            throw VpnFacilityError(QStringLiteral("strongSwan's charon-nm (package %1) is installed, but NetworkManager does "
-                                                  "not know it: install the package network-manager-strongswan, which "
-                                                  "registers it")
-                                       .arg(kPackage));
+            throw VpnFacilityError(
+                QStringLiteral("strongSwan's charon-nm (package %1) is installed, but NetworkManager does "
+                               "not know it: install the package network-manager-strongswan, which "
+                               "registers it")
+                    .arg(kPackage));
         }
     }
     throw VpnFacilityError(QStringLiteral("NetworkManager has no strongSwan VPN plug-in: install the package %1 "
@@ -335,7 +358,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     if (config.serverAddress.isEmpty() || config.username.isEmpty())
         throw VpnFacilityError(QStringLiteral("A VPN connection needs a server address and a user name"));
     if (!m_options.caCertificateFile.isEmpty() && !QFileInfo::exists(m_options.caCertificateFile))
-        throw VpnFacilityError(QStringLiteral("The VPN CA certificate %1 does not exist").arg(m_options.caCertificateFile));
+        throw VpnFacilityError(
+            QStringLiteral("The VPN CA certificate %1 does not exist").arg(m_options.caCertificateFile));
     QPointer<NetworkManagerVpnFacility> self(this);
     if (!m_initialised)
         co_await initialise();
@@ -407,8 +431,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
     const FacilityState before = m_state;
     const QString active = m_active;
     moveTo(FacilityState::Disconnecting);
-    const QDBusMessage deactivate =
-        request(kPath, kInterface, QStringLiteral("DeactivateConnection"), {QVariant::fromValue(QDBusObjectPath(active))});
+    const QDBusMessage deactivate = request(kPath, kInterface, QStringLiteral("DeactivateConnection"),
+                                            {QVariant::fromValue(QDBusObjectPath(active))});
     try {
         auto dbusCall = call(deactivate);
         co_await std::move(dbusCall);
@@ -455,7 +479,8 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
             state = FacilityState::Connected;
         else if (found->vpnState >= VpnPrepare && found->vpnState <= VpnIpConfigGet)
             state = FacilityState::Connecting;
-        qCDebug(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState);
+        qCDebug(lcNetworkManagerVpnFacility).noquote()
+            << QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState);
     } else if (m_activating || m_state == FacilityState::Connecting) {
         state = FacilityState::Connecting;
     } else if (m_profile.isEmpty()) {
@@ -518,7 +543,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
         co_await std::move(dbusCall);
     } catch (const VpnFacilityError &error) {
         if (self)
-            qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("could not delete the VPN profile: ") + error.message();
+            qCWarning(lcNetworkManagerVpnFacility).noquote()
+                << QStringLiteral("could not delete the VPN profile: ") + error.message();
     }
 }
 
@@ -561,10 +587,18 @@ void NetworkManagerVpnFacility::onPluginFailure(uint failure)
     if (m_pluginFailure.startsWith(QLatin1String("login failed")))
         return;
     switch (failure) {
-    case 0: m_pluginFailure = QStringLiteral("login failed: the server refused the user name or password"); break;
-    case 1: m_pluginFailure = QStringLiteral("the connection to the server failed"); break;
-    case 2: m_pluginFailure = QStringLiteral("the server's IP configuration was invalid"); break;
-    default: m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure); break;
+    case 0:
+        m_pluginFailure = QStringLiteral("login failed: the server refused the user name or password");
+        break;
+    case 1:
+        m_pluginFailure = QStringLiteral("the connection to the server failed");
+        break;
+    case 2:
+        m_pluginFailure = QStringLiteral("the server's IP configuration was invalid");
+        break;
+    default:
+        m_pluginFailure = QStringLiteral("the VPN plug-in failed (%1)").arg(failure);
+        break;
     }
     qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN plug-in failure: ") + m_pluginFailure;
 }
@@ -787,8 +821,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
         if (!self)
             co_return;
     }
-    throw VpnFacilityError(QStringLiteral("NetworkManager did not bring up the profile \"%1\" that blocks traffic outside the tunnel")
-                               .arg(blockName));
+    throw VpnFacilityError(
+        QStringLiteral("NetworkManager did not bring up the profile \"%1\" that blocks traffic outside the tunnel")
+            .arg(blockName));
 }
 
 QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAddress)
@@ -806,8 +841,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     if (!self)
         co_return;
     if (servers.isEmpty()) {
-        throw VpnFacilityError(QStringLiteral("The VPN server %1 could not be found, so traffic outside the tunnel cannot be blocked")
-                                   .arg(serverAddress));
+        throw VpnFacilityError(
+            QStringLiteral("The VPN server %1 could not be found, so traffic outside the tunnel cannot be blocked")
+                .arg(serverAddress));
     }
     if (QHostAddress(serverAddress).isNull()) {
         m_blockedHost = serverAddress;
@@ -860,14 +896,16 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             active = reply.arguments().value(0).value<QDBusObjectPath>().path();
         } else {
             // Up already: the new rules replace the old ones in place, with no moment unblocked.
-            const QDBusMessage findDevice = request(kPath, kInterface, QStringLiteral("GetDeviceByIpIface"), {m_blockInterface});
+            const QDBusMessage findDevice =
+                request(kPath, kInterface, QStringLiteral("GetDeviceByIpIface"), {m_blockInterface});
             auto finding = call(findDevice);
             const QDBusMessage device = co_await std::move(finding);
             if (!self)
                 co_return;
-            const QDBusMessage reapply = request(device.arguments().value(0).value<QDBusObjectPath>().path(), kDeviceInterface,
-                                                 QStringLiteral("Reapply"),
-                                                 {QVariant::fromValue(SettingsMap()), QVariant::fromValue(quint64(0)), 0u});
+            const QDBusMessage reapply =
+                request(device.arguments().value(0).value<QDBusObjectPath>().path(), kDeviceInterface,
+                        QStringLiteral("Reapply"),
+                        {QVariant::fromValue(SettingsMap()), QVariant::fromValue(quint64(0)), 0u});
             auto reapplying = call(reapply);
             co_await std::move(reapplying);
             if (!self)
@@ -883,7 +921,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     }
     if (!self)
         co_return;
-    qCInfo(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("traffic outside the tunnel is blocked; IKE and ESP may reach %1").arg(serverAddress);
+    qCInfo(lcNetworkManagerVpnFacility).noquote()
+        << QStringLiteral("traffic outside the tunnel is blocked; IKE and ESP may reach %1").arg(serverAddress);
 }
 
 QCoro::Task<void> NetworkManagerVpnFacility::liftBlock()

@@ -106,8 +106,8 @@ public:
 private:
     struct ActiveVpn
     {
-        QString active;   // the active connection's path
-        QString profile;  // the settings connection's path
+        QString active;  // the active connection's path
+        QString profile; // the settings connection's path
         uint vpnState = 0;
     };
 
@@ -146,19 +146,19 @@ private:
     bool m_initialised = false;
 
     FacilityState m_state = FacilityState::Disconnected;
-    QString m_active;   // the active connection followed
-    QString m_profile;  // our profile's settings path while it exists
+    QString m_active;  // the active connection followed
+    QString m_profile; // our profile's settings path while it exists
     QString m_serverAddress;
     // The block's resolution of a server name: charon-nm is given the address itself, since
     // with the block in force its own look-up may go nowhere (the network's resolver is outside).
     QString m_blockedHost;
     QHostAddress m_blockedAddress;
     QString m_lastFailure;
-    bool m_downAskedFor = false; // the last VPN disconnected came with "disconnected by the user"
-    QString m_pluginFailure;            // what the VPN plug-in itself said went wrong, this attempt
-    bool m_activating = false;          // between ActivateConnection and its answer
+    bool m_downAskedFor = false;                     // the last VPN disconnected came with "disconnected by the user"
+    QString m_pluginFailure;                         // what the VPN plug-in itself said went wrong, this attempt
+    bool m_activating = false;                       // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
-    BackgroundTasks m_background;       // profile clean-ups nobody waits for
+    BackgroundTasks m_background;                    // profile clean-ups nobody waits for
 };
 
 } // namespace veln

@@ -42,7 +42,9 @@ bool isTunnelOrLoopback(const QString &device)
 
 bool sameNetworkNamespace(qint64 pid)
 {
-    struct stat own{}, theirs{};
+    struct stat own
+    {
+    }, theirs{};
     if (::stat("/proc/self/ns/net", &own) != 0)
         return false;
     const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/net";
@@ -58,9 +60,7 @@ QString prefixText(const NftablesKillSwitch::Subnet &subnet)
 
 } // namespace
 
-NftablesKillSwitch::NftablesKillSwitch()
-{
-}
+NftablesKillSwitch::NftablesKillSwitch() { }
 
 QList<NftablesKillSwitch::Subnet> NftablesKillSwitch::attachedNetworks(qint64 pid)
 {
@@ -121,8 +121,8 @@ QString NftablesKillSwitch::ruleset(const QList<QHostAddress> &servers, const QL
 {
     QStringList tunnelNeeds;
     for (const QHostAddress &server : servers) {
-        const QString family = server.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("ip6")
-                                                                                   : QStringLiteral("ip");
+        const QString family =
+            server.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("ip6") : QStringLiteral("ip");
         const QString address = server.toString();
         tunnelNeeds << QStringLiteral("    %1 daddr %2 udp dport { 500, 4500 } accept").arg(family, address)
                     << QStringLiteral("    %1 daddr %2 meta l4proto esp accept").arg(family, address);
@@ -183,7 +183,7 @@ struct Libnftables
             return lib;
         }();
         const bool complete = loaded.ctxNew && loaded.ctxFree && loaded.bufferError && loaded.bufferOutput
-            && loaded.errorText && loaded.run;
+                              && loaded.errorText && loaded.run;
         return complete ? &loaded : nullptr;
     }
 };
@@ -201,7 +201,8 @@ QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QBy
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
                 outcome = Outcome{-1, QStringLiteral("cannot enter the network namespace of process %1: %2")
-                                          .arg(pid).arg(QString::fromLocal8Bit(std::strerror(errno)))};
+                                          .arg(pid)
+                                          .arg(QString::fromLocal8Bit(std::strerror(errno)))};
                 if (fd >= 0)
                     ::close(fd);
                 return;
@@ -258,7 +259,8 @@ QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> serv
     auto creating = nft(pid, (QStringLiteral("create table inet %1\n").arg(tableName) + body).toUtf8());
     const Outcome created = co_await std::move(creating);
     if (created.exitCode == 0) {
-        qCInfo(lcNftablesKillSwitch).noquote() << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
+        qCInfo(lcNftablesKillSwitch).noquote()
+            << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
         co_return;
     }
     auto running = nft(pid, script.toUtf8());
@@ -266,7 +268,8 @@ QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> serv
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel could not be blocked (nftables): ")
                                + outcome.errors);
-    qCInfo(lcNftablesKillSwitch).noquote() << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
+    qCInfo(lcNftablesKillSwitch).noquote()
+        << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
 }
 
 QCoro::Task<void> NftablesKillSwitch::lift(qint64 pid)

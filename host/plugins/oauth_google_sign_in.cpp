@@ -140,8 +140,9 @@ QCoro::Task<GoogleAccount> OAuthGoogleSignIn::authenticate()
     abandoned.stop();
 
     if (!receiver.received()) {
-        throw GoogleSignInError(GoogleSignInError::kCancelled, m_cancelled ? QStringLiteral("The Google sign-in was cancelled in the app")
-                                                                           : QStringLiteral("The Google sign-in was abandoned"));
+        throw GoogleSignInError(GoogleSignInError::kCancelled,
+                                m_cancelled ? QStringLiteral("The Google sign-in was cancelled in the app")
+                                            : QStringLiteral("The Google sign-in was abandoned"));
     }
     const QUrlQuery redirect = *receiver.received();
     if (redirect.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state)
@@ -175,8 +176,9 @@ QCoro::Task<GoogleAccount> OAuthGoogleSignIn::authenticate()
         const HttpResponse reply = co_await sent;
         tokens = reply.data.toObject();
     } catch (const HttpError &httpError) {
-        const QString reason = httpError.response() ? httpError.response()->data.toObject().value(QStringLiteral("error")).toString()
-                                                    : QString();
+        const QString reason = httpError.response()
+                                   ? httpError.response()->data.toObject().value(QStringLiteral("error")).toString()
+                                   : QString();
         failure = httpError.text() + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
     }
     if (failure)

@@ -19,7 +19,8 @@ namespace veln {
 void setUpPlatform(Platform &platform, const AppConfig &config, QQmlEngine *qmlEngine)
 {
     // The preferences store is made first: analytics keeps the installation's id in it.
-    auto preferences = std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory));
+    auto preferences =
+        std::make_unique<JsonFileKeyValueStore>(JsonFileKeyValueStore::defaultFilePath(config.dataDirectory));
     // Crashes leave a report for the next start only where it would be sent.
     const QString crashReport = CrashHandler::defaultReportPath(config.dataDirectory);
     if (config.analytics.enabled && !config.analytics.crashEnvelopeUrl.isEmpty())
@@ -36,8 +37,9 @@ void setUpPlatform(Platform &platform, const AppConfig &config, QQmlEngine *qmlE
     platform.googleSignIn = std::make_unique<OAuthGoogleSignIn>(OAuthGoogleSignIn::Options::fromConfig(config));
     // 7. Application version, and the update checker's source of newer ones
     platform.appVersion = std::make_unique<BuildAppVersion>();
-    platform.versionSource = std::make_unique<HttpsVersionSource>(
-        config.versionSourceUrl, [files = config.extraCaCertificates] { return tlsConfiguration(files); });
+    platform.versionSource =
+        std::make_unique<HttpsVersionSource>(config.versionSourceUrl,
+                                             [files = config.extraCaCertificates] { return tlsConfiguration(files); });
     // 8. Share sheet: drawn inside the window, the desktop has no system one
     platform.shareSheet = std::make_unique<InWindowShareSheet>(qmlEngine);
     // 9. Key-value preferences store

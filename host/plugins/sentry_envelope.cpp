@@ -48,12 +48,18 @@ QCborMap frameJson(const StackTrace::Frame &frame)
 const char *signalName(int number)
 {
     switch (number) {
-    case 4: return "SIGILL";
-    case 6: return "SIGABRT";
-    case 7: return "SIGBUS";
-    case 8: return "SIGFPE";
-    case 11: return "SIGSEGV";
-    default: return nullptr;
+    case 4:
+        return "SIGILL";
+    case 6:
+        return "SIGABRT";
+    case 7:
+        return "SIGBUS";
+    case 8:
+        return "SIGFPE";
+    case 11:
+        return "SIGSEGV";
+    default:
+        return nullptr;
     }
 }
 
@@ -77,7 +83,8 @@ QString SentryEnvelope::dsnFor(const QUrl &envelopeUrl, const QString &publicKey
 QByteArray SentryEnvelope::build(const ErrorReport &report, const Options &options, const QString &eventId,
                                  const QDateTime &sentAt)
 {
-    const QCborMap sdk{{QStringLiteral("name"), sdkName()}, {QStringLiteral("version"), QStringLiteral(VELN_APP_VERSION)}};
+    const QCborMap sdk{{QStringLiteral("name"), sdkName()},
+                       {QStringLiteral("version"), QStringLiteral(VELN_APP_VERSION)}};
 
     QCborMap header;
     header.insert(QStringLiteral("event_id"), eventId);
@@ -122,12 +129,13 @@ QByteArray SentryEnvelope::build(const ErrorReport &report, const Options &optio
     event.insert(QStringLiteral("timestamp"), rfc3339(report.occurredAt.isValid() ? report.occurredAt : sentAt));
     event.insert(QStringLiteral("platform"), QStringLiteral("native"));
     event.insert(QStringLiteral("level"), report.fatal ? QStringLiteral("fatal") : QStringLiteral("error"));
-    event.insert(QStringLiteral("release"), report.appVersion.isEmpty() ? options.release
-                                                                         : QStringLiteral("veln-vpn@") + report.appVersion);
+    event.insert(QStringLiteral("release"),
+                 report.appVersion.isEmpty() ? options.release : QStringLiteral("veln-vpn@") + report.appVersion);
     event.insert(QStringLiteral("environment"), options.environment);
     event.insert(QStringLiteral("sdk"), sdk);
     if (!report.reason.isEmpty())
-        event.insert(QStringLiteral("message"), QCborMap{{QStringLiteral("formatted"), ReportScrubber::scrub(report.reason)}});
+        event.insert(QStringLiteral("message"),
+                     QCborMap{{QStringLiteral("formatted"), ReportScrubber::scrub(report.reason)}});
     event.insert(QStringLiteral("exception"), QCborMap{{QStringLiteral("values"), QCborArray{exception}}});
     event.insert(QStringLiteral("contexts"), QCborMap{{QStringLiteral("os"), os}});
 

@@ -16,9 +16,9 @@ class SentryEnvelope
 public:
     struct Options
     {
-        QString dsn;          // "https://<public key>@<host>/<project id>"
-        QString environment;  // "production", "development", ...
-        QString release;      // "veln-vpn@1.0.0"
+        QString dsn;         // "https://<public key>@<host>/<project id>"
+        QString environment; // "production", "development", ...
+        QString release;     // "veln-vpn@1.0.0"
     };
 
     static QString sdkName() { return QStringLiteral("veln-vpn.native"); }

@@ -4,7 +4,11 @@
 
 namespace veln {
 
-UnavailableVpnFacility::UnavailableVpnFacility(QString why, QObject *parent) : VpnFacility(parent), m_why(std::move(why)) { }
+UnavailableVpnFacility::UnavailableVpnFacility(QString why, QObject *parent)
+    : VpnFacility(parent)
+    , m_why(std::move(why))
+{
+}
 
 QCoro::Task<void> UnavailableVpnFacility::initialise()
 {

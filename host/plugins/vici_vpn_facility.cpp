@@ -29,9 +29,15 @@ constexpr int kTerminateTimeoutMs = 3000;
 constexpr int kReopenFirstMs = 250;
 constexpr int kReopenMostMs = 10000;
 
-bool succeeded(const ViciMessage &answer) { return answer.value("success") == "yes"; }
+bool succeeded(const ViciMessage &answer)
+{
+    return answer.value("success") == "yes";
+}
 
-QString text(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
+QString text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
 
 } // namespace
 
@@ -79,7 +85,9 @@ QCoro::Task<void> ViciVpnFacility::ensureOpen()
         const ViciMessage version = co_await std::move(viciRequest);
         if (!self)
             co_return;
-        qCInfo(lcViciVpnFacility).noquote() << QStringLiteral("using %1 %2 on %3").arg(text(version.value("daemon")), text(version.value("version")), m_commands->socketPath());
+        qCInfo(lcViciVpnFacility).noquote()
+            << QStringLiteral("using %1 %2 on %3")
+                   .arg(text(version.value("daemon")), text(version.value("version")), m_commands->socketPath());
         for (const char *event : kEvents) {
             auto registering = m_events->registerEvent(event);
             co_await std::move(registering);
@@ -149,8 +157,8 @@ QCoro::Task<void> ViciVpnFacility::loadTrustAnchors()
                                        .arg(m_options.caCertificateFile, file.errorString()));
         m_caPem = file.readAll();
         if (QSslCertificate::fromData(m_caPem, QSsl::Pem).isEmpty())
-            throw VpnFacilityError(QStringLiteral("The VPN CA certificate %1 holds no PEM certificate")
-                                       .arg(m_options.caCertificateFile));
+            throw VpnFacilityError(
+                QStringLiteral("The VPN CA certificate %1 holds no PEM certificate").arg(m_options.caCertificateFile));
         m_anchorsLoaded = true;
         co_return;
     }
@@ -168,7 +176,8 @@ QCoro::Task<void> ViciVpnFacility::loadTrustAnchors()
         if (!self)
             co_return;
         if (!succeeded(answer))
-            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg"));
+            qCWarning(lcViciVpnFacility).noquote()
+                << QStringLiteral("charon did not take a system CA: ") + text(answer.value("errmsg"));
     }
     m_anchorsLoaded = true;
 }
@@ -304,7 +313,8 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
                 co_await terminateSa();
             } catch (const VpnFacilityError &error) {
                 if (self)
-                    qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("terminate after a cancelled attempt failed: ") + error.message();
+                    qCWarning(lcViciVpnFacility).noquote()
+                        << QStringLiteral("terminate after a cancelled attempt failed: ") + error.message();
             }
         }
         co_return;
@@ -326,10 +336,12 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
             co_return;
         if (sa && stateOf(*sa) == FacilityState::Connected) {
             const QString server = text(sa->value("remote-host"));
-            qCWarning(lcViciVpnFacility).noquote() << ((server == m_serverAddress ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
-                                           : QStringLiteral("connection attempt refused, a tunnel to ") + server
-                                                 + QStringLiteral(" is up under the same name: "))
-                + failureReason(answer.value("errmsg")));
+            qCWarning(lcViciVpnFacility).noquote()
+                << ((server == m_serverAddress
+                         ? QStringLiteral("connection attempt refused, the tunnel asked for is up: ")
+                         : QStringLiteral("connection attempt refused, a tunnel to ") + server
+                               + QStringLiteral(" is up under the same name: "))
+                    + failureReason(answer.value("errmsg")));
             m_initiating = false;
             m_ikeUniqueId = sa->value("uniqueid");
             if (m_state != FacilityState::Connected)
@@ -416,7 +428,8 @@ QCoro::Task<void> ViciVpnFacility::settleAfterTerminate(ViciMessage answer)
         sa = co_await findSa();
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what());
+            qCWarning(lcViciVpnFacility).noquote()
+                << QStringLiteral("list-sas after terminate failed: ") + QString::fromUtf8(error.what());
     }
     if (!self || m_state != FacilityState::Disconnecting || m_initiating)
         co_return;
@@ -552,10 +565,10 @@ void ViciVpnFacility::onConnectionLost(const QString &reason)
 
 bool ViciVpnFacility::tellsWhy(const QString &line)
 {
-    static const QStringList hints{QStringLiteral("failed"), QStringLiteral("giving up"),
+    static const QStringList hints{QStringLiteral("failed"),         QStringLiteral("giving up"),
                                    QStringLiteral("not responding"), QStringLiteral("AUTHENTICATION_FAILED"),
-                                   QStringLiteral("constraint"), QStringLiteral("no trusted"),
-                                   QStringLiteral("no issuer"), QStringLiteral("not found"),
+                                   QStringLiteral("constraint"),     QStringLiteral("no trusted"),
+                                   QStringLiteral("no issuer"),      QStringLiteral("not found"),
                                    QStringLiteral("does not match")};
     for (const QString &hint : hints) {
         if (line.contains(hint, Qt::CaseInsensitive))
@@ -570,7 +583,7 @@ bool ViciVpnFacility::lastFailureRefusedCredentials() const
     // ERROR_AUTHENTICATION_FAILURE", "EAP_MSCHAPV2 method failed"). A server whose identity did
     // not match fails with AUTHENTICATION_FAILED too, but without an EAP line.
     return m_lastFailure.contains(QLatin1String("EAP"), Qt::CaseSensitive)
-        && m_lastFailure.contains(QLatin1String("fail"), Qt::CaseInsensitive);
+           && m_lastFailure.contains(QLatin1String("fail"), Qt::CaseInsensitive);
 }
 
 QString ViciVpnFacility::failureReason(const QByteArray &errmsg)
@@ -662,7 +675,8 @@ QCoro::Task<void> ViciVpnFacility::installIpv6Block()
         if (!self)
             co_return;
         if (!succeeded(loaded)) {
-            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block refused: ") + text(loaded.value("errmsg"));
+            qCWarning(lcViciVpnFacility).noquote()
+                << QStringLiteral("IPv6 block refused: ") + text(loaded.value("errmsg"));
             co_return;
         }
         ViciMessage install;
@@ -674,7 +688,8 @@ QCoro::Task<void> ViciVpnFacility::installIpv6Block()
         if (succeeded(installed))
             m_ipv6Blocked = true;
         else
-            qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block not installed: ") + text(installed.value("errmsg"));
+            qCWarning(lcViciVpnFacility).noquote()
+                << QStringLiteral("IPv6 block not installed: ") + text(installed.value("errmsg"));
     } catch (const std::exception &error) {
         if (self)
             qCWarning(lcViciVpnFacility).noquote() << QStringLiteral("IPv6 block failed: ") + text(error.what());

@@ -38,10 +38,10 @@ class ViciVpnFacility : public VpnFacility
 public:
     struct Options
     {
-        QString socketPath;           // charon's VICI socket ("unix://" prefix allowed)
-        QString caCertificateFile;    // PEM the server chains to; empty = the system's CAs
-        int initiateTimeoutMs = 0;    // 0 = charon's retransmit sequence decides
-        int dpdDelaySeconds = 30;     // 0 = no dead-peer detection
+        QString socketPath;        // charon's VICI socket ("unix://" prefix allowed)
+        QString caCertificateFile; // PEM the server chains to; empty = the system's CAs
+        int initiateTimeoutMs = 0; // 0 = charon's retransmit sequence decides
+        int dpdDelaySeconds = 30;  // 0 = no dead-peer detection
     };
 
     static inline const QByteArray connectionName = QByteArrayLiteral("Veln VPN");
@@ -101,18 +101,18 @@ private:
     bool m_opening = false;
     bool m_anchorsLoaded = false;
     QByteArray m_caPem;
-    QTimer m_reopenTimer;           // after charon went away: the next try to open its socket
+    QTimer m_reopenTimer; // after charon went away: the next try to open its socket
     int m_reopenDelayMs = 0;
-    quint64 m_updownEvents = 0;     // up and down events handled so far
+    quint64 m_updownEvents = 0; // up and down events handled so far
 
     FacilityState m_state = FacilityState::Disconnected;
     bool m_initiating = false;
     bool m_cancelRequested = false;
     quint64 m_attempt = 0;
-    QByteArray m_ikeUniqueId;   // the SA we follow; changes on IKE rekey
+    QByteArray m_ikeUniqueId; // the SA we follow; changes on IKE rekey
     QString m_serverAddress;
     QString m_username;
-    QStringList m_failureLog;   // this attempt's log lines that tell why it failed
+    QStringList m_failureLog; // this attempt's log lines that tell why it failed
     QString m_lastFailure;
     NftablesKillSwitch m_killSwitch;
     bool m_ipv6Blocked = false;

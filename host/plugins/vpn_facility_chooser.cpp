@@ -52,10 +52,11 @@ bool VpnFacilityChooser::viciOpens(const QString &socketPath)
 
 QString VpnFacilityChooser::neitherMessage(const QString &viciSocket)
 {
-    return QStringLiteral("No VPN facility: NetworkManager is not on the system bus, and charon's VICI socket %1 cannot "
-                          "be opened. A desktop user needs NetworkManager with strongSwan's plug-in (packages "
-                          "network-manager and strongswan-nm); root on a machine without NetworkManager can use "
-                          "charon (vpn.backend \"vici\").")
+    return QStringLiteral(
+               "No VPN facility: NetworkManager is not on the system bus, and charon's VICI socket %1 cannot "
+               "be opened. A desktop user needs NetworkManager with strongSwan's plug-in (packages "
+               "network-manager and strongswan-nm); root on a machine without NetworkManager can use "
+               "charon (vpn.backend \"vici\").")
         .arg(viciSocket);
 }
 
@@ -72,9 +73,11 @@ std::unique_ptr<VpnFacility> VpnFacilityChooser::create(const AppConfig &config)
         qCInfo(lcVpnFacilityChooser).noquote() << QStringLiteral("using NetworkManager (%1)").arg(how);
         return std::make_unique<NetworkManagerVpnFacility>(NetworkManagerVpnFacility::Options{config.vpnCaCertificate});
     case Choice::Vici:
-        qCInfo(lcVpnFacilityChooser).noquote() << QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how);
-        return std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{
-            config.viciSocket, config.vpnCaCertificate, config.vpnInitiateTimeoutMs, config.vpnDpdDelaySeconds});
+        qCInfo(lcVpnFacilityChooser).noquote()
+            << QStringLiteral("using strongSwan's charon over VICI at %1 (%2)").arg(config.viciSocket, how);
+        return std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{config.viciSocket, config.vpnCaCertificate,
+                                                                          config.vpnInitiateTimeoutMs,
+                                                                          config.vpnDpdDelaySeconds});
     case Choice::None:
         break;
     }

@@ -64,8 +64,9 @@ int runApp(const QString &preferencesFile)
     ViciVpnFacility facility(ViciVpnFacility::Options{lab->clientVici(), lab->caCertificate(), 0, kDpdDelaySeconds});
     VpnService service(preferences, analytics, facility);
     QObject context;
-    QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &context,
-                     [](VpnStatus status) { say(QStringLiteral("status %1").arg(int(status))); }, Qt::QueuedConnection);
+    QObject::connect(
+        service.onChange(), &VpnStatusBroadcast::changed, &context,
+        [](VpnStatus status) { say(QStringLiteral("status %1").arg(int(status))); }, Qt::QueuedConnection);
     QObject::connect(&service.killSwitch(), &KillSwitch::blockingChanged, &context,
                      [&service] { say(QStringLiteral("blocking %1").arg(int(service.killSwitch().blocking()))); });
     await(service.init(), 60000);
@@ -130,8 +131,8 @@ private:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(labScript(), {QStringLiteral("row"), qEnvironmentVariable("VELN_E2E_LAB"), name,
-                                     QString::number(holdSeconds)});
+        process.start(labScript(),
+                      {QStringLiteral("row"), qEnvironmentVariable("VELN_E2E_LAB"), name, QString::number(holdSeconds)});
         process.waitForFinished(60000);
         const QString line = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         std::printf("leak row %-40s %s\n", qPrintable(name + QLatin1Char(':')), qPrintable(line));
@@ -148,9 +149,10 @@ private:
     bool clientHasTable() const
     {
         QProcess process;
-        process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_lab->value(QStringLiteral("CLI_NS")),
-                                             QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-                                             QStringLiteral("inet"), NftablesKillSwitch::tableName});
+        process.start(QStringLiteral("ip"),
+                      {QStringLiteral("netns"), QStringLiteral("exec"), m_lab->value(QStringLiteral("CLI_NS")),
+                       QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
+                       NftablesKillSwitch::tableName});
         process.waitForFinished(10000);
         return process.exitCode() == 0;
     }
@@ -172,7 +174,8 @@ private:
             while (m_app->canReadLine())
                 m_reports << QString::fromUtf8(m_app->readLine()).trimmed();
         });
-        m_app->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--app"), m_dir.filePath(QStringLiteral("preferences.json"))});
+        m_app->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--app"), m_dir.filePath(QStringLiteral("preferences.json"))});
         QVERIFY(m_app->waitForStarted());
         QVERIFY2(waitForReport(QStringLiteral("ready")), qPrintable(m_reports.join(QLatin1Char('|'))));
     }
@@ -180,7 +183,10 @@ private:
     bool waitForReport(const QString &prefix, int timeoutMs = kSettleMs)
     {
         return QTest::qWaitFor(
-            [&] { return std::any_of(m_reports.cbegin(), m_reports.cend(), [&](const QString &r) { return r.startsWith(prefix); }); },
+            [&] {
+                return std::any_of(m_reports.cbegin(), m_reports.cend(),
+                                   [&](const QString &r) { return r.startsWith(prefix); });
+            },
             timeoutMs);
     }
 
@@ -195,9 +201,12 @@ private:
     bool waitForStatus(VpnStatus status, int timeoutMs = kSettleMs)
     {
         const QString wanted = QStringLiteral("status %1").arg(int(status));
-        return QTest::qWaitFor([&] { return !m_reports.filter(QStringLiteral("status ")).isEmpty()
-                                            && m_reports.filter(QStringLiteral("status ")).last() == wanted; },
-                               timeoutMs);
+        return QTest::qWaitFor(
+            [&] {
+                return !m_reports.filter(QStringLiteral("status ")).isEmpty()
+                       && m_reports.filter(QStringLiteral("status ")).last() == wanted;
+            },
+            timeoutMs);
     }
 
     void forgetReports() { m_reports.clear(); }

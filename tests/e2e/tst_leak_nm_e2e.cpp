@@ -34,12 +34,12 @@ constexpr quint16 kUdpPort = 7002;
 struct Row
 {
     int icmp4 = 0, tcp4 = 0, udp4 = 0, icmp6 = 0, tcp6 = 0, udp6 = 0;
-    int dnsInClear = 0;   // queries to the network's resolver seen on the wire
-    int ike = 0;          // IKE and ESP in UDP to the server of the row
-    int other = 0;        // anything else the client sent (ARP, neighbour discovery, multicast aside)
-    int atNetwork = 0;    // the row's queries the network's resolver got
-    int atTunnel = 0;     // ... and the tunnel's
-    bool lan = false;     // the gateway, on the attached network, answered a ping
+    int dnsInClear = 0; // queries to the network's resolver seen on the wire
+    int ike = 0;        // IKE and ESP in UDP to the server of the row
+    int other = 0;      // anything else the client sent (ARP, neighbour discovery, multicast aside)
+    int atNetwork = 0;  // the row's queries the network's resolver got
+    int atTunnel = 0;   // ... and the tunnel's
+    bool lan = false;   // the gateway, on the attached network, answered a ping
 
     int inClear() const { return icmp4 + tcp4 + udp4 + icmp6 + tcp6 + udp6 + dnsInClear + other; }
     bool everyProbeInClear() const
@@ -50,8 +50,18 @@ struct Row
     {
         return QStringLiteral("icmp4=%1 tcp4=%2 udp4=%3 icmp6=%4 tcp6=%5 udp6=%6 dns=%7 other=%8 ike=%9 "
                               "queries: network=%10 tunnel=%11 lan=%12")
-            .arg(icmp4).arg(tcp4).arg(udp4).arg(icmp6).arg(tcp6).arg(udp6).arg(dnsInClear).arg(other).arg(ike)
-            .arg(atNetwork).arg(atTunnel).arg(lan ? QStringLiteral("yes") : QStringLiteral("no"));
+            .arg(icmp4)
+            .arg(tcp4)
+            .arg(udp4)
+            .arg(icmp6)
+            .arg(tcp6)
+            .arg(udp6)
+            .arg(dnsInClear)
+            .arg(other)
+            .arg(ike)
+            .arg(atNetwork)
+            .arg(atTunnel)
+            .arg(lan ? QStringLiteral("yes") : QStringLiteral("no"));
     }
 };
 } // namespace
@@ -80,7 +90,8 @@ private:
         // Each "run of the app" has a bus connection of its own.
         NetworkManagerVpnFacility::Options options;
         options.caCertificateFile = m_lab->caCertificate();
-        options.bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("leak-run-%1").arg(++m_runs));
+        options.bus =
+            QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("leak-run-%1").arg(++m_runs));
         auto facility = std::make_unique<NetworkManagerVpnFacility>(options);
         await(facility->initialise());
         return facility;
@@ -147,8 +158,8 @@ private:
     QList<QByteArray> capturedLines(double since, const QString &filter) const
     {
         QByteArray output;
-        if (!run(QStringLiteral("tcpdump"), {QStringLiteral("-tt"), QStringLiteral("-nn"), QStringLiteral("-r"), lab("WIRE"), filter},
-                 &output)) {
+        if (!run(QStringLiteral("tcpdump"),
+                 {QStringLiteral("-tt"), QStringLiteral("-nn"), QStringLiteral("-r"), lab("WIRE"), filter}, &output)) {
             qWarning("tcpdump could not read the capture with: %s", qPrintable(filter));
             return {QByteArrayLiteral("(unreadable)")};
         }
@@ -194,16 +205,19 @@ private:
         seen.tcp6 = captured(since, QStringLiteral("tcp and dst host %1 and dst port %2").arg(out6).arg(kTcpPort));
         seen.udp6 = captured(since, QStringLiteral("udp and dst host %1 and dst port %2").arg(out6).arg(kUdpPort));
         seen.dnsInClear = captured(since, QStringLiteral("udp and dst host %1 and dst port 53").arg(lab("NETWORK_DNS")));
-        const QString tunnel = QStringLiteral("dst host %1 and (udp port 500 or udp port 4500 or ip proto 50)").arg(server);
+        const QString tunnel =
+            QStringLiteral("dst host %1 and (udp port 500 or udp port 4500 or ip proto 50)").arg(server);
         seen.ike = captured(since, tunnel);
         // From the client, neither the probes above nor the tunnel, nor the link's own chatter;
         // the ping to the gateway is local traffic, which the block lets through.
-        const QList<QByteArray> other = capturedLines(since, QStringLiteral("(src host %1 or src host %2 or ip6 src net fe80::/10) and not arp"
-                                                    " and not ip6 multicast and not (icmp6 and ip6[40] >= 133 and ip6[40] <= 137)"
-                                                    " and not (%3) and not dst host %4 and not dst host %5"
-                                                    " and not (udp and dst host %6 and dst port 53) and not dst host %7")
-                                         .arg(lab("CLIENT_ADDR"), lab("CLIENT_LINK6"), tunnel, out4, out6, lab("NETWORK_DNS"),
-                                              lab("GATEWAY_ADDR")));
+        const QList<QByteArray> other =
+            capturedLines(since,
+                          QStringLiteral("(src host %1 or src host %2 or ip6 src net fe80::/10) and not arp"
+                                         " and not ip6 multicast and not (icmp6 and ip6[40] >= 133 and ip6[40] <= 137)"
+                                         " and not (%3) and not dst host %4 and not dst host %5"
+                                         " and not (udp and dst host %6 and dst port 53) and not dst host %7")
+                              .arg(lab("CLIENT_ADDR"), lab("CLIENT_LINK6"), tunnel, out4, out6, lab("NETWORK_DNS"),
+                                   lab("GATEWAY_ADDR")));
         seen.other = int(other.size());
         for (const QByteArray &line : other)
             qInfo("  in clear: %s", line.constData());
@@ -219,9 +233,10 @@ private:
     {
         const QString active = m_facility->activeConnectionPath();
         QVERIFY(!active.isEmpty());
-        QDBusMessage deactivate = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager"),
-            QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("DeactivateConnection"));
+        QDBusMessage deactivate = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"),
+                                                                 QStringLiteral("/org/freedesktop/NetworkManager"),
+                                                                 QStringLiteral("org.freedesktop.NetworkManager"),
+                                                                 QStringLiteral("DeactivateConnection"));
         deactivate << QVariant::fromValue(QDBusObjectPath(active));
         const QDBusMessage reply = QDBusConnection::systemBus().call(deactivate);
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
@@ -358,7 +373,8 @@ private Q_SLOTS:
         await(m_facility->blockOutsideTunnel(name));
         connectTo(name);
         // The responder's connection whose identity is the name (the other one's is the address).
-        QVERIFY2(TunnelLab::saOn(lab("SERVER_VICI"), QByteArrayLiteral("rw-name")), "the server was not asked for its name");
+        QVERIFY2(TunnelLab::saOn(lab("SERVER_VICI"), QByteArrayLiteral("rw-name")),
+                 "the server was not asked for its name");
         const Row seen = row("connected by name, blocked", lab("SERVER_ADDR"));
         QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0, qPrintable(seen.text()));
         QVERIFY2(seen.ike > 0, "the probes did not go through the tunnel");

@@ -83,8 +83,9 @@ private:
         m_facility = std::make_unique<NetworkManagerVpnFacility>(options);
         m_service = std::make_unique<VpnService>(*m_preferences, *m_analytics, *m_facility);
         m_listener = std::make_unique<QObject>();
-        QObject::connect(m_service->onChange(), &VpnStatusBroadcast::changed, m_listener.get(),
-                         [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
+        QObject::connect(
+            m_service->onChange(), &VpnStatusBroadcast::changed, m_listener.get(),
+            [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
         m_service->setNotPermittedListener([this] { ++m_notPermitted; });
         await(m_service->init());
     }
@@ -110,9 +111,10 @@ private:
     // Whether NetworkManager still holds this user's profile (by its fixed UUID).
     bool profileExists(const QString &uuid)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
-            QStringLiteral("org.freedesktop.NetworkManager.Settings"), QStringLiteral("GetConnectionByUuid"));
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"),
+                                                           QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+                                                           QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                                                           QStringLiteral("GetConnectionByUuid"));
         call << uuid;
         return QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName).call(call).type()
                == QDBusMessage::ReplyMessage;
@@ -188,8 +190,7 @@ private Q_SLOTS:
         QVERIFY(after);
         qInfo("virtual IP %s; responder's CHILD_SA bytes %lld -> %lld", qPrintable(address),
               TunnelLab::childBytes(*before), TunnelLab::childBytes(*after));
-        QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before),
-                 "no bytes through the tunnel");
+        QVERIFY2(TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before), "no bytes through the tunnel");
 
         for (const QString &line : m_lines)
             QVERIFY2(!line.contains(m_lab->value("VPN_PASSWORD")), "the password reached a log line");
@@ -254,8 +255,8 @@ private Q_SLOTS:
         QCOMPARE(m_seen, seen);
         QCOMPARE(m_service->status(), VpnStatus::Disconnected);
         QCOMPARE(m_notPermitted, notPermitted);
-        const bool found = std::any_of(m_lines.cbegin(), m_lines.cend(),
-                                       [&](const QString &line) { return line.startsWith(logged); });
+        const bool found =
+            std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &line) { return line.startsWith(logged); });
         QVERIFY2(found, qPrintable(m_lines.join(QLatin1Char('\n'))));
         if (kind == QLatin1String("password")) {
             // What charon-nm says: mostly the login failure (after a failed connection); but
@@ -264,7 +265,8 @@ private Q_SLOTS:
             // passed on as the plug-in said it, never a reason of our own.
             const QString failure = m_facility->lastFailure();
             qInfo("failure reported: %s", qPrintable(failure));
-            QVERIFY2(failure.startsWith(QLatin1String("login failed")) || failure == QLatin1String("the connection to the server failed"),
+            QVERIFY2(failure.startsWith(QLatin1String("login failed"))
+                         || failure == QLatin1String("the connection to the server failed"),
                      qPrintable(failure));
         }
         QVERIFY(m_lab->setPermitted(true));
@@ -326,12 +328,13 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return m_service->status() == VpnStatus::Connected; }, kSettleMs),
                  "the tunnel did not come back by itself");
         QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
-        qInfo("from the uplink back to traffic through the tunnel: %lld ms (%d attempt(s) in all)", sinceUplink.elapsed(),
-              reconnect.attempts());
+        qInfo("from the uplink back to traffic through the tunnel: %lld ms (%d attempt(s) in all)",
+              sinceUplink.elapsed(), reconnect.attempts());
         QVERIFY2(!m_seen.contains(VpnStatus::Disconnected), "the status read disconnected meanwhile");
         // Taken down from outside the app (as the desktop's network menu does): the user's word.
         forget();
-        QVERIFY(nmcli({QStringLiteral("connection"), QStringLiteral("down"), QStringLiteral("uuid"), m_facility->profileUuid()}));
+        QVERIFY(nmcli(
+            {QStringLiteral("connection"), QStringLiteral("down"), QStringLiteral("uuid"), m_facility->profileUuid()}));
         QVERIFY(waitFor(VpnStatus::Disconnected));
         QTest::qWait(3000);
         QCOMPARE(m_service->status(), VpnStatus::Disconnected);

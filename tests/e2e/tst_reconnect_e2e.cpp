@@ -87,8 +87,7 @@ struct App
                   ++catalogueFetches;
                   co_return catalogue;
               },
-              [this]() -> QCoro::Task<bool> { co_return this->lab.run(QStringLiteral("ping")); },
-              ReconnectPolicy(),
+              [this]() -> QCoro::Task<bool> { co_return this->lab.run(QStringLiteral("ping")); }, ReconnectPolicy(),
               // The route as the client's namespace has it (this process lives outside it).
               [this](const QString &) { return this->lab.run(QStringLiteral("has-route")); })
         , sleep(logind.connection())
@@ -101,8 +100,9 @@ struct App
         QObject::connect(&reconnect, &AutoReconnect::dropped, &notifier, &DesktopNotifier::tunnelDropped);
         QObject::connect(&reconnect, &AutoReconnect::restored, &notifier, &DesktopNotifier::tunnelRestored);
         QObject::connect(&reconnect, &AutoReconnect::stopped, &notifier, &DesktopNotifier::reconnectStopped);
-        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
-                         [this](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
+        QObject::connect(
+            service.onChange(), &VpnStatusBroadcast::changed, &listener, [this](VpnStatus status) { seen << status; },
+            Qt::QueuedConnection);
     }
 
     bool start()
@@ -184,7 +184,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("no tunnel lab here: ") + qEnvironmentVariable("VELN_E2E_SKIP")));
         m_lab = TunnelLab::fromEnvironment();
         QVERIFY2(m_lab, "VELN_E2E_LAB must name a lab built by tunnel-lab.sh (run through run-e2e.sh)");
-        m_logind = std::make_unique<DbusMockService>(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
+        m_logind =
+            std::make_unique<DbusMockService>(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
         if (!m_logind->isRunning())
             QSKIP(qPrintable(m_logind->why()));
         m_notifications = std::make_unique<DbusMockService>(QStringLiteral("notification_daemon"),
@@ -242,8 +243,7 @@ private Q_SLOTS:
         QTest::newRow("link down longer than dead-peer detection, responder restarted meanwhile")
             << QStringList{"link-down", "kill-responder", "start-responder"} << (kDpdDelaySeconds + 6) * 1000
             << QStringList{"link-up"} << true;
-        QTest::newRow("the client's address changed")
-            << QStringList{"move-address"} << 0 << QStringList{} << false;
+        QTest::newRow("the client's address changed") << QStringList{"move-address"} << 0 << QStringList{} << false;
     }
     void aTunnelTheUserWantsComesBackByItself()
     {
@@ -322,7 +322,8 @@ private Q_SLOTS:
         sinceResume.start();
         QVERIFY(prepareForSleep(false));
         QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(QStringLiteral("AutoReconnect: the tunnel is alive after sleep"))
-                                     || m_lines.contains(QStringLiteral("AutoReconnect: the tunnel is dead after sleep"))
+                                     || m_lines.contains(
+                                         QStringLiteral("AutoReconnect: the tunnel is dead after sleep"))
                                      || m_lines.contains(QStringLiteral("AutoReconnect: the tunnel dropped")),
                                  kSettleMs);
         QVERIFY2(msUntilTraffic() >= 0, "the tunnel did not carry traffic after resume");

@@ -76,8 +76,9 @@ private Q_SLOTS:
         m_facility = std::make_unique<ViciVpnFacility>(
             ViciVpnFacility::Options{m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
         m_service = std::make_unique<VpnService>(*m_preferences, *m_analytics, *m_facility);
-        QObject::connect(m_service->onChange(), &VpnStatusBroadcast::changed, &m_listener,
-                         [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
+        QObject::connect(
+            m_service->onChange(), &VpnStatusBroadcast::changed, &m_listener,
+            [this](VpnStatus status) { m_seen << status; }, Qt::QueuedConnection);
         QCoro::waitFor(m_service->init());
         QCOMPARE(m_service->status(), VpnStatus::Disconnected);
     }
@@ -134,8 +135,10 @@ private Q_SLOTS:
         // What charon's log says of the failure, carried in the reason the facility reports:
         // another failure (a missing plug-in, a refused configuration) must not pass for this one.
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong password") << "password" << "AUTHENTICATION_FAILED|EAP.* failed";
-        QTest::newRow("unreachable server") << "unreachable" << "giving up after \\d+ retransmits|peer not responding";
+        QTest::newRow("wrong password") << "password"
+                                        << "AUTHENTICATION_FAILED|EAP.* failed";
+        QTest::newRow("unreachable server") << "unreachable"
+                                            << "giving up after \\d+ retransmits|peer not responding";
     }
     void failedAttemptsEndDisconnectedAfterAnError()
     {
@@ -161,12 +164,13 @@ private Q_SLOTS:
     void anUntrustedServerCertificateIsRejected()
     {
         // A second client that trusts only a CA which signed nothing in the lab.
-        ViciVpnFacility facility(ViciVpnFacility::Options{
-            m_lab->clientVici(), m_lab->value("OTHER_CA_CERT"), 0, kDpdDelaySeconds});
+        ViciVpnFacility facility(
+            ViciVpnFacility::Options{m_lab->clientVici(), m_lab->value("OTHER_CA_CERT"), 0, kDpdDelaySeconds});
         VpnService service(*m_preferences, *m_analytics, facility);
         QList<VpnStatus> seen;
-        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &m_listener,
-                         [&](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
+        QObject::connect(
+            service.onChange(), &VpnStatusBroadcast::changed, &m_listener, [&](VpnStatus status) { seen << status; },
+            Qt::QueuedConnection);
         QCoro::waitFor(service.init());
         service.setServer(m_lab->server(1));
         m_lines.clear();
@@ -209,10 +213,12 @@ private Q_SLOTS:
         const auto before = m_lab->clientSa(ViciVpnFacility::connectionName);
         QVERIFY(before);
         const QByteArray ikeId = before->value("uniqueid");
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto now = m_lab->clientSa(ViciVpnFacility::connectionName);
-            return now && now->value("uniqueid") != ikeId;
-        }, kSettleMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto now = m_lab->clientSa(ViciVpnFacility::connectionName);
+                return now && now->value("uniqueid") != ikeId;
+            },
+            kSettleMs));
         QVERIFY(m_lab->run(QStringLiteral("ping")));
         QVERIFY(m_seen.isEmpty());
         QCOMPARE(m_service->status(), VpnStatus::Connected);
@@ -221,8 +227,8 @@ private Q_SLOTS:
     // A restart of the app while the tunnel stays up: a new service finds it connected.
     void aRestartFindsTheTunnelUp()
     {
-        ViciVpnFacility facility(ViciVpnFacility::Options{
-            m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
+        ViciVpnFacility facility(
+            ViciVpnFacility::Options{m_lab->clientVici(), m_lab->caCertificate(), 0, kDpdDelaySeconds});
         VpnService service(*m_preferences, *m_analytics, facility);
         QCoro::waitFor(service.init());
         QCOMPARE(service.status(), VpnStatus::Connected);

@@ -53,8 +53,9 @@ struct Instance
     explicit Instance(const TunnelLab &lab)
         : facility(ViciVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
     {
-        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
-                         [this](VpnStatus status) { seen << status; }, Qt::QueuedConnection);
+        QObject::connect(
+            service.onChange(), &VpnStatusBroadcast::changed, &listener, [this](VpnStatus status) { seen << status; },
+            Qt::QueuedConnection);
     }
 
     // False, with the reason on the console, when the preferences or the facility (charon's
@@ -100,10 +101,7 @@ private:
         return after && TunnelLab::childBytes(*after) > TunnelLab::childBytes(*before);
     }
 
-    int saCount() const
-    {
-        return m_lab->clientSa(ViciVpnFacility::connectionName) ? 1 : 0;
-    }
+    int saCount() const { return m_lab->clientSa(ViciVpnFacility::connectionName) ? 1 : 0; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -148,10 +146,10 @@ private Q_SLOTS:
 
     void aFaultWhileConnectedIsReportedAndTheSameServiceConnectsAgain_data()
     {
-        QTest::addColumn<QStringList>("fault");       // tunnel-lab.sh commands that break it
-        QTest::addColumn<QStringList>("repair");      // commands that end the fault
-        QTest::addColumn<QString>("outcome");         // "down", "down after repair", "kept"
-        QTest::addColumn<bool>("charonWentAway");     // the facility lost charon itself: "error ❌"
+        QTest::addColumn<QStringList>("fault");   // tunnel-lab.sh commands that break it
+        QTest::addColumn<QStringList>("repair");  // commands that end the fault
+        QTest::addColumn<QString>("outcome");     // "down", "down after repair", "kept"
+        QTest::addColumn<bool>("charonWentAway"); // the facility lost charon itself: "error ❌"
         QTest::newRow("responder restarted while connected")
             << QStringList{"kill-responder", "start-responder"} << QStringList{} << "down" << false;
         QTest::newRow("client's link down for longer than dead-peer detection")
@@ -270,8 +268,9 @@ private Q_SLOTS:
         QTest::qWait(2 * kDpdDelaySeconds * 1000); // late events have arrived
         const auto sa = m_lab->clientSa(ViciVpnFacility::connectionName);
         const VpnStatus truth = sa ? VpnStatus::Connected : VpnStatus::Disconnected;
-        qInfo("after the race: %s", sa ? qPrintable(QStringLiteral("a tunnel to ") + QString::fromUtf8(sa->value("remote-host")))
-                                       : "no tunnel");
+        qInfo("after the race: %s",
+              sa ? qPrintable(QStringLiteral("a tunnel to ") + QString::fromUtf8(sa->value("remote-host")))
+                 : "no tunnel");
         QCOMPARE(first.service.status(), truth);
         QCOMPARE(second.service.status(), truth);
         if (!sa)

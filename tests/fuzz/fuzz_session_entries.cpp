@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::ensureApplication();
     const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\0');
-    const QString keys[] = {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration, SessionStorage::kRefreshToken,
-                            SessionStorage::kRefreshExpiration, SessionStorage::kSession};
+    const QString keys[] = {SessionStorage::kAccessToken, SessionStorage::kAccessExpiration,
+                            SessionStorage::kRefreshToken, SessionStorage::kRefreshExpiration, SessionStorage::kSession};
     test::FakeSecureStore keychain;
     for (int i = 0; i < 5 && i < parts.size(); ++i) {
         // An empty part stands for a missing entry.

@@ -78,8 +78,7 @@ private:
 class NoticeRecorder
 {
 public:
-    explicit NoticeRecorder(MessengerKey &key)
-        : m_key(&key)
+    explicit NoticeRecorder(MessengerKey &key) : m_key(&key)
     {
         key.attach(&messenger);
         QObject::connect(&messenger, &NoticeMessenger::queuedChanged, &messenger, [this] { sample(); });
@@ -155,8 +154,8 @@ struct ProviderWorld
         services->newNetworkService = [this, s = services.get()] {
             return std::make_unique<NetworkService>(*s->auth, newClient(), config->ipInfoUrl);
         };
-        services->autostartEntry = std::make_unique<AutostartEntry>(QStringLiteral("veln-vpn"), QStringLiteral("veln-vpn"),
-                                                                    autostartFolder.path());
+        services->autostartEntry = std::make_unique<AutostartEntry>(QStringLiteral("veln-vpn"),
+                                                                    QStringLiteral("veln-vpn"), autostartFolder.path());
         tree = std::make_unique<ProviderTree>(platform, std::move(services), clock);
         return true;
     }

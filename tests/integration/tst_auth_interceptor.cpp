@@ -62,7 +62,8 @@ class TestAuthInterceptor : public QObject
 
     std::unique_ptr<NetworkService> network()
     {
-        return std::make_unique<NetworkService>(*m_auth, std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
+        return std::make_unique<NetworkService>(*m_auth,
+                                                std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
                                                 m_backend->origin());
     }
 
@@ -99,7 +100,8 @@ private Q_SLOTS:
         m_backend = std::make_unique<FakeAuthBackend>();
         m_store = std::make_unique<FakeSecureStore>();
         m_analytics = std::make_unique<RecordingAnalyticsService>();
-        m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
+        m_auth = std::make_unique<AuthService>(*m_analytics,
+                                               std::make_unique<HttpClient>(testClientOptions(m_backend->origin())),
                                                *m_store, nullptr);
         m_events = std::make_unique<QSignalSpy>(m_auth.get(), &AuthService::authStateChanges);
     }
@@ -137,7 +139,8 @@ private Q_SLOTS:
         startSignedIn(60'000, 120'000);
         auto service = network();
         QCOMPARE(await(service->fetchCurrentUser()).email, QStringLiteral("ada@example.org"));
-        QCOMPARE(m_backend->authorizations(kCurrentUserPath), QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
+        QCOMPARE(m_backend->authorizations(kCurrentUserPath),
+                 QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
         QCOMPARE(m_backend->requestCount(kRefreshPath), 0);
     }
 
@@ -149,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(await(service->fetchCurrentUser()).id, 7);
         QCOMPARE(m_backend->requestCount(kRefreshPath), 1);
         QVERIFY(m_backend->refreshToken != oldRefresh);
-        QCOMPARE(m_backend->authorizations(kCurrentUserPath), QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
+        QCOMPARE(m_backend->authorizations(kCurrentUserPath),
+                 QList<QByteArray>{"Bearer " + m_backend->accessToken.toUtf8()});
         QCOMPARE(m_auth->session()->accessToken, m_backend->accessToken);
         verifyStoreMatchesMemory();
         drainEvents();
@@ -257,7 +261,8 @@ private Q_SLOTS:
         auto service = network();
         const QString path = logoutOn403 ? kCurrentUserPath : QStringLiteral("/backend/users/delete");
         m_backend->faults.insert(path, TestResponse::json(QJsonObject{{"status", 0}}, 403));
-        const HttpError error = logoutOn403 ? failureOf(service->fetchCurrentUser()) : failureOf(service->deleteAccount());
+        const HttpError error =
+            logoutOn403 ? failureOf(service->fetchCurrentUser()) : failureOf(service->deleteAccount());
         QCOMPARE(error.kind(), HttpErrorKind::BadResponse);
         QCOMPARE(error.statusCode(), 403);
         QCOMPARE(bool(m_auth->session()), !logoutOn403);
@@ -350,9 +355,14 @@ private Q_SLOTS:
     {
         startSignedIn(60'000, 120'000);
         auto service = network();
-        m_backend->servers = QJsonArray{QJsonObject{{"id", 1}, {"name", "Oslo 1"}, {"flag", "f"}, {"country", "Norway"},
-                                                    {"server_address", "vpn1.example.org"}, {"username", "u"},
-                                                    {"password", "p"}, {"status", 1}}};
+        m_backend->servers = QJsonArray{QJsonObject{{"id", 1},
+                                                    {"name", "Oslo 1"},
+                                                    {"flag", "f"},
+                                                    {"country", "Norway"},
+                                                    {"server_address", "vpn1.example.org"},
+                                                    {"username", "u"},
+                                                    {"password", "p"},
+                                                    {"status", 1}}};
         const QList<ServerModel> servers = await(service->fetchServers());
         QCOMPARE(servers.size(), 1);
         QCOMPARE(servers.first().serverAddress, QStringLiteral("vpn1.example.org"));

@@ -377,10 +377,11 @@ private Q_SLOTS:
         QCOMPARE(got, outcome);
 
         const std::optional<SessionModel> after = auth.session();
-        const QString left = !after ? (before ? QStringLiteral("cleared") : QStringLiteral("none"))
-                             : before && after->accessToken == before->accessToken && after->refreshToken == before->refreshToken
-                                 ? QStringLiteral("kept")
-                                 : QStringLiteral("new");
+        const QString left =
+            !after ? (before ? QStringLiteral("cleared") : QStringLiteral("none"))
+            : before && after->accessToken == before->accessToken && after->refreshToken == before->refreshToken
+                ? QStringLiteral("kept")
+                : QStringLiteral("new");
         QCOMPARE(left, session);
         // Every change of the session is announced once; a kept one is not announced.
         QCOMPARE(changes.count(), left == QLatin1String("cleared") || left == QLatin1String("new") ? 1 : 0);

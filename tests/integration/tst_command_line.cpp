@@ -70,8 +70,7 @@ ViciMessage updown(bool up)
 class WorkingCharon : public FakeCharon
 {
 public:
-    explicit WorkingCharon(const QString &path)
-        : FakeCharon(path)
+    explicit WorkingCharon(const QString &path) : FakeCharon(path)
     {
         script = [this](const ViciPacket &packet) -> QByteArray {
             if (packet.name == "version") {
@@ -186,7 +185,8 @@ class TestCommandLine : public QObject
     {
         QFile file(path(QStringLiteral("config.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const AppConfig config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), QJsonDocument::fromJson(file.readAll()).object()));
+        const AppConfig config =
+            AppConfig::fromJson(mergeJson(AppConfig::defaults(), QJsonDocument::fromJson(file.readAll()).object()));
         KeychainSecureStore store(config.keychainService);
         RecordingAnalyticsService analytics;
         AuthService auth(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(config)), store, nullptr);
@@ -218,7 +218,8 @@ class TestCommandLine : public QObject
         QCOMPARE(now.value(QStringLiteral("signedIn")).toBool(), true);
         QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(), wantedId());
         QCOMPARE(now.value(QStringLiteral("server")).toObject().value(QStringLiteral("name")).toString(), wantedName());
-        const QDateTime since = QDateTime::fromString(now.value(QStringLiteral("connectedSince")).toString(), Qt::ISODate);
+        const QDateTime since =
+            QDateTime::fromString(now.value(QStringLiteral("connectedSince")).toString(), Qt::ISODate);
         QVERIFY2(since.isValid() && since <= QDateTime::currentDateTimeUtc().addSecs(1), status.output.constData());
 
         const Run down = veln({QStringLiteral("--disconnect")});
@@ -237,7 +238,8 @@ private Q_SLOTS:
             QSKIP("veln-vpn is not built");
         QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_lab = TunnelLab::fromEnvironment();
-        QVERIFY2(m_lab || !qEnvironmentVariableIsSet("VELN_E2E_LAB"), "VELN_E2E_LAB names no lab built by tunnel-lab.sh");
+        QVERIFY2(m_lab || !qEnvironmentVariableIsSet("VELN_E2E_LAB"),
+                 "VELN_E2E_LAB names no lab built by tunnel-lab.sh");
         if (!m_lab && qEnvironmentVariableIsSet("VELN_E2E_SKIP"))
             QSKIP(qPrintable(qEnvironmentVariable("VELN_E2E_SKIP")));
         DevBackend::Options options;
@@ -274,7 +276,8 @@ private Q_SLOTS:
         QTest::newRow("no command") << QStringList{QStringLiteral("--json")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--status"), QStringLiteral("--colour")};
         QTest::newRow("json with connect") << QStringList{QStringLiteral("--connect"), QStringLiteral("--json")};
-        QTest::newRow("server without connect") << QStringList{QStringLiteral("--servers"), QStringLiteral("Frankfurt")};
+        QTest::newRow("server without connect")
+            << QStringList{QStringLiteral("--servers"), QStringLiteral("Frankfurt")};
     }
     void usageErrorsExitWithTwo()
     {
@@ -327,9 +330,11 @@ private Q_SLOTS:
         const Run servers = veln({QStringLiteral("--servers"), QStringLiteral("--json")});
         QVERIFY2(servers.exitCode == 0, servers.errors.constData());
         const QJsonArray list = QJsonDocument::fromJson(servers.output).array();
-        const QJsonObject first = m_lab ? QJsonObject{{QStringLiteral("id"), 9001}, {QStringLiteral("name"), QStringLiteral("Lab One")},
+        const QJsonObject first = m_lab ? QJsonObject{{QStringLiteral("id"), 9001},
+                                                      {QStringLiteral("name"), QStringLiteral("Lab One")},
                                                       {QStringLiteral("country"), QStringLiteral("Germany")}}
-                                        : QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Frankfurt")},
+                                        : QJsonObject{{QStringLiteral("id"), 1},
+                                                      {QStringLiteral("name"), QStringLiteral("Frankfurt")},
                                                       {QStringLiteral("country"), QStringLiteral("Germany")}};
         QVERIFY2(list.size() >= 2, servers.output.constData());
         QCOMPARE(list.at(0).toObject(), first);

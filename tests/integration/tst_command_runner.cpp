@@ -20,7 +20,8 @@ namespace {
 using Action = CommandLineRequest::Action;
 
 // Runs a command to its end into `answer`, beside the test (which plays the facility meanwhile).
-QCoro::Task<void> runInto(QPointer<ProviderTree> tree, CommandLineRequest request, std::optional<CommandLineAnswer> *answer)
+QCoro::Task<void> runInto(QPointer<ProviderTree> tree, CommandLineRequest request,
+                          std::optional<CommandLineAnswer> *answer)
 {
     auto answered = CommandRunner::run(tree, std::move(request));
     *answer = co_await std::move(answered);
@@ -88,14 +89,21 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("serverAfter"); // 0: none chosen
 
         // The demo catalogue: 1 Frankfurt, 2 Amsterdam, 3 New York, ...
-        QTest::newRow("the chosen server: the catalogue's first") << true << qint64(0) << QString() << true << 0 << 1 << 0 << qint64(1);
-        QTest::newRow("by name in any case") << true << qint64(0) << QStringLiteral("amsterDAM") << true << 0 << 1 << 0 << qint64(2);
+        QTest::newRow("the chosen server: the catalogue's first")
+            << true << qint64(0) << QString() << true << 0 << 1 << 0 << qint64(1);
+        QTest::newRow("by name in any case")
+            << true << qint64(0) << QStringLiteral("amsterDAM") << true << 0 << 1 << 0 << qint64(2);
         QTest::newRow("by id") << true << qint64(0) << QStringLiteral("3") << true << 0 << 1 << 0 << qint64(3);
-        QTest::newRow("no such server") << true << qint64(0) << QStringLiteral("Atlantis") << true << 1 << 0 << 0 << qint64(1);
-        QTest::newRow("the attempt fails") << true << qint64(0) << QStringLiteral("Amsterdam") << false << 1 << 1 << 0 << qint64(2);
-        QTest::newRow("already connected to it") << true << qint64(2) << QStringLiteral("Amsterdam") << true << 0 << 0 << 0 << qint64(2);
-        QTest::newRow("connected to another: changes server") << true << qint64(1) << QStringLiteral("Amsterdam") << true << 0 << 1 << 1 << qint64(2);
-        QTest::newRow("not signed in") << false << qint64(0) << QStringLiteral("Amsterdam") << true << 3 << 0 << 0 << qint64(0);
+        QTest::newRow("no such server") << true << qint64(0) << QStringLiteral("Atlantis") << true << 1 << 0 << 0
+                                        << qint64(1);
+        QTest::newRow("the attempt fails")
+            << true << qint64(0) << QStringLiteral("Amsterdam") << false << 1 << 1 << 0 << qint64(2);
+        QTest::newRow("already connected to it")
+            << true << qint64(2) << QStringLiteral("Amsterdam") << true << 0 << 0 << 0 << qint64(2);
+        QTest::newRow("connected to another: changes server")
+            << true << qint64(1) << QStringLiteral("Amsterdam") << true << 0 << 1 << 1 << qint64(2);
+        QTest::newRow("not signed in") << false << qint64(0) << QStringLiteral("Amsterdam") << true << 3 << 0 << 0
+                                       << qint64(0);
     }
     void connect()
     {
@@ -129,21 +137,25 @@ private Q_SLOTS:
         QCOMPARE(facility().connectCalls.size(), connectCalls);
         QCOMPARE(facility().disconnectCalls, disconnectCalls);
         QCOMPARE(vpn().server() ? vpn().server()->id : 0, serverAfter);
-        QCOMPARE(vpn().status(), exitCode == 0 ? VpnStatus::Connected : VpnStatus(connectedBefore ? VpnStatus::Connected : VpnStatus::Disconnected));
+        QCOMPARE(vpn().status(), exitCode == 0
+                                     ? VpnStatus::Connected
+                                     : VpnStatus(connectedBefore ? VpnStatus::Connected : VpnStatus::Disconnected));
         if (exitCode == 0) {
             QVERIFY(answer->errors.isEmpty());
             QCOMPARE(answer->output.section(QLatin1Char('\n'), 0, 0),
-                     Translator::instance().translate(
-                         QStringLiteral("cli_status_connected"),
-                         QVariantMap{{QStringLiteral("server"), vpn().server()->name},
-                                     {QStringLiteral("since"), Translator::instance().currentLocale().toString(
-                                                                   vpn().connectedSince()->toLocalTime(), QLocale::ShortFormat)}}));
+                     Translator::instance().translate(QStringLiteral("cli_status_connected"),
+                                                      QVariantMap{{QStringLiteral("server"), vpn().server()->name},
+                                                                  {QStringLiteral("since"),
+                                                                   Translator::instance().currentLocale().toString(
+                                                                       vpn().connectedSince()->toLocalTime(),
+                                                                       QLocale::ShortFormat)}}));
         } else if (exitCode == 3) {
             QCOMPARE(answer->errors, line(QStringLiteral("cli_not_signed_in")));
         } else if (comesUp) {
             QCOMPARE(answer->errors, line(QStringLiteral("cli_unknown_server"), {{QStringLiteral("server"), wanted}}));
         } else {
-            QCOMPARE(answer->errors, line(QStringLiteral("cli_connect_failed"), {{QStringLiteral("server"), QStringLiteral("Amsterdam")}}));
+            QCOMPARE(answer->errors, line(QStringLiteral("cli_connect_failed"),
+                                          {{QStringLiteral("server"), QStringLiteral("Amsterdam")}}));
         }
     }
 
@@ -188,7 +200,8 @@ private Q_SLOTS:
         QTRY_VERIFY(vpn().connectedSince());
         const QJsonObject up = status();
         QCOMPARE(up.value(QStringLiteral("status")).toString(), QStringLiteral("connected"));
-        QCOMPARE(up.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(), vpn().server()->id);
+        QCOMPARE(up.value(QStringLiteral("server")).toObject().value(QStringLiteral("id")).toInteger(),
+                 vpn().server()->id);
         QCOMPARE(QDateTime::fromString(up.value(QStringLiteral("connectedSince")).toString(), Qt::ISODate),
                  vpn().connectedSince()->addMSecs(-vpn().connectedSince()->time().msec()));
     }
@@ -201,7 +214,8 @@ private Q_SLOTS:
         QTRY_VERIFY(vpn().server());
         const CommandLineAnswer answer = run({Action::Servers, false, {}});
         QCOMPARE(answer.exitCode, 0);
-        QVERIFY2(answer.output.startsWith(QLatin1String("* 1  Frankfurt  Germany\n  2  Amsterdam")), qPrintable(answer.output));
+        QVERIFY2(answer.output.startsWith(QLatin1String("* 1  Frankfurt  Germany\n  2  Amsterdam")),
+                 qPrintable(answer.output));
         QVERIFY(!answer.output.contains(QLatin1String("demo-password")));
         // The backend down: the cached catalogue answers.
         dev::DevFault unavailable;

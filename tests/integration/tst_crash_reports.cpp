@@ -42,8 +42,9 @@ int *volatile g_nowhere = nullptr;
 [[gnu::noinline]] void crashChildByThrowing()
 {
     // What a careless error text might hold: none of it may leave the machine.
-    throw VelnError(QStringLiteral("Refresh failed for alice@example.com with Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI3In0.c2lnbmF0dXJl "
-                                   "password=hunter2"));
+    throw VelnError(QStringLiteral(
+        "Refresh failed for alice@example.com with Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI3In0.c2lnbmF0dXJl "
+        "password=hunter2"));
 }
 
 namespace {
@@ -86,8 +87,9 @@ bool crash(const QString &how, const QString &reportPath)
     // with its own code); the crash handler under test is the one that must see it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       asanOptions + (asanOptions.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("handle_segv=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), asanOptions
+                                                           + (asanOptions.isEmpty() ? QString() : QStringLiteral(":"))
+                                                           + QStringLiteral("handle_segv=0"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash"), how, reportPath});
     if (!child.waitForFinished(60000))
@@ -107,10 +109,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("mechanism");
         QTest::addColumn<QString>("crashingFunction");
-        QTest::newRow("segmentation fault") << QStringLiteral("segv") << QStringLiteral("SIGSEGV") << QStringLiteral("signalhandler")
-                                            << QStringLiteral("crashChildBySegv");
-        QTest::newRow("abort") << QStringLiteral("abort") << QStringLiteral("SIGABRT") << QStringLiteral("signalhandler")
-                               << QStringLiteral("crashChildByAbort");
+        QTest::newRow("segmentation fault") << QStringLiteral("segv") << QStringLiteral("SIGSEGV")
+                                            << QStringLiteral("signalhandler") << QStringLiteral("crashChildBySegv");
+        QTest::newRow("abort") << QStringLiteral("abort") << QStringLiteral("SIGABRT")
+                               << QStringLiteral("signalhandler") << QStringLiteral("crashChildByAbort");
         QTest::newRow("uncaught exception") << QStringLiteral("exception") << QStringLiteral("veln::VelnError")
                                             << QStringLiteral("terminate") << QStringLiteral("crashChildByThrowing");
     }
@@ -131,8 +133,9 @@ private Q_SLOTS:
         // The next start.
         test::TestHttpsServer server;
         server.route("POST", QStringLiteral("/api/42/envelope/"),
-                     std::function<test::TestResponse(const test::TestRequest &)>(
-                         [](const test::TestRequest &) { return test::TestResponse::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}); }));
+                     std::function<test::TestResponse(const test::TestRequest &)>([](const test::TestRequest &) {
+                         return test::TestResponse::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}});
+                     }));
         QSignalSpy received(&server, &test::TestHttpsServer::requestReceived);
         HttpsAnalyticsBackend backend(nextStartOptions(server), trustingTestCa(), nullptr, reportPath);
         test::await(backend.initialise());
@@ -151,20 +154,27 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("level")).toString(), QStringLiteral("fatal"));
         QCOMPARE(event.value(QStringLiteral("environment")).toString(), QStringLiteral("development"));
         QCOMPARE(event.value(QStringLiteral("release")).toString(), QStringLiteral("veln-vpn@1.0.0"));
-        const QDateTime crashedAt = QDateTime::fromString(event.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs);
+        const QDateTime crashedAt =
+            QDateTime::fromString(event.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs);
         QVERIFY2(crashedAt >= before && crashedAt <= after, qPrintable(crashedAt.toString(Qt::ISODateWithMs)));
         const QJsonObject os = event.value(QStringLiteral("contexts")).toObject().value(QStringLiteral("os")).toObject();
         QVERIFY(!os.value(QStringLiteral("name")).toString().isEmpty());
         QVERIFY(!os.value(QStringLiteral("kernel_version")).toString().isEmpty());
 
-        const QJsonObject exception = event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().first().toObject();
+        const QJsonObject exception =
+            event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().first().toObject();
         QCOMPARE(exception.value(QStringLiteral("type")).toString(), type);
         const QJsonObject mechanismJson = exception.value(QStringLiteral("mechanism")).toObject();
         QCOMPARE(mechanismJson.value(QStringLiteral("type")).toString(), mechanism);
         QCOMPARE(mechanismJson.value(QStringLiteral("handled")).toBool(true), false);
         if (mechanism == QLatin1String("signalhandler"))
-            QCOMPARE(mechanismJson.value(QStringLiteral("meta")).toObject().value(QStringLiteral("signal")).toObject()
-                         .value(QStringLiteral("name")).toString(), type);
+            QCOMPARE(mechanismJson.value(QStringLiteral("meta"))
+                         .toObject()
+                         .value(QStringLiteral("signal"))
+                         .toObject()
+                         .value(QStringLiteral("name"))
+                         .toString(),
+                     type);
 
         // Frames with symbol names, oldest first: the crashing function is the newest of this
         // program's frames, and below it the program's main.

@@ -55,12 +55,16 @@ QJsonArray catalogue(qint64 generation)
     for (int i = 0; i < 40; ++i) {
         servers.append(QJsonObject{{QStringLiteral("id"), i},
                                    {QStringLiteral("name"), QStringLiteral("Server %1 of %2").arg(i).arg(generation)},
-                                   {QStringLiteral("server_address"), QStringLiteral("s%1.g%2.vpn.example").arg(i).arg(generation)}});
+                                   {QStringLiteral("server_address"),
+                                    QStringLiteral("s%1.g%2.vpn.example").arg(i).arg(generation)}});
     }
     return servers;
 }
 
-QString email(qint64 generation) { return QStringLiteral("user%1@example.com").arg(generation); }
+QString email(qint64 generation)
+{
+    return QStringLiteral("user%1@example.com").arg(generation);
+}
 
 int writePreferences(const QString &folder)
 {
@@ -98,7 +102,10 @@ qint64 generationOf(const SessionModel &session)
 }
 
 // One keychain service per test run, named after the folder the run writes in.
-QString keychainService(const QString &folder) { return QStringLiteral("veln-crash-") + QDir(folder).dirName(); }
+QString keychainService(const QString &folder)
+{
+    return QStringLiteral("veln-crash-") + QDir(folder).dirName();
+}
 
 int writeSessions(const QString &folder)
 {
@@ -143,9 +150,15 @@ QList<ServerModel> catalogueOf(qint64 generation)
     return servers;
 }
 
-ServerModel chosenOf(qint64 generation) { return serverOf(generation, 1000 + int(generation)); }
+ServerModel chosenOf(qint64 generation)
+{
+    return serverOf(generation, 1000 + int(generation));
+}
 
-qint64 generationOf(const ServerModel &server) { return server.name.section(QLatin1Char(' '), -1).toLongLong(); }
+qint64 generationOf(const ServerModel &server)
+{
+    return server.name.section(QLatin1Char(' '), -1).toLongLong();
+}
 
 int writeCatalogues(const QString &folder)
 {
@@ -195,7 +208,8 @@ Found inspectPreferences(const QString &folder)
         found.fault = QStringLiteral("not JSON: ") + error.errorString();
         return found;
     }
-    found.generation = state.value(QStringLiteral("generation")).toObject().value(QStringLiteral("$int")).toString().toLongLong();
+    found.generation =
+        state.value(QStringLiteral("generation")).toObject().value(QStringLiteral("$int")).toString().toLongLong();
     if (state.value(QStringLiteral("email")).toString() != email(found.generation)
         || QJsonDocument::fromJson(state.value(QStringLiteral("server_cache_v3")).toString().toUtf8()).array()
                != catalogue(found.generation)) {
@@ -317,9 +331,10 @@ private Q_SLOTS:
                                                : inspectCatalogue(dir.path());
             // Reported means committed; the one after may have been committed unreported.
             if (found.fault.isEmpty() && found.generation != reported && found.generation != reported + 1) {
-                found.fault = found.generation == 0
-                                  ? QStringLiteral("nothing stored after generation %1 was reported").arg(reported)
-                                  : QStringLiteral("generation %1 stored, %2 reported").arg(found.generation).arg(reported);
+                found.fault =
+                    found.generation == 0
+                        ? QStringLiteral("nothing stored after generation %1 was reported").arg(reported)
+                        : QStringLiteral("generation %1 stored, %2 reported").arg(found.generation).arg(reported);
             }
             if (!found.fault.isEmpty())
                 faults << QStringLiteral("kill %1: %2").arg(round + 1).arg(found.fault);

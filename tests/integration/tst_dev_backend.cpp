@@ -96,7 +96,10 @@ private:
     void startBackend(const DevBackend::Options &options = DevBackend::Options());
     Answer send(const QByteArray &verb, const QString &path, const QByteArray &body = QByteArray(),
                 const QByteArray &token = QByteArray());
-    Answer post(const QString &path, const QJsonObject &body) { return send("POST", path, QJsonDocument(body).toJson()); }
+    Answer post(const QString &path, const QJsonObject &body)
+    {
+        return send("POST", path, QJsonDocument(body).toJson());
+    }
     Session signIn(const QString &email);
     Answer authorize(const QList<QPair<QString, QString>> &parameters);
     QString authorizationCode(const QString &redirect);
@@ -139,8 +142,9 @@ Answer TestDevBackend::send(const QByteArray &verb, const QString &path, const Q
     tls.addCaCertificates(m_backend->caCertificatePath());
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      path.startsWith(QLatin1String("/oauth/token")) ? "application/x-www-form-urlencoded" : "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, path.startsWith(QLatin1String("/oauth/token"))
+                                                              ? "application/x-www-form-urlencoded"
+                                                              : "application/json");
     request.setRawHeader("Accept", "application/json");
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token);
@@ -182,13 +186,15 @@ Answer TestDevBackend::authorize(const QList<QPair<QString, QString>> &parameter
 
 QString TestDevBackend::authorizationCode(const QString &redirect)
 {
-    const Answer answer = authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
-                                     {QStringLiteral("client_id"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
-                                     {QStringLiteral("redirect_uri"), redirect},
-                                     {QStringLiteral("scope"), QStringLiteral("openid email profile")},
-                                     {QStringLiteral("state"), QStringLiteral("st&te=1 +x")},
-                                     {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
-                                     {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
+    const Answer answer =
+        authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
+                   {QStringLiteral("client_id"),
+                    m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
+                   {QStringLiteral("redirect_uri"), redirect},
+                   {QStringLiteral("scope"), QStringLiteral("openid email profile")},
+                   {QStringLiteral("state"), QStringLiteral("st&te=1 +x")},
+                   {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
+                   {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
     return QUrlQuery(answer.location).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
 }
 
@@ -202,19 +208,21 @@ Answer TestDevBackend::exchange(const QList<QPair<QString, QString>> &form)
 
 void TestDevBackend::signInWithCodeGivesEnvelopeAndRecords()
 {
-    const Answer requested = post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("Ann@Example.com ")}});
+    const Answer requested = post(QStringLiteral("/backend/auth/request-code"),
+                                  {{QStringLiteral("email"), QStringLiteral("Ann@Example.com ")}});
     QCOMPARE(requested.status, 200);
     QVERIFY(requested.contentType.startsWith("application/json"));
     QCOMPARE(requested.json(), (QJsonObject{{QStringLiteral("status"), 1}}));
 
     const Answer verified = post(QStringLiteral("/backend/auth/verify-code"),
-                                 {{QStringLiteral("code"), QStringLiteral("424242")}, {QStringLiteral("email"), QStringLiteral("ann@example.com")}});
+                                 {{QStringLiteral("code"), QStringLiteral("424242")},
+                                  {QStringLiteral("email"), QStringLiteral("ann@example.com")}});
     QCOMPARE(verified.status, 200);
     QCOMPARE(verified.json().value(QStringLiteral("status")), QJsonValue(1));
     const QJsonObject payload = verified.response();
     QCOMPARE(QStringList(payload.keys()), (QStringList{QStringLiteral("access_token"), QStringLiteral("expiresAt"),
-                                                       QStringLiteral("refreshExpiresAt"), QStringLiteral("refresh_token"),
-                                                       QStringLiteral("userDto")}));
+                                                       QStringLiteral("refreshExpiresAt"),
+                                                       QStringLiteral("refresh_token"), QStringLiteral("userDto")}));
     QCOMPARE(payload.value(QStringLiteral("expiresAt")).toInteger(), m_now + 15 * 60 * 1000);
     QCOMPARE(payload.value(QStringLiteral("refreshExpiresAt")).toInteger(), m_now + 30LL * 24 * 3600 * 1000);
     const QJsonObject user = payload.value(QStringLiteral("userDto")).toObject();
@@ -241,10 +249,12 @@ void TestDevBackend::catalogueRecordsCarryTheWireKeys()
     for (const QJsonValue &value : list) {
         const QJsonObject server = value.toObject();
         QCOMPARE(QStringList(server.keys()),
-                 (QStringList{QStringLiteral("country"), QStringLiteral("flag"), QStringLiteral("id"), QStringLiteral("ipAddress"),
-                              QStringLiteral("name"), QStringLiteral("password"), QStringLiteral("server_address"),
-                              QStringLiteral("status"), QStringLiteral("username")}));
-        QVERIFY(server.value(QStringLiteral("flag")).toString().startsWith(m_backend->origin().toString() + QStringLiteral("/flags/")));
+                 (QStringList{QStringLiteral("country"), QStringLiteral("flag"), QStringLiteral("id"),
+                              QStringLiteral("ipAddress"), QStringLiteral("name"), QStringLiteral("password"),
+                              QStringLiteral("server_address"), QStringLiteral("status"), QStringLiteral("username")}));
+        QVERIFY(server.value(QStringLiteral("flag"))
+                    .toString()
+                    .startsWith(m_backend->origin().toString() + QStringLiteral("/flags/")));
         QVERIFY(QCborValue::fromJsonValue(server.value(QStringLiteral("status"))).isInteger());
     }
 }
@@ -253,13 +263,14 @@ void TestDevBackend::protectedEndpointsRefuseWithoutValidToken_data()
 {
     QTest::addColumn<QByteArray>("verb");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("token");  // "none", "unknown" or "expired"
+    QTest::addColumn<QString>("token"); // "none", "unknown" or "expired"
 
-    const QList<QPair<QByteArray, QString>> endpoints{{"POST", QStringLiteral("/backend/users/current")},
-                                                      {"GET", QStringLiteral("/backend/vpn-servers")},
-                                                      {"POST", QStringLiteral("/backend/users/server/connected?connectedAt=1000&serverId=1")},
-                                                      {"POST", QStringLiteral("/backend/users/delete")},
-                                                      {"POST", QStringLiteral("/backend/users/logout")}};
+    const QList<QPair<QByteArray, QString>> endpoints{
+        {"POST", QStringLiteral("/backend/users/current")},
+        {"GET", QStringLiteral("/backend/vpn-servers")},
+        {"POST", QStringLiteral("/backend/users/server/connected?connectedAt=1000&serverId=1")},
+        {"POST", QStringLiteral("/backend/users/delete")},
+        {"POST", QStringLiteral("/backend/users/logout")}};
     for (const auto &[verb, path] : endpoints) {
         for (const char *token : {"none", "unknown", "expired"})
             QTest::addRow("%s %s", token, qPrintable(path)) << verb << path << QString::fromLatin1(token);
@@ -277,7 +288,7 @@ void TestDevBackend::protectedEndpointsRefuseWithoutValidToken()
         presented = "at_not-a-token-of-this-server";
     if (token == QLatin1String("expired")) {
         presented = signIn(QStringLiteral("exp@example.com")).access;
-        m_now += 15 * 60 * 1000;  // exactly at expiry: already expired
+        m_now += 15 * 60 * 1000; // exactly at expiry: already expired
     }
     const Answer answer = send(verb, path, QByteArray(), presented);
     QCOMPARE(answer.status, 401);
@@ -290,30 +301,35 @@ void TestDevBackend::protectedEndpointsRefuseWithoutValidToken()
 void TestDevBackend::wrongExpiredAndSpentCodesAreRefusedInTheEnvelope()
 {
     const auto verify = [this](const QString &code) {
-        return post(QStringLiteral("/backend/auth/verify-code"), {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("bo@example.com")}});
+        return post(QStringLiteral("/backend/auth/verify-code"),
+                    {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("bo@example.com")}});
     };
-    const Answer badAddress = post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("not an address")}});
+    const Answer badAddress = post(QStringLiteral("/backend/auth/request-code"),
+                                   {{QStringLiteral("email"), QStringLiteral("not an address")}});
     QCOMPARE(badAddress.status, 200);
     QCOMPARE(badAddress.json().value(QStringLiteral("status")), QJsonValue(0));
     QCOMPARE(badAddress.errors(), QStringList{QStringLiteral("Please enter a valid e-mail address.")});
 
-    QCOMPARE(verify(QStringLiteral("424242")).errors(), QStringList{QStringLiteral("The code has expired. Please request a new code.")});
+    QCOMPARE(verify(QStringLiteral("424242")).errors(),
+             QStringList{QStringLiteral("The code has expired. Please request a new code.")});
     post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("bo@example.com")}});
     const Answer wrong = verify(QStringLiteral("000000"));
     QCOMPARE(wrong.status, 200);
     QCOMPARE(wrong.json().value(QStringLiteral("status")), QJsonValue(0));
     QCOMPARE(wrong.errors(), QStringList{QStringLiteral("The code is not correct.")});
     QCOMPARE(verify(QStringLiteral("424242")).json().value(QStringLiteral("status")), QJsonValue(1));
-    QCOMPARE(verify(QStringLiteral("424242")).json().value(QStringLiteral("status")), QJsonValue(0));  // spent
+    QCOMPARE(verify(QStringLiteral("424242")).json().value(QStringLiteral("status")), QJsonValue(0)); // spent
 
     post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("bo@example.com")}});
     m_now += 10 * 60 * 1000;
-    QCOMPARE(verify(QStringLiteral("424242")).errors(), QStringList{QStringLiteral("The code has expired. Please request a new code.")});
+    QCOMPARE(verify(QStringLiteral("424242")).errors(),
+             QStringList{QStringLiteral("The code has expired. Please request a new code.")});
 
     post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("bo@example.com")}});
     for (int i = 0; i < 4; ++i)
         QCOMPARE(verify(QStringLiteral("111111")).errors(), QStringList{QStringLiteral("The code is not correct.")});
-    QCOMPARE(verify(QStringLiteral("111111")).errors(), QStringList{QStringLiteral("Too many wrong codes. Please request a new code.")});
+    QCOMPARE(verify(QStringLiteral("111111")).errors(),
+             QStringList{QStringLiteral("Too many wrong codes. Please request a new code.")});
     QCOMPARE(verify(QStringLiteral("424242")).json().value(QStringLiteral("status")), QJsonValue(0));
 
     QCOMPARE(post(QStringLiteral("/backend/auth/verify-code"), {{QStringLiteral("code"), 424242}}).status, 400);
@@ -328,12 +344,14 @@ void TestDevBackend::randomCodesAreIssuedPerAddress()
     post(QStringLiteral("/backend/auth/request-code"), {{QStringLiteral("email"), QStringLiteral("r2@example.com")}});
     const QString code = m_backend->issuedCode(QStringLiteral("r1@example.com"));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code).hasMatch());
-    const Answer other = post(QStringLiteral("/backend/auth/verify-code"),
-                              {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("r2@example.com")}});
+    const Answer other =
+        post(QStringLiteral("/backend/auth/verify-code"),
+             {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("r2@example.com")}});
     if (code != m_backend->issuedCode(QStringLiteral("r2@example.com")))
         QCOMPARE(other.json().value(QStringLiteral("status")), QJsonValue(0));
-    const Answer own = post(QStringLiteral("/backend/auth/verify-code"),
-                            {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("r1@example.com")}});
+    const Answer own =
+        post(QStringLiteral("/backend/auth/verify-code"),
+             {{QStringLiteral("code"), code}, {QStringLiteral("email"), QStringLiteral("r1@example.com")}});
     QCOMPARE(own.json().value(QStringLiteral("status")), QJsonValue(1));
 }
 
@@ -342,11 +360,13 @@ void TestDevBackend::refreshRotatesAndRefusesTheOldToken()
     const Session first = signIn(QStringLiteral("rot@example.com"));
     QVERIFY(!first.refresh.isEmpty());
     m_now += 1000;
-    const Answer rotated = post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(first.refresh)}});
+    const Answer rotated = post(QStringLiteral("/backend/auth/login/refresh"),
+                                {{QStringLiteral("token"), QString::fromLatin1(first.refresh)}});
     QCOMPARE(rotated.status, 200);
     const QJsonObject session = rotated.response();
-    QCOMPARE(QStringList(session.keys()), (QStringList{QStringLiteral("access_token"), QStringLiteral("expiresAt"),
-                                                       QStringLiteral("refreshExpiresAt"), QStringLiteral("refresh_token")}));
+    QCOMPARE(QStringList(session.keys()),
+             (QStringList{QStringLiteral("access_token"), QStringLiteral("expiresAt"),
+                          QStringLiteral("refreshExpiresAt"), QStringLiteral("refresh_token")}));
     const QByteArray secondRefresh = session.value(QStringLiteral("refresh_token")).toString().toLatin1();
     const QByteArray secondAccess = session.value(QStringLiteral("access_token")).toString().toLatin1();
     QVERIFY(secondRefresh != first.refresh);
@@ -354,13 +374,20 @@ void TestDevBackend::refreshRotatesAndRefusesTheOldToken()
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), secondAccess).status, 200);
 
     // The retired token is refused, and its replay revokes the whole session.
-    const Answer replayed = post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(first.refresh)}});
+    const Answer replayed = post(QStringLiteral("/backend/auth/login/refresh"),
+                                 {{QStringLiteral("token"), QString::fromLatin1(first.refresh)}});
     QCOMPARE(replayed.status, 401);
     QCOMPARE(replayed.json().value(QStringLiteral("status")), QJsonValue(0));
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(secondRefresh)}}).status, 401);
+    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"),
+                  {{QStringLiteral("token"), QString::fromLatin1(secondRefresh)}})
+                 .status,
+             401);
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), secondAccess).status, 401);
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QStringLiteral("rt_unknown")}}).status, 401);
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("refresh"), QStringLiteral("x")}}).status, 400);
+    QCOMPARE(
+        post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QStringLiteral("rt_unknown")}}).status,
+        401);
+    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("refresh"), QStringLiteral("x")}}).status,
+             400);
 }
 
 void TestDevBackend::expiredTokensAreRefused()
@@ -372,26 +399,32 @@ void TestDevBackend::expiredTokensAreRefused()
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), session.access).status, 200);
     m_now += 1000;
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), session.access).status, 401);
-    const Answer renewed = post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(session.refresh)}});
+    const Answer renewed = post(QStringLiteral("/backend/auth/login/refresh"),
+                                {{QStringLiteral("token"), QString::fromLatin1(session.refresh)}});
     QCOMPARE(renewed.status, 200);
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(),
-                  renewed.response().value(QStringLiteral("access_token")).toString().toLatin1()).status, 200);
+                  renewed.response().value(QStringLiteral("access_token")).toString().toLatin1())
+                 .status,
+             200);
 
     m_now += 600 * 1000;
-    const Answer late = post(QStringLiteral("/backend/auth/login/refresh"),
-                             {{QStringLiteral("token"), renewed.response().value(QStringLiteral("refresh_token")).toString()}});
+    const Answer late =
+        post(QStringLiteral("/backend/auth/login/refresh"),
+             {{QStringLiteral("token"), renewed.response().value(QStringLiteral("refresh_token")).toString()}});
     QCOMPARE(late.status, 401);
 }
 
 void TestDevBackend::googleSignInWithPkce()
 {
     const QString redirect = QStringLiteral("http://127.0.0.1:53117/cb");
-    const Answer authorized = authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
-                                         {QStringLiteral("client_id"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
-                                         {QStringLiteral("redirect_uri"), redirect},
-                                         {QStringLiteral("state"), QStringLiteral("st&te=1 +x")},
-                                         {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
-                                         {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
+    const Answer authorized =
+        authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
+                   {QStringLiteral("client_id"),
+                    m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
+                   {QStringLiteral("redirect_uri"), redirect},
+                   {QStringLiteral("state"), QStringLiteral("st&te=1 +x")},
+                   {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
+                   {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
     QCOMPARE(authorized.status, 302);
     QCOMPARE(authorized.location.adjusted(QUrl::RemoveQuery), QUrl(redirect));
     const QUrlQuery query(authorized.location);
@@ -399,12 +432,15 @@ void TestDevBackend::googleSignInWithPkce()
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     QVERIFY(!code.isEmpty());
 
-    const Answer token = exchange({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                                   {QStringLiteral("code"), code},
-                                   {QStringLiteral("redirect_uri"), redirect},
-                                   {QStringLiteral("client_id"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
-                                   {QStringLiteral("client_secret"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientSecret")].toString()},
-                                   {QStringLiteral("code_verifier"), kVerifier}});
+    const Answer token =
+        exchange({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                  {QStringLiteral("code"), code},
+                  {QStringLiteral("redirect_uri"), redirect},
+                  {QStringLiteral("client_id"),
+                   m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
+                  {QStringLiteral("client_secret"),
+                   m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientSecret")].toString()},
+                  {QStringLiteral("code_verifier"), kVerifier}});
     QCOMPARE(token.status, 200);
     const QJsonObject tokens = token.json();
     QCOMPARE(tokens.value(QStringLiteral("token_type")).toString(), QStringLiteral("Bearer"));
@@ -446,14 +482,18 @@ void TestDevBackend::tokenEndpointRefuses()
     const QString code = authorizationCode(redirect);
     QVERIFY(!code.isEmpty());
     const QString clientId = m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString();
-    QList<QPair<QString, QString>> form{{QStringLiteral("grant_type"), change == QLatin1String("grant") ? QStringLiteral("password") : QStringLiteral("authorization_code")},
-                                        {QStringLiteral("code"), code},
-                                        {QStringLiteral("redirect_uri"), change == QLatin1String("redirect") ? QStringLiteral("http://127.0.0.1:40001/") : redirect},
-                                        {QStringLiteral("client_id"), change == QLatin1String("client") ? QStringLiteral("someone-else") : clientId}};
+    QList<QPair<QString, QString>> form{
+        {QStringLiteral("grant_type"),
+         change == QLatin1String("grant") ? QStringLiteral("password") : QStringLiteral("authorization_code")},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("redirect_uri"),
+         change == QLatin1String("redirect") ? QStringLiteral("http://127.0.0.1:40001/") : redirect},
+        {QStringLiteral("client_id"), change == QLatin1String("client") ? QStringLiteral("someone-else") : clientId}};
     if (change == QLatin1String("secret"))
         form.append({QStringLiteral("client_secret"), QStringLiteral("guess")});
     if (change != QLatin1String("no-verifier"))
-        form.append({QStringLiteral("code_verifier"), change == QLatin1String("verifier") ? QString(kVerifier).replace(0, 1, u'X') : kVerifier});
+        form.append({QStringLiteral("code_verifier"),
+                     change == QLatin1String("verifier") ? QString(kVerifier).replace(0, 1, u'X') : kVerifier});
     if (change == QLatin1String("reuse"))
         QCOMPARE(exchange(form).status, 200);
     if (change == QLatin1String("expire"))
@@ -474,10 +514,18 @@ void TestDevBackend::authorizeRefuses_data()
     QTest::addColumn<QString>("error");
     const QString ok = QStringLiteral("http://127.0.0.1:41000/cb");
     QTest::newRow("unknown client") << "someone-else" << ok << "S256" << false << "";
-    QTest::newRow("remote redirect") << "" << "http://example.com:41000/cb" << "S256" << false << "";
-    QTest::newRow("https redirect") << "" << "https://127.0.0.1:41000/cb" << "S256" << false << "";
-    QTest::newRow("no port") << "" << "http://127.0.0.1/cb" << "S256" << false << "";
-    QTest::newRow("localhost name") << "" << "http://localhost:41000/cb" << "S256" << false << "";
+    QTest::newRow("remote redirect") << ""
+                                     << "http://example.com:41000/cb"
+                                     << "S256" << false << "";
+    QTest::newRow("https redirect") << ""
+                                    << "https://127.0.0.1:41000/cb"
+                                    << "S256" << false << "";
+    QTest::newRow("no port") << ""
+                             << "http://127.0.0.1/cb"
+                             << "S256" << false << "";
+    QTest::newRow("localhost name") << ""
+                                    << "http://localhost:41000/cb"
+                                    << "S256" << false << "";
     QTest::newRow("plain challenge") << "" << ok << "plain" << true << "invalid_request";
     QTest::newRow("no challenge") << "" << ok << "" << true << "invalid_request";
 }
@@ -491,11 +539,14 @@ void TestDevBackend::authorizeRefuses()
     QFETCH(QString, error);
     QList<QPair<QString, QString>> parameters{
         {QStringLiteral("response_type"), QStringLiteral("code")},
-        {QStringLiteral("client_id"), clientId.isEmpty() ? m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString() : clientId},
+        {QStringLiteral("client_id"),
+         clientId.isEmpty() ? m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()
+                            : clientId},
         {QStringLiteral("redirect_uri"), redirect},
         {QStringLiteral("state"), QStringLiteral("s1")}};
     if (!method.isEmpty()) {
-        parameters.append({QStringLiteral("code_challenge"), method == QLatin1String("plain") ? kVerifier : challengeFor(kVerifier)});
+        parameters.append(
+            {QStringLiteral("code_challenge"), method == QLatin1String("plain") ? kVerifier : challengeFor(kVerifier)});
         parameters.append({QStringLiteral("code_challenge_method"), method});
     }
     const Answer answer = authorize(parameters);
@@ -512,12 +563,14 @@ void TestDevBackend::authorizeRefuses()
 void TestDevBackend::googleDenialRedirectsWithAccessDenied()
 {
     m_backend->setGoogleDenied(true);
-    const Answer answer = authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
-                                     {QStringLiteral("client_id"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
-                                     {QStringLiteral("redirect_uri"), QStringLiteral("http://127.0.0.1:41000/")},
-                                     {QStringLiteral("state"), QStringLiteral("abc")},
-                                     {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
-                                     {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
+    const Answer answer =
+        authorize({{QStringLiteral("response_type"), QStringLiteral("code")},
+                   {QStringLiteral("client_id"),
+                    m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
+                   {QStringLiteral("redirect_uri"), QStringLiteral("http://127.0.0.1:41000/")},
+                   {QStringLiteral("state"), QStringLiteral("abc")},
+                   {QStringLiteral("code_challenge"), challengeFor(kVerifier)},
+                   {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}});
     QCOMPARE(answer.status, 302);
     const QUrlQuery query(answer.location);
     QCOMPARE(query.queryItemValue(QStringLiteral("error")), QStringLiteral("access_denied"));
@@ -538,24 +591,29 @@ void TestDevBackend::forgedIdentityTokensAreRefused()
 {
     QFETCH(QString, forgery);
     const QString redirect = QStringLiteral("http://127.0.0.1:42000/");
-    const Answer token = exchange({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                                   {QStringLiteral("code"), authorizationCode(redirect)},
-                                   {QStringLiteral("redirect_uri"), redirect},
-                                   {QStringLiteral("client_id"), m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
-                                   {QStringLiteral("code_verifier"), kVerifier}});
+    const Answer token =
+        exchange({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                  {QStringLiteral("code"), authorizationCode(redirect)},
+                  {QStringLiteral("redirect_uri"), redirect},
+                  {QStringLiteral("client_id"),
+                   m_backend->clientConfig()[QStringLiteral("google")][QStringLiteral("clientId")].toString()},
+                  {QStringLiteral("code_verifier"), kVerifier}});
     QStringList parts = token.json().value(QStringLiteral("id_token")).toString().split(QLatin1Char('.'));
     QCOMPARE(parts.size(), 3);
     const auto encode = [](const QJsonObject &object) {
-        return QString::fromLatin1(QJsonDocument(object).toJson(QJsonDocument::Compact)
+        return QString::fromLatin1(QJsonDocument(object)
+                                       .toJson(QJsonDocument::Compact)
                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
-    QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding)).object();
+    QJsonObject claims =
+        QJsonDocument::fromJson(QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding)).object();
     QString forged;
     if (forgery == QLatin1String("claims")) {
         claims.insert(QStringLiteral("email"), QStringLiteral("victim@example.com"));
         forged = parts[0] + QLatin1Char('.') + encode(claims) + QLatin1Char('.') + parts[2];
     } else if (forgery == QLatin1String("none")) {
-        forged = encode({{QStringLiteral("alg"), QStringLiteral("none")}}) + QLatin1Char('.') + parts[1] + QLatin1Char('.');
+        forged =
+            encode({{QStringLiteral("alg"), QStringLiteral("none")}}) + QLatin1Char('.') + parts[1] + QLatin1Char('.');
     } else if (forgery == QLatin1String("expired")) {
         forged = parts.join(QLatin1Char('.'));
         m_now += 60 * 60 * 1000;
@@ -657,7 +715,8 @@ void TestDevBackend::connectionIntentNeedsDecimalQuery()
     QFETCH(QString, query);
     QFETCH(int, status);
     const Session session = signIn(QStringLiteral("intent@example.com"));
-    const Answer answer = send("POST", QStringLiteral("/backend/users/server/connected?") + query, QByteArray(), session.access);
+    const Answer answer =
+        send("POST", QStringLiteral("/backend/users/server/connected?") + query, QByteArray(), session.access);
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.json().value(QStringLiteral("status")), QJsonValue(status == 200 ? 1 : 0));
     QCOMPARE(m_backend->connectionIntents().size(), status == 200 ? 1 : 0);
@@ -674,18 +733,28 @@ void TestDevBackend::logoutAndDeleteEndTheSession()
     QCOMPARE(send("POST", QStringLiteral("/backend/users/logout"), QByteArray(), ended.access).json(),
              (QJsonObject{{QStringLiteral("status"), 1}}));
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), ended.access).status, 401);
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(ended.refresh)}}).status, 401);
+    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"),
+                  {{QStringLiteral("token"), QString::fromLatin1(ended.refresh)}})
+                 .status,
+             401);
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), kept.access).status, 200);
 
     const qint64 oldId = send("POST", QStringLiteral("/backend/users/current"), QByteArray(), kept.access)
-                             .response().value(QStringLiteral("id")).toInteger();
+                             .response()
+                             .value(QStringLiteral("id"))
+                             .toInteger();
     QCOMPARE(send("POST", QStringLiteral("/backend/users/delete"), QByteArray(), kept.access).status, 200);
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), kept.access).status, 401);
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(kept.refresh)}}).status, 401);
+    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"),
+                  {{QStringLiteral("token"), QString::fromLatin1(kept.refresh)}})
+                 .status,
+             401);
 
     const Session again = signIn(QStringLiteral("two@example.com"));
     const qint64 newId = send("POST", QStringLiteral("/backend/users/current"), QByteArray(), again.access)
-                             .response().value(QStringLiteral("id")).toInteger();
+                             .response()
+                             .value(QStringLiteral("id"))
+                             .toInteger();
     QVERIFY(newId != oldId);
 }
 
@@ -702,13 +771,15 @@ void TestDevBackend::ipInformationVersionAndFlags()
             QVERIFY2(info.value(key).isString(), qPrintable(key));
     }
     m_backend->setIpInformation({{QStringLiteral("YourFuckingCountryCode"), QStringLiteral("DE")}});
-    QCOMPARE(send("GET", QStringLiteral("/json")).json(), (QJsonObject{{QStringLiteral("YourFuckingCountryCode"), QStringLiteral("DE")}}));
+    QCOMPARE(send("GET", QStringLiteral("/json")).json(),
+             (QJsonObject{{QStringLiteral("YourFuckingCountryCode"), QStringLiteral("DE")}}));
 
     m_backend->setVersionInformation(QStringLiteral("2.0.0"), QStringLiteral("1.5.0"));
     const QJsonObject version = send("GET", QStringLiteral("/version.json")).json();
     QCOMPARE(version.value(QStringLiteral("latestVersion")).toString(), QStringLiteral("2.0.0"));
     QCOMPARE(version.value(QStringLiteral("minimumVersion")).toString(), QStringLiteral("1.5.0"));
-    QCOMPARE(version.value(QStringLiteral("pageUrl")).toString(), m_backend->origin().toString() + QStringLiteral("/download"));
+    QCOMPARE(version.value(QStringLiteral("pageUrl")).toString(),
+             m_backend->origin().toString() + QStringLiteral("/download"));
     QCOMPARE(send("GET", QStringLiteral("/download")).status, 200);
 
     QCOMPARE(send("GET", QStringLiteral("/flags/zz.svg")).status, 404);
@@ -735,7 +806,8 @@ void TestDevBackend::clientConfigIsAcceptedByTheApplication()
     QCOMPARE(config.keychainService, QStringLiteral("com.quorvix.desktop.dev"));
     QCOMPARE(config.dataDirectory, folder.path());
     QCOMPARE(config.versionSourceUrl, m_backend->origin().resolved(QUrl(QStringLiteral("/version.json"))));
-    QCOMPARE(config.google.authorizationEndpoint, m_backend->origin().resolved(QUrl(QStringLiteral("/oauth/authorize"))));
+    QCOMPARE(config.google.authorizationEndpoint,
+             m_backend->origin().resolved(QUrl(QStringLiteral("/oauth/authorize"))));
     QCOMPARE(config.google.tokenEndpoint, m_backend->origin().resolved(QUrl(QStringLiteral("/oauth/token"))));
     QVERIFY(!config.google.clientId.isEmpty());
     QVERIFY(QFile::exists(config.extraCaCertificates.constFirst()));
@@ -768,7 +840,10 @@ void TestDevBackend::stateSurvivesARestartWithADataFolder()
 
     startBackend(options);
     QCOMPARE(send("POST", QStringLiteral("/backend/users/current"), QByteArray(), session.access).status, 200);
-    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"), {{QStringLiteral("token"), QString::fromLatin1(session.refresh)}}).status, 200);
+    QCOMPARE(post(QStringLiteral("/backend/auth/login/refresh"),
+                  {{QStringLiteral("token"), QString::fromLatin1(session.refresh)}})
+                 .status,
+             200);
     QFile state(folder.filePath(QStringLiteral("state.json")));
     QVERIFY(state.open(QIODevice::ReadOnly));
     const QByteArray stored = state.readAll();

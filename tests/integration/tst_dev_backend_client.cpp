@@ -23,7 +23,7 @@ using veln::dev::DevBackend;
 namespace {
 
 // Runs a task to its end in a nested event loop and hands back its result or its exception.
-template <typename T>
+template<typename T>
 T finish(QCoro::Task<T> task)
 {
     std::exception_ptr failure;
@@ -164,7 +164,8 @@ void TestDevBackendClient::backendMessagesReachTheUser()
 void TestDevBackendClient::signedInCallsReadTheirRecords()
 {
     FixedSession session(signIn(QStringLiteral("net@example.com")).session);
-    veln::NetworkService network(session, std::make_unique<veln::HttpClient>(veln::HttpClientOptions::fromConfig(*m_config)),
+    veln::NetworkService network(session,
+                                 std::make_unique<veln::HttpClient>(veln::HttpClientOptions::fromConfig(*m_config)),
                                  m_config->ipInfoUrl);
 
     QCOMPARE(finish(network.fetchCurrentUser()).email, QStringLiteral("net@example.com"));
@@ -176,7 +177,8 @@ void TestDevBackendClient::signedInCallsReadTheirRecords()
     QCOMPARE(m_backend->connectionIntents().size(), 1);
     QCOMPARE(m_backend->connectionIntents().constFirst().connectedAt, 1000);
     QCOMPARE(m_backend->connectionIntents().constFirst().serverId, servers.at(2).id);
-    QCOMPARE(m_backend->lastAuthorization(QStringLiteral("/backend/vpn-servers")), "Bearer " + session.session()->accessToken.toLatin1());
+    QCOMPARE(m_backend->lastAuthorization(QStringLiteral("/backend/vpn-servers")),
+             "Bearer " + session.session()->accessToken.toLatin1());
 
     finish(network.logout());
     try {
@@ -199,7 +201,7 @@ bool TestDevBackendClient::openInBrowser(const QUrl &url)
         page->deleteLater();
         const QUrl location = page->header(QNetworkRequest::LocationHeader).toUrl();
         if (location.isValid())
-            connect(m_browser.get(QNetworkRequest(location)), &QNetworkReply::finished, this, [] { });
+            connect(m_browser.get(QNetworkRequest(location)), &QNetworkReply::finished, this, [] {});
     });
     return true;
 }

@@ -96,22 +96,25 @@ void FirstRunRoadTest::fromFirstStartToTheMainScreen()
     options.localeName = QStringLiteral("en_US");
     QVERIFY2(world.start(options), qPrintable(world.errorString()));
     // What the backend's IP service answers, in the service's own key names.
-    world.backend().setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
-                                                 {QStringLiteral("YourFuckingLocation"), QStringLiteral("Lisbon, Portugal")},
-                                                 {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
+    world.backend().setIpInformation(
+        QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
+                    {QStringLiteral("YourFuckingLocation"), QStringLiteral("Lisbon, Portugal")},
+                    {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
     QVERIFY(QTest::qWaitForWindowExposed(&world.window()));
     QCOMPARE(world.currentScreen(), QStringLiteral("AnimatedSplashScreen"));
 
     // Splash -> privacy notice (a fresh profile has agreed to nothing).
     QTRY_COMPARE_WITH_TIMEOUT(world.currentScreen(), QStringLiteral("PrivacyNoticeScreen"), 10000);
     QTRY_VERIFY(settled(world));
-    QVERIFY(world.find(QStringLiteral("privacyNoticeText"))->property("text").toString().contains(QStringLiteral("Veln VPN")));
+    QVERIFY(
+        world.find(QStringLiteral("privacyNoticeText"))->property("text").toString().contains(QStringLiteral("Veln VPN")));
     QVERIFY(click(world, world.find(QStringLiteral("agreeButton"))));
 
     // -> security warning, in the notice's place.
     QTRY_COMPARE(world.currentScreen(), QStringLiteral("SecurityWarningScreen"));
     QCOMPARE(world.router().depth(), 1);
-    QCOMPARE(world.preferences().values.value(QStringLiteral("is_privacy_notice_accepted_v2")), KeyValueStore::Value(true));
+    QCOMPARE(world.preferences().values.value(QStringLiteral("is_privacy_notice_accepted_v2")),
+             KeyValueStore::Value(true));
     QTRY_VERIFY(settled(world));
     QTRY_COMPARE(world.backend().requestCount(QStringLiteral("/json")), 1);
     QCOMPARE(valueOf(world.find(QStringLiteral("statusCard"))), QStringLiteral("Unprotected"));

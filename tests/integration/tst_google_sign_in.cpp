@@ -55,7 +55,8 @@ class TestGoogleSignIn : public QObject
 
     std::unique_ptr<OAuthGoogleSignIn> signIn(std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
-        return std::make_unique<OAuthGoogleSignIn>(options(timeout), [this](const QUrl &url) { return m_browser->open(url); });
+        return std::make_unique<OAuthGoogleSignIn>(options(timeout),
+                                                   [this](const QUrl &url) { return m_browser->open(url); });
     }
 
 private Q_SLOTS:
@@ -91,9 +92,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tokenFault");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("tokenRequests");
-        QTest::newRow("user denies consent") << int(FakeAuthBackend::Consent::Deny) << false << GoogleSignInError::kCancelled << 0;
-        QTest::newRow("redirect with a wrong state") << int(FakeAuthBackend::Consent::WrongState) << false << GoogleSignInError::kFailed << 0;
-        QTest::newRow("token exchange refused") << int(FakeAuthBackend::Consent::Grant) << true << GoogleSignInError::kFailed << 1;
+        QTest::newRow("user denies consent")
+            << int(FakeAuthBackend::Consent::Deny) << false << GoogleSignInError::kCancelled << 0;
+        QTest::newRow("redirect with a wrong state")
+            << int(FakeAuthBackend::Consent::WrongState) << false << GoogleSignInError::kFailed << 0;
+        QTest::newRow("token exchange refused")
+            << int(FakeAuthBackend::Consent::Grant) << true << GoogleSignInError::kFailed << 1;
     }
 
     void failures()

@@ -70,7 +70,9 @@ private Q_SLOTS:
     {
         TestHttpsServer backend;
         TestHttpsServer other;
-        backend.route("GET", "/backend/users/current", [](const TestRequest &) { return TestResponse::json(QJsonObject{{"ok", true}}); });
+        backend.route("GET", "/backend/users/current", [](const TestRequest &) {
+            return TestResponse::json(QJsonObject{{"ok", true}});
+        });
         other.route("GET", "/json", [](const TestRequest &) { return TestResponse::json(QJsonObject{{"ip", "x"}}); });
         HttpClient client(testClientOptions(backend.origin()));
 
@@ -92,7 +94,8 @@ private Q_SLOTS:
     {
         TestHttpsServer backend;
         backend.route("POST", "/backend/echo", [](const TestRequest &request) {
-            return TestResponse::json(QJsonObject{{"query", request.query.toString()}, {"body", QString::fromUtf8(request.body)}});
+            return TestResponse::json(
+                QJsonObject{{"query", request.query.toString()}, {"body", QString::fromUtf8(request.body)}});
         });
         HttpClient client(testClientOptions(backend.origin()));
         QUrlQuery query;
@@ -194,10 +197,13 @@ private Q_SLOTS:
     void slowReplyAfterConnectingIsWaitedFor()
     {
         TestHttpsServer backend;
-        backend.route("GET", "/backend/slow", TestHttpsServer::Handler([](const TestRequest &, TestHttpsServer::Responder respond) {
-            // Answers well after the connect time-out has passed.
-            QTimer::singleShot(800, [respond] { respond(TestResponse::json(QJsonObject{{"late", true}})); });
-        }));
+        backend.route("GET", "/backend/slow",
+                      TestHttpsServer::Handler([](const TestRequest &, TestHttpsServer::Responder respond) {
+                          // Answers well after the connect time-out has passed.
+                          QTimer::singleShot(800, [respond] {
+                              respond(TestResponse::json(QJsonObject{{"late", true}}));
+                          });
+                      }));
         HttpClientOptions options = testClientOptions(backend.origin());
         options.connectTimeout = std::chrono::milliseconds(100);
         HttpClient client(options);
@@ -209,9 +215,10 @@ private Q_SLOTS:
     void clientDestroyedInFlightCancelsTheRequest()
     {
         TestHttpsServer backend;
-        backend.route("GET", "/backend/never", TestHttpsServer::Handler([](const TestRequest &, TestHttpsServer::Responder) {
-            // Never answers.
-        }));
+        backend.route("GET", "/backend/never",
+                      TestHttpsServer::Handler([](const TestRequest &, TestHttpsServer::Responder) {
+                          // Never answers.
+                      }));
         auto client = std::make_unique<HttpClient>(testClientOptions(backend.origin()));
         QStringList trace;
         auto probe = std::make_unique<ProbeInterceptor>();

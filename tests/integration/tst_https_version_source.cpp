@@ -104,26 +104,53 @@ void TestHttpsVersionSource::documents_data()
     const QString page = QStringLiteral("https://velnvpn.com/download");
     QTest::newRow("newest and minimum")
         << 200 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\",\"minimumVersion\":\"1.1.0\"}")
-        << "1.2.0" << "1.1.0" << page;
-    QTest::newRow("no minimum") << 200 << QByteArray("{\"latestVersion\":\"1.2.0-beta.1\",\"pageUrl\":\"https://velnvpn.com/download\"}")
-                                << "1.2.0-beta.1" << "" << page;
+        << "1.2.0"
+        << "1.1.0" << page;
+    QTest::newRow("no minimum")
+        << 200 << QByteArray("{\"latestVersion\":\"1.2.0-beta.1\",\"pageUrl\":\"https://velnvpn.com/download\"}")
+        << "1.2.0-beta.1"
+        << "" << page;
     QTest::newRow("minimum null")
-        << 200 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\",\"minimumVersion\":null}")
-        << "1.2.0" << "" << page;
-    QTest::newRow("not JSON") << 200 << QByteArray("{\"latestVersion\":") << "" << "" << "";
-    QTest::newRow("not an object") << 200 << QByteArray("[\"1.2.0\"]") << "" << "" << "";
-    QTest::newRow("no newest version") << 200 << QByteArray("{\"pageUrl\":\"https://velnvpn.com/download\"}") << "" << "" << "";
+        << 200
+        << QByteArray(
+               "{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\",\"minimumVersion\":null}")
+        << "1.2.0"
+        << "" << page;
+    QTest::newRow("not JSON") << 200 << QByteArray("{\"latestVersion\":") << ""
+                              << ""
+                              << "";
+    QTest::newRow("not an object") << 200 << QByteArray("[\"1.2.0\"]") << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("no newest version") << 200 << QByteArray("{\"pageUrl\":\"https://velnvpn.com/download\"}") << ""
+                                       << ""
+                                       << "";
     QTest::newRow("newest not a semantic version")
-        << 200 << QByteArray("{\"latestVersion\":\"1.2\",\"pageUrl\":\"https://velnvpn.com/download\"}") << "" << "" << "";
+        << 200 << QByteArray("{\"latestVersion\":\"1.2\",\"pageUrl\":\"https://velnvpn.com/download\"}") << ""
+        << ""
+        << "";
     QTest::newRow("minimum not a semantic version")
-        << 200 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\",\"minimumVersion\":1}")
-        << "" << "" << "";
+        << 200
+        << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\",\"minimumVersion\":1}")
+        << ""
+        << ""
+        << "";
     QTest::newRow("page not a web address")
-        << 200 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"file:///etc/passwd\"}") << "" << "" << "";
-    QTest::newRow("no page") << 200 << QByteArray("{\"latestVersion\":\"1.2.0\"}") << "" << "" << "";
-    QTest::newRow("server error") << 500 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\"}")
-                                  << "" << "" << "";
-    QTest::newRow("not found") << 404 << QByteArray("{}") << "" << "" << "";
+        << 200 << QByteArray("{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"file:///etc/passwd\"}") << ""
+        << ""
+        << "";
+    QTest::newRow("no page") << 200 << QByteArray("{\"latestVersion\":\"1.2.0\"}") << ""
+                             << ""
+                             << "";
+    QTest::newRow("server error") << 500
+                                  << QByteArray(
+                                         "{\"latestVersion\":\"1.2.0\",\"pageUrl\":\"https://velnvpn.com/download\"}")
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("not found") << 404 << QByteArray("{}") << ""
+                               << ""
+                               << "";
 }
 
 void TestHttpsVersionSource::documents()
@@ -171,14 +198,16 @@ void TestHttpsVersionSource::unusableSourceShowsNothing()
     QFETCH(QString, situation);
     QFETCH(bool, shown);
     // Whatever arrives offers a required newer version: if it were read, the prompt would show.
-    m_response = TestResponse::json(QJsonObject{{QStringLiteral("latestVersion"), QStringLiteral("2.0.0")},
-                                                {QStringLiteral("pageUrl"), QStringLiteral("https://velnvpn.com/download")},
-                                                {QStringLiteral("minimumVersion"), QStringLiteral("2.0.0")}});
+    m_response =
+        TestResponse::json(QJsonObject{{QStringLiteral("latestVersion"), QStringLiteral("2.0.0")},
+                                       {QStringLiteral("pageUrl"), QStringLiteral("https://velnvpn.com/download")},
+                                       {QStringLiteral("minimumVersion"), QStringLiteral("2.0.0")}});
     if (situation == QLatin1String("malformed"))
         m_response.body.chop(1);
     const QUrl origin = situation == QLatin1String("unreachable") ? unusedOrigin() : m_server->origin();
-    auto tls = situation == QLatin1String("untrusted") ? std::function<QSslConfiguration()>([] { return tlsConfiguration(QStringList{}); })
-                                                       : std::function<QSslConfiguration()>(trustingTestCa);
+    auto tls = situation == QLatin1String("untrusted")
+                   ? std::function<QSslConfiguration()>([] { return tlsConfiguration(QStringList{}); })
+                   : std::function<QSslConfiguration()>(trustingTestCa);
     HttpsVersionSource source(origin.resolved(QUrl(kPath)), tls);
     FixedAppVersion version(QStringLiteral("1.0.0"));
     Start start(source, version);

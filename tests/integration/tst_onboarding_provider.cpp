@@ -116,7 +116,7 @@ private Q_SLOTS:
         await(m_world->tree->onboardingProvider().navigateFromSplash());
         QCOMPARE(m_world->router().location(), location);
         QCOMPARE(m_world->router().depth(), 1); // the stack was replaced
-        if (session) { // a user who once had a session never sees the first-run screens again
+        if (session) {                          // a user who once had a session never sees the first-run screens again
             QVERIFY(m_world->preferences().getIsPrivacyNoticeAccepted());
             QVERIFY(m_world->preferences().getIsWarningShowed());
         }
@@ -195,7 +195,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_world->router().location(), leaveFirst ? QStringLiteral("/login") : QStringLiteral("/"));
         m_world->clock.advance(1ms);
-        QTRY_COMPARE(m_world->router().location(), leaveFirst ? QStringLiteral("/login") : QStringLiteral("/privacy-notice"));
+        QTRY_COMPARE(m_world->router().location(),
+                     leaveFirst ? QStringLiteral("/login") : QStringLiteral("/privacy-notice"));
         if (leaveFirst) {
             m_world->clock.advance(10s);
             QCoreApplication::processEvents();

@@ -53,7 +53,8 @@ private Q_SLOTS:
         notifier.tunnelDropped();
         QTRY_VERIFY(lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_dropped")));
         notifier.reconnectStopped(ReconnectPolicy::StopReason::CredentialsRefused);
-        QTRY_VERIFY(lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_stopped_credentials")));
+        QTRY_VERIFY(
+            lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_stopped_credentials")));
         LogConsole::instance().removeObserver(observer);
 
         const QStringList calls = server.calls(QStringLiteral("/org/freedesktop/Notifications"));
@@ -63,8 +64,9 @@ private Q_SLOTS:
             if (fields.first() == QLatin1String("Notify"))
                 bodies << fields.at(4);
         }
-        QCOMPARE(bodies, (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                                      Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
+        QCOMPARE(bodies,
+                 (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
+                              Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
         QVERIFY(bodies.first().startsWith(QStringLiteral("Die VPN-Verbindung")));
         await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
     }
@@ -102,7 +104,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, signal);
         QFETCH(bool, change);
-        DbusMockService networkManager(QStringLiteral("networkmanager"), QStringLiteral("org.freedesktop.NetworkManager"));
+        DbusMockService networkManager(QStringLiteral("networkmanager"),
+                                       QStringLiteral("org.freedesktop.NetworkManager"));
         if (skipWithout(networkManager))
             return;
         NetworkMonitor monitor(networkManager.connection(), false);
@@ -117,7 +120,8 @@ private Q_SLOTS:
             QVariantMap properties{{signal, QVariant::fromValue(QDBusVariant(QVariant(uint(4))))}};
             QVERIFY(networkManager.emitSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                               QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as"),
-                                              {QStringLiteral("org.freedesktop.NetworkManager"), properties, QStringList()}));
+                                              {QStringLiteral("org.freedesktop.NetworkManager"), properties,
+                                               QStringList()}));
         }
         // A signal that is no change has nothing to wait for: a round trip orders it before.
         networkManager.calls(path);
@@ -135,7 +139,8 @@ private Q_SLOTS:
         QSignalSpy suspending(&monitor, &SleepMonitor::suspending);
         QSignalSpy resumed(&monitor, &SleepMonitor::resumed);
         const auto prepare = [&](bool sleeping) {
-            return logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            return logind.emitSignal(QStringLiteral("/org/freedesktop/login1"),
+                                     QStringLiteral("org.freedesktop.login1.Manager"),
                                      QStringLiteral("PrepareForSleep"), QStringLiteral("b"), {sleeping});
         };
         QVERIFY(prepare(true));

@@ -71,12 +71,15 @@ private Q_SLOTS:
         QTest::newRow("document not JSON") << SessionStorage::kSession << QStringLiteral("{\"version\":1,");
         QTest::newRow("document of another version")
             << SessionStorage::kSession
-            << QStringLiteral("{\"version\":2,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\",\"refreshExpiresAt\":2}");
+            << QStringLiteral("{\"version\":2,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\","
+                              "\"refreshExpiresAt\":2}");
         QTest::newRow("document without refresh expiry")
-            << SessionStorage::kSession << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\"}");
+            << SessionStorage::kSession
+            << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1,\"refresh_token\":\"r\"}");
         QTest::newRow("document expiry not whole")
             << SessionStorage::kSession
-            << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1.5,\"refresh_token\":\"r\",\"refreshExpiresAt\":2}");
+            << QStringLiteral("{\"version\":1,\"access_token\":\"a\",\"expiresAt\":1.5,\"refresh_token\":\"r\","
+                              "\"refreshExpiresAt\":2}");
     }
 
     void incompleteOrUnparsableSessionIsRemoved()

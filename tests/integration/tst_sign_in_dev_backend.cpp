@@ -48,7 +48,8 @@ class TestSignInDevBackend : public QObject
 
     std::unique_ptr<NetworkService> network()
     {
-        return std::make_unique<NetworkService>(*m_auth, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*m_config)),
+        return std::make_unique<NetworkService>(*m_auth,
+                                                std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*m_config)),
                                                 m_config->ipInfoUrl);
     }
 
@@ -66,7 +67,8 @@ private Q_SLOTS:
                                                        [this](const QUrl &url) { return m_browser->open(url); });
         m_store = std::make_unique<FakeSecureStore>();
         m_analytics = std::make_unique<RecordingAnalyticsService>();
-        m_auth = std::make_unique<AuthService>(*m_analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*m_config)),
+        m_auth = std::make_unique<AuthService>(*m_analytics,
+                                               std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*m_config)),
                                                *m_store, m_google.get());
         m_lines.clear();
         m_secrets = {QStringLiteral("531864")};

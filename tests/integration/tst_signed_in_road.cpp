@@ -80,9 +80,9 @@ struct RunningApp
     std::optional<AppConfig> config;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<QQuickWindow> window;
-    FakeTrayIcon *tray = nullptr; // owned by the engine
-    const TunnelLab *lab = nullptr;       // the real responder, when the road runs in the lab
-    FakeVpnFacility *vpn = nullptr;       // else the fake facility the test answers for
+    FakeTrayIcon *tray = nullptr;   // owned by the engine
+    const TunnelLab *lab = nullptr; // the real responder, when the road runs in the lab
+    FakeVpnFacility *vpn = nullptr; // else the fake facility the test answers for
     FakeKeyValueStore *preferences = nullptr;
 
     ~RunningApp()
@@ -110,7 +110,8 @@ struct RunningApp
         auto keychain = std::make_unique<FakeSecureStore>();
         {
             RecordingAnalyticsService analytics;
-            AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*config)), *keychain, nullptr);
+            AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(*config)),
+                               *keychain, nullptr);
             await(signIn.init());
             await(signIn.loginWithEmail(kEmail));
             await(signIn.verifyCode(kCode, kEmail));
@@ -125,8 +126,8 @@ struct RunningApp
         window->show();
         std::unique_ptr<VpnFacility> facility;
         if (lab) {
-            facility = std::make_unique<ViciVpnFacility>(ViciVpnFacility::Options{
-                lab->clientVici(), lab->caCertificate(), 0, kDpdDelaySeconds});
+            facility = std::make_unique<ViciVpnFacility>(
+                ViciVpnFacility::Options{lab->clientVici(), lab->caCertificate(), 0, kDpdDelaySeconds});
         } else {
             auto fake = std::make_unique<FakeVpnFacility>();
             vpn = fake.get();
@@ -176,7 +177,6 @@ struct RunningApp
         return all.isEmpty() ? nullptr : all.last();
     }
 
-
     QString text(const QString &name) const
     {
         QQuickItem *found = item(name);
@@ -215,8 +215,8 @@ class SignedInRoad : public QObject
 
     std::optional<SecretLogWatch> m_secrets;
     std::optional<TunnelLab> m_lab;
-    QString m_noLab;                  // why the road runs on the fake facility
-    bool m_tunnelPartDone = false;    // the road went through the real tunnel and back
+    QString m_noLab;               // why the road runs on the fake facility
+    bool m_tunnelPartDone = false; // the road went through the real tunnel and back
 
 private Q_SLOTS:
     void initTestCase();
@@ -245,7 +245,7 @@ void SignedInRoad::initTestCase()
         return;
     QVERIFY2(!qEnvironmentVariableIsSet("VELN_E2E_LAB"), "VELN_E2E_LAB names no lab built by tunnel-lab.sh");
     m_noLab = qEnvironmentVariableIsSet("VELN_E2E_SKIP") ? qEnvironmentVariable("VELN_E2E_SKIP")
-                                                          : QStringLiteral("not run inside the tunnel lab (run-e2e.sh)");
+                                                         : QStringLiteral("not run inside the tunnel lab (run-e2e.sh)");
     qInfo("tunnel part on the fake facility: %s", qPrintable(m_noLab));
 }
 
@@ -262,8 +262,10 @@ void SignedInRoad::road()
     QCOMPARE(app.router().location(), QStringLiteral("/main"));
     QVERIFY(app.item(QStringLiteral("homeView")));
     QVERIFY(!app.item(QStringLiteral("mainTopBar")));
-    QCOMPARE(app.text(QStringLiteral("serverInfoName")), tableText(QStringLiteral("en"), QStringLiteral("choose_server")));
-    QCOMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connect")));
+    QCOMPARE(app.text(QStringLiteral("serverInfoName")),
+             tableText(QStringLiteral("en"), QStringLiteral("choose_server")));
+    QCOMPARE(app.text(QStringLiteral("connectionButtonLabel")),
+             tableText(QStringLiteral("en"), QStringLiteral("connect")));
     QCOMPARE(app.text(QStringLiteral("connectionTimer")), QStringLiteral("00:00:00"));
     app.picture(QStringLiteral("home-en"));
 
@@ -314,7 +316,8 @@ void SignedInRoad::road()
         // The fake facility answers as charon would, one step at a time.
         QTRY_COMPARE(app.vpn->connectCalls.size(), 1);
         app.vpn->report(FacilityState::Connecting);
-        QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("connecting")));
+        QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")),
+                     tableText(QStringLiteral("en"), QStringLiteral("connecting")));
         QVERIFY(app.item(QStringLiteral("connectionButtonRing")));
         // A tap while connecting does nothing.
         QVERIFY(app.click(QStringLiteral("connectionButton")));
@@ -322,7 +325,8 @@ void SignedInRoad::road()
         QCOMPARE(app.vpn->connectCalls.size(), 1);
         app.vpn->report(FacilityState::Connected);
     }
-    QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")), tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
+    QTRY_COMPARE(app.text(QStringLiteral("connectionButtonLabel")),
+                 tableText(QStringLiteral("en"), QStringLiteral("disconnect")));
     QTRY_VERIFY_WITH_TIMEOUT(app.text(QStringLiteral("connectionTimer")) != QStringLiteral("00:00:00"), 5000);
     QTRY_COMPARE(app.tray->last(QStringLiteral("show")), QStringLiteral("connected"));
     QTRY_COMPARE(app.tray->last(QStringLiteral("setToolTip")),
@@ -353,7 +357,7 @@ void SignedInRoad::road()
     QTRY_VERIFY(app.item(QStringLiteral("serverItemCheck")));
     app.settle();
     app.picture(QStringLiteral("servers-selected-en"));
-    QVERIFY(app.click(pick));  // the row in use: nothing happens
+    QVERIFY(app.click(pick)); // the row in use: nothing happens
     app.settle(300);
     QCOMPARE(app.screen(), QStringLiteral("ServerListScreen"));
     QVERIFY(app.click(QStringLiteral("appBarBack")));
@@ -429,8 +433,10 @@ void SignedInRoad::homeAndServersInOtherLanguages_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("code");
-    QTest::newRow("German") << "de_DE" << "de";
-    QTest::newRow("Arabic, right to left") << "ar_AE" << "ar";
+    QTest::newRow("German") << "de_DE"
+                            << "de";
+    QTest::newRow("Arabic, right to left") << "ar_AE"
+                                           << "ar";
 }
 
 // A language chosen earlier is in effect from the first frame of the signed-in screens; the

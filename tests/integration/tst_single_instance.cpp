@@ -38,7 +38,8 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.path());
         env.insert(QStringLiteral("VELN_CONFIG"), m_folder.filePath(QStringLiteral("config.json")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("no-bus")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("no-bus")));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program(), {});

@@ -53,7 +53,8 @@ int runChild(int argc, char *argv[])
     trayIcon.setToolTip(QStringLiteral("Connected"));
     trayIcon.setMenu({{TrayAction::None, QStringLiteral("VPN connected"), false},
                       {TrayAction::Disconnect, QStringLiteral("Disconnect"), true}});
-    out << "bundledIcon=" << (DesktopTrayIcon::bundledIcon(QStringLiteral("TrayConnected")).isNull() ? "no" : "yes") << '\n';
+    out << "bundledIcon=" << (DesktopTrayIcon::bundledIcon(QStringLiteral("TrayConnected")).isNull() ? "no" : "yes")
+        << '\n';
     out << "visible=" << (tray->trayIcon() && tray->trayIcon()->isVisible() ? "yes" : "no") << '\n';
     out << "toolTip=" << (tray->trayIcon() ? tray->trayIcon()->toolTip() : QString()) << '\n';
     QStringList entries;
@@ -109,9 +110,9 @@ void TrayIconXvfbTest::initTestCase()
             QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(QLatin1String(tool))));
     }
     // Xvfb picks a free display itself and tells its number on stdout.
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY(m_xvfb.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning, 20000);
     QVERIFY2(m_xvfb.state() == QProcess::Running, m_xvfb.readAllStandardError().constData());
@@ -122,8 +123,8 @@ void TrayIconXvfbTest::initTestCase()
     m_trayer.setProcessEnvironment(environment);
     m_trayer.start(QStringLiteral("trayer"),
                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                    QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
-                    QStringLiteral("--height"), QStringLiteral("28")});
+                    QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                    QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("28")});
     QVERIFY(m_trayer.waitForStarted());
     // The tray host owns its "panel" window once it is up.
     QTRY_VERIFY_WITH_TIMEOUT(windowTree().contains(QStringLiteral("(\"panel\" \"trayer\")")), 20000);
@@ -138,8 +139,8 @@ void TrayIconXvfbTest::cleanupTestCase()
 QString TrayIconXvfbTest::windowTree()
 {
     QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-root"),
-                                                QStringLiteral("-tree")});
+    xwininfo.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
     if (!xwininfo.waitForFinished(10000))
         return QString();
     return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
@@ -157,11 +158,13 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
     QVERIFY(child.waitForStarted());
 
     QStringList report;
-    QTRY_VERIFY_WITH_TIMEOUT((report += QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                              report.contains(QStringLiteral("ready")) || child.state() == QProcess::NotRunning),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (report += QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+         report.contains(QStringLiteral("ready")) || child.state() == QProcess::NotRunning),
+        20000);
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    QVERIFY2(report.contains(QStringLiteral("ready")), qPrintable(report.join(QLatin1Char(' ')) + QLatin1Char('\n') + errors));
+    QVERIFY2(report.contains(QStringLiteral("ready")),
+             qPrintable(report.join(QLatin1Char(' ')) + QLatin1Char('\n') + errors));
     qInfo().noquote() << "tray probe:" << report.join(QLatin1Char(' '));
     QVERIFY(report.contains(QStringLiteral("platform=xcb")));
     QVERIFY(report.contains(QStringLiteral("available=yes")));
@@ -179,7 +182,8 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
                 continue;
-            for (qsizetype j = i + 1; j < lines.size() && (lines[j].trimmed().isEmpty() || indent(lines[j]) > indent(lines[i])); ++j) {
+            for (qsizetype j = i + 1;
+                 j < lines.size() && (lines[j].trimmed().isEmpty() || indent(lines[j]) > indent(lines[i])); ++j) {
                 if (lines[j].contains(kProbeName, Qt::CaseInsensitive))
                     return true;
             }

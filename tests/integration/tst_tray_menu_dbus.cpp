@@ -184,9 +184,9 @@ void TrayMenuDbusTest::initTestCase()
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(QLatin1String(tool))));
     }
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY(m_xvfb.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine() || m_xvfb.state() == QProcess::NotRunning, 20000);
     QVERIFY2(m_xvfb.state() == QProcess::Running, m_xvfb.readAllStandardError().constData());
@@ -229,8 +229,8 @@ QVariant TrayMenuDbusTest::property(const QString &service, const QString &path,
 
 MenuEntry TrayMenuDbusTest::layout(const QString &service, const QString &path) const
 {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(service, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("com.canonical.dbusmenu"),
+                                                      QStringLiteral("GetLayout"));
     get << 0 << -1 << QStringList();
     const QDBusMessage reply = bus().call(get, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
@@ -254,10 +254,12 @@ void TrayMenuDbusTest::menuIsReadAndDrivenOverDbus()
     const auto readReport = [&] {
         report += QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    QTRY_VERIFY_WITH_TIMEOUT((readReport(), report.contains(QStringLiteral("ready")) || child.state() == QProcess::NotRunning),
+    QTRY_VERIFY_WITH_TIMEOUT((readReport(),
+                              report.contains(QStringLiteral("ready")) || child.state() == QProcess::NotRunning),
                              30000);
     QVERIFY2(report.contains(QStringLiteral("ready")),
-             qPrintable(report.join(QLatin1Char(' ')) + QLatin1Char('\n') + QString::fromLocal8Bit(child.readAllStandardError())));
+             qPrintable(report.join(QLatin1Char(' ')) + QLatin1Char('\n')
+                        + QString::fromLocal8Bit(child.readAllStandardError())));
     const QString serverLine = report.filter(QStringLiteral("server=")).value(0);
     const QString serverName = serverLine.mid(serverLine.indexOf(QLatin1Char('=')) + 1);
     QVERIFY(!serverName.isEmpty());
@@ -294,16 +296,16 @@ void TrayMenuDbusTest::menuIsReadAndDrivenOverDbus()
             connectId = entry.id;
     }
     QVERIFY(connectId != 0);
-    QDBusMessage click =
-        QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+    QDBusMessage click = QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                        QStringLiteral("Event"));
     click << connectId << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << uint(0);
     const QDBusMessage clicked = bus().call(click, QDBus::Block, 10000);
     QVERIFY2(clicked.type() == QDBusMessage::ReplyMessage, qPrintable(clicked.errorMessage()));
 
     // The app asks the facility for the tunnel, and the menu follows the connection.
     QTRY_VERIFY_WITH_TIMEOUT((readReport(), !report.filter(QStringLiteral("connect=")).isEmpty()), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(labels().mid(0, 2), (QStringList{QStringLiteral("VPN connected (off)"), QStringLiteral("Disconnect")}),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(labels().mid(0, 2),
+                              (QStringList{QStringLiteral("VPN connected (off)"), QStringLiteral("Disconnect")}), 10000);
     qInfo().noquote() << "menu once connected:" << labels().join(QStringLiteral(" | "));
 
     child.closeWriteChannel();

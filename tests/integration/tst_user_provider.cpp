@@ -81,7 +81,9 @@ private Q_SLOTS:
         m_world->backend->setFault(QStringLiteral("/backend/users/current"), fault);
         advanceMinutes(30);
         QTRY_COMPARE(m_world->requests("/users/current"), 2);
-        QTRY_VERIFY(ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to fetch current user: ")).size() == 1);
+        QTRY_VERIFY(
+            ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to fetch current user: ")).size()
+            == 1);
         QVERIFY(provider().user());
         advanceMinutes(1);
         QTRY_COMPARE(m_world->requests("/users/current"), 3);
@@ -116,7 +118,9 @@ private Q_SLOTS:
         const bool verifying = endpoint == QStringLiteral("/auth/verify-code");
         if (verifying)
             QVERIFY(await(provider().loginWithEmail(kEmail)));
-        auto step = [&] { return verifying ? provider().verifyCode(kFixedCode, kEmail) : provider().loginWithEmail(kEmail); };
+        auto step = [&] {
+            return verifying ? provider().verifyCode(kFixedCode, kEmail) : provider().loginWithEmail(kEmail);
+        };
         m_world->backend->setFault(QStringLiteral("/backend") + endpoint, dev::DevFault{.delayMs = 300});
         auto first = step();
         QTRY_COMPARE(m_world->requests(endpoint), 1);
@@ -177,7 +181,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_world->router().location(), QStringLiteral("/login"));
         QVERIFY(!provider().user());
         QVERIFY(!provider().isRefreshTimerActive());
-        QCOMPARE(ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to call logout API: ")).size(), 1);
+        QCOMPARE(ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to call logout API: ")).size(),
+                 1);
     }
 
     void failedDeletionKeepsUserSignedIn()
@@ -190,7 +195,8 @@ private Q_SLOTS:
         await(provider().deleteAccount());
         QVERIFY(provider().isAuthorized());
         QCOMPARE(m_world->notices->texts(), QStringList{translated("failed_to_delete_account")});
-        QCOMPARE(ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to delete account: ")).size(), 1);
+        QCOMPARE(ProviderWorld::logLines(log).filter(QStringLiteral("UserProvider: Failed to delete account: ")).size(),
+                 1);
     }
 
     void deletionSignsOut()
@@ -208,7 +214,8 @@ private Q_SLOTS:
         LogCapture log;
         await(provider().shareInviteLink());
         QTRY_COMPARE(m_world->analytics().events, QStringList{QStringLiteral("share_invite_link_pressed")});
-        QVERIFY(ProviderWorld::logLines(log).contains(QStringLiteral("UserProvider: Failed to share invite link: User not found")));
+        QVERIFY(ProviderWorld::logLines(log).contains(
+            QStringLiteral("UserProvider: Failed to share invite link: User not found")));
         QCOMPARE(m_world->notices->texts(), QStringList{translated("failed_to_generate_invite_link")});
         QVERIFY(m_world->shareSheet->shared.isEmpty());
     }
@@ -218,8 +225,9 @@ private Q_SLOTS:
         signIn();
         await(provider().shareInviteLink());
         QCOMPARE(m_world->shareSheet->shared.size(), 1);
-        QCOMPARE(m_world->shareSheet->shared.first().toString(),
-                 m_world->config->siteUrl.toString() + QStringLiteral("?referral=") + QString::number(provider().user()->id));
+        QCOMPARE(m_world->shareSheet->shared.first().toString(), m_world->config->siteUrl.toString()
+                                                                     + QStringLiteral("?referral=")
+                                                                     + QString::number(provider().user()->id));
         QVERIFY(m_world->notices->texts().isEmpty());
     }
 
@@ -229,9 +237,13 @@ private Q_SLOTS:
         m_world->router().go(QStringLiteral("/main"));
         // A later start, a year on: the stored refresh token has run out.
         m_world->clock.setNow(m_world->clock.now().addYears(1));
-        UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
-                                                  m_world->analytics(), *m_world->services().snackBar,
-                                                  *m_world->services().referral, nullptr,
+        UserProvider::Collaborators collaborators{m_world->router(),
+                                                  m_world->auth(),
+                                                  m_world->preferences(),
+                                                  m_world->analytics(),
+                                                  *m_world->services().snackBar,
+                                                  *m_world->services().referral,
+                                                  nullptr,
                                                   m_world->clock};
         UserProvider later(collaborators, m_world->services().newNetworkService());
         await(later.init());
@@ -244,9 +256,13 @@ private Q_SLOTS:
     {
         signIn();
         const int fetches = m_world->requests("/users/current");
-        UserProvider::Collaborators collaborators{m_world->router(), m_world->auth(), m_world->preferences(),
-                                                  m_world->analytics(), *m_world->services().snackBar,
-                                                  *m_world->services().referral, nullptr,
+        UserProvider::Collaborators collaborators{m_world->router(),
+                                                  m_world->auth(),
+                                                  m_world->preferences(),
+                                                  m_world->analytics(),
+                                                  *m_world->services().snackBar,
+                                                  *m_world->services().referral,
+                                                  nullptr,
                                                   m_world->clock};
         UserProvider later(collaborators, m_world->services().newNetworkService());
         auto starting = later.init();

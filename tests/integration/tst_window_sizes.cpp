@@ -80,7 +80,10 @@ class TestWindowSizes : public QObject
         QVERIFY2(visibleArea().contains(rect),
                  qPrintable(QStringLiteral("%1 on %2 at (%3, %4, %5 × %6) is outside the window or the frame")
                                 .arg(name, m_world->currentScreen())
-                                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+                                .arg(rect.x())
+                                .arg(rect.y())
+                                .arg(rect.width())
+                                .arg(rect.height())));
     }
 
     // `names` on the current screen: each visible, inside the window and inside the frame.
@@ -88,7 +91,8 @@ class TestWindowSizes : public QObject
     {
         for (const QString &name : names) {
             QQuickItem *item = m_world->find(name);
-            QVERIFY2(item && item->isVisible(), qPrintable(name + QStringLiteral(" is not shown on ") + m_world->currentScreen()));
+            QVERIFY2(item && item->isVisible(),
+                     qPrintable(name + QStringLiteral(" is not shown on ") + m_world->currentScreen()));
             scrollIntoView(item);
             laidOut();
             inside(item, name);
@@ -145,7 +149,8 @@ class TestWindowSizes : public QObject
             return;
         QTest::qWait(300);
         const QSize size = m_world->window().size();
-        m_world->window().grabWindow().save(QStringLiteral("%1/%2x%3-%4.png").arg(folder).arg(size.width()).arg(size.height()).arg(name));
+        m_world->window().grabWindow().save(
+            QStringLiteral("%1/%2x%3-%4.png").arg(folder).arg(size.width()).arg(size.height()).arg(name));
     }
 
 private Q_SLOTS:
@@ -176,7 +181,8 @@ private Q_SLOTS:
 
         STEP(arrive(QStringLiteral("SecurityWarningScreen")));
         grab(QStringLiteral("security-warning"));
-        STEP(reachable({QStringLiteral("securityClose"), QStringLiteral("securityHeading"), QStringLiteral("protectButton")}));
+        STEP(reachable(
+            {QStringLiteral("securityClose"), QStringLiteral("securityHeading"), QStringLiteral("protectButton")}));
         STEP(press(QStringLiteral("protectButton")));
 
         STEP(arrive(QStringLiteral("LoginScreen")));
@@ -196,15 +202,16 @@ private Q_SLOTS:
 
         STEP(arrive(QStringLiteral("MainScreen")));
         grab(QStringLiteral("home"));
-        STEP(reachable({QStringLiteral("connectionButton"), QStringLiteral("serverInfo"), QStringLiteral("customTabBar"),
-                        QStringLiteral("tabBarItem_home"), QStringLiteral("tabBarItem_share"), QStringLiteral("tabBarItem_account")}));
+        STEP(reachable({QStringLiteral("connectionButton"), QStringLiteral("serverInfo"),
+                        QStringLiteral("customTabBar"), QStringLiteral("tabBarItem_home"),
+                        QStringLiteral("tabBarItem_share"), QStringLiteral("tabBarItem_account")}));
         STEP(press(QStringLiteral("serverInfo")));
 
         STEP(arrive(QStringLiteral("ServerListScreen")));
         QTRY_VERIFY(world.find(QStringLiteral("serverList")) && world.find(QStringLiteral("serverList"))->isVisible());
         grab(QStringLiteral("servers"));
-        STEP(reachable({QStringLiteral("appBarTitle"), QStringLiteral("appBarBack"), QStringLiteral("serverListRefresh"),
-                        QStringLiteral("serverListView")}));
+        STEP(reachable({QStringLiteral("appBarTitle"), QStringLiteral("appBarBack"),
+                        QStringLiteral("serverListRefresh"), QStringLiteral("serverListView")}));
         STEP(lastRowReachable());
         STEP(press(QStringLiteral("appBarBack")));
 
@@ -213,7 +220,8 @@ private Q_SLOTS:
         QTRY_VERIFY(world.find(QStringLiteral("mainTopBar")) && world.find(QStringLiteral("mainTopBar"))->isVisible());
         grab(QStringLiteral("account"));
         STEP(reachable({QStringLiteral("mainTopBar"), QStringLiteral("profileMenuItem"), QStringLiteral("menuLanguage"),
-                        QStringLiteral("menuLogout"), QStringLiteral("menuDeleteAccount"), QStringLiteral("tabBarItem_account")}));
+                        QStringLiteral("menuLogout"), QStringLiteral("menuDeleteAccount"),
+                        QStringLiteral("tabBarItem_account")}));
         STEP(press(QStringLiteral("menuLanguage")));
 
         STEP(arrive(QStringLiteral("ChooseLanguageScreen")));

@@ -42,7 +42,8 @@ T await(QCoro::Task<T> task, int limitMs = 120000)
         loop.exec();
     }
     if (!done)
-        throw std::runtime_error(QStringLiteral("the awaited task did not finish within %1 ms").arg(limitMs).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("the awaited task did not finish within %1 ms").arg(limitMs).toStdString());
     if (failure)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)

@@ -49,7 +49,7 @@ DbusMockService::DbusMockService(const QString &templateName, const QString &bus
     m_connectionName = QStringLiteral("dbusmock-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, m_connectionName);
     m_running = bus.isConnected()
-        && QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(busName).value(); }, 15000);
+                && QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(busName).value(); }, 15000);
     if (!m_running)
         m_why = QStringLiteral("the dbusmock template %1 did not come up").arg(templateName);
 }
@@ -75,8 +75,8 @@ QDBusConnection DbusMockService::connection() const
 
 QStringList DbusMockService::calls(const QString &path) const
 {
-    const QDBusMessage reply = connection().call(
-        QDBusMessage::createMethodCall(m_busName, path, kMockInterface, QStringLiteral("GetCalls")));
+    const QDBusMessage reply =
+        connection().call(QDBusMessage::createMethodCall(m_busName, path, kMockInterface, QStringLiteral("GetCalls")));
     QStringList out;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return out;

@@ -28,7 +28,7 @@ public:
     {
         QString fixedCode = QStringLiteral("531864");
         bool ipServiceFails = false;
-        QString localeName;          // stored as the saved language; empty = the system's
+        QString localeName; // stored as the saved language; empty = the system's
         bool showWindow = true;
         QSize windowSize{390, 844};
         // The fake VPN facility answers connect and disconnect on its own (a daemon that works).
@@ -73,8 +73,8 @@ private:
     std::unique_ptr<dev::DevBackend> m_backend;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<Engine> m_engine;
-    FakeKeyValueStore *m_preferences = nullptr;  // owned by the engine's plug-ins
-    RecordingUrlOpener *m_urlOpener = nullptr;    // owned by the engine's plug-ins
+    FakeKeyValueStore *m_preferences = nullptr; // owned by the engine's plug-ins
+    RecordingUrlOpener *m_urlOpener = nullptr;  // owned by the engine's plug-ins
 };
 
 } // namespace veln::test

@@ -9,11 +9,7 @@ namespace veln {
 class FakeTimer : public Timer
 {
 public:
-    FakeTimer(FakeClock &clock, QObject *parent)
-        : Timer(parent)
-        , m_clock(&clock)
-    {
-    }
+    FakeTimer(FakeClock &clock, QObject *parent) : Timer(parent), m_clock(&clock) { }
 
     void start(std::chrono::milliseconds interval) override
     {
@@ -32,10 +28,7 @@ public:
     bool m_active = false;
 };
 
-FakeClock::FakeClock(QDateTime start)
-    : m_now(std::move(start))
-{
-}
+FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) { }
 
 FakeClock::~FakeClock() = default;
 

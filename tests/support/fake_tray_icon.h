@@ -17,7 +17,7 @@ public:
     struct Call
     {
         QString method; // "initialise", "show", "setToolTip", "remove" (menus are kept apart)
-        QString value; // the tooltip, or "connected" / "disconnected"
+        QString value;  // the tooltip, or "connected" / "disconnected"
     };
 
     using TrayIcon::TrayIcon;

@@ -12,8 +12,7 @@ struct LogCapture::State
     QStringList lines;
 };
 
-LogCapture::LogCapture()
-    : m_state(new State)
+LogCapture::LogCapture() : m_state(new State)
 {
     State *state = m_state;
     m_observer = LogConsole::instance().addObserver([state](const QString &line) {

@@ -60,8 +60,9 @@ bool NetworkManagerLab::ping() const
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-i"), QStringLiteral("0.2"),
-                                           QStringLiteral("-W"), QStringLiteral("2"), value(QStringLiteral("INSIDE_ADDR"))});
+    process.start(QStringLiteral("ping"),
+                  {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-i"), QStringLiteral("0.2"),
+                   QStringLiteral("-W"), QStringLiteral("2"), value(QStringLiteral("INSIDE_ADDR"))});
     if (!process.waitForFinished(15000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

@@ -28,8 +28,11 @@ void enterPrivateKeyring(int argc, char **argv)
         "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
         "eval \"$(printf 'veln-test' | gnome-keyring-daemon --unlock --components=secrets)\"\n"
         "\"$@\"\n";
-    std::vector<char *> arguments{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"),
-                                  const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script),
+    std::vector<char *> arguments{const_cast<char *>("dbus-run-session"),
+                                  const_cast<char *>("--"),
+                                  const_cast<char *>("sh"),
+                                  const_cast<char *>("-c"),
+                                  const_cast<char *>(script),
                                   const_cast<char *>("sh")};
     for (int i = 0; i < argc; ++i)
         arguments.push_back(argv[i]);

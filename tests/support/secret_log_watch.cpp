@@ -27,14 +27,13 @@ SecretLogWatch *g_activeWatch = nullptr;
 
 } // namespace
 
-SecretLogWatch::SecretLogWatch()
-    : m_state(std::make_shared<State>())
+SecretLogWatch::SecretLogWatch() : m_state(std::make_shared<State>())
 {
     const std::shared_ptr<State> state = m_state;
     // Every message as raised, before the console scrubs it: a secret the client hands to the
     // log is caught even where the scrubbing would have hidden it.
-    m_state->observer = LogConsole::instance().addMessageObserver(
-        [state](QtMsgType, const char *category, const QString &message) {
+    m_state->observer =
+        LogConsole::instance().addMessageObserver([state](QtMsgType, const char *category, const QString &message) {
             if (category && qstrcmp(category, dev::lcDevBackend().categoryName()) == 0)
                 return;
             std::lock_guard lock(state->mutex);

@@ -13,7 +13,8 @@ namespace veln::test {
 
 SignedInBackend::SignedInBackend()
 {
-    auth = std::make_unique<AuthService>(analytics, std::make_unique<HttpClient>(testClientOptions(backend.origin())), secureStore, nullptr);
+    auth = std::make_unique<AuthService>(analytics, std::make_unique<HttpClient>(testClientOptions(backend.origin())),
+                                         secureStore, nullptr);
     backend.issueSession();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const SessionModel session{backend.accessToken, SessionModel::instantFromEpochMs(now + 3600 * 1000),
@@ -26,7 +27,8 @@ SignedInBackend::~SignedInBackend() = default;
 
 std::unique_ptr<NetworkService> SignedInBackend::network()
 {
-    return std::make_unique<NetworkService>(*auth, std::make_unique<HttpClient>(testClientOptions(backend.origin())), backend.origin());
+    return std::make_unique<NetworkService>(*auth, std::make_unique<HttpClient>(testClientOptions(backend.origin())),
+                                            backend.origin());
 }
 
 void SignedInBackend::setServers(const QList<ServerModel> &servers)

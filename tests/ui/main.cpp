@@ -10,10 +10,7 @@ class Setup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void applicationAvailable()
-    {
-        veln::AppTheme::install();
-    }
+    void applicationAvailable() { veln::AppTheme::install(); }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         // The application frame draws the router's stack; an empty route table is enough here.

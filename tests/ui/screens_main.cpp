@@ -34,10 +34,7 @@ public:
     Q_INVOKABLE QString location() { return world.router().location(); }
     Q_INVOKABLE QStringList notices() const { return world.notices->texts(); }
     // The recorder is the root messenger again (after a test's own notice view was).
-    Q_INVOKABLE void recordNotices()
-    {
-        world.services().messengerKey->attach(&world.notices->messenger);
-    }
+    Q_INVOKABLE void recordNotices() { world.services().messengerKey->attach(&world.notices->messenger); }
     Q_INVOKABLE bool storedFlag(const QString &key) const
     {
         const auto value = world.keyValues.value(key);
@@ -61,13 +58,15 @@ public:
     // The backend answers `endpoint` with a failure envelope carrying `message`.
     Q_INVOKABLE void failBackend(const QString &endpoint, const QString &message)
     {
-        world.backend->setFault(QStringLiteral("/backend") + endpoint, dev::DevFault{.status = 200, .message = message, .times = 1});
+        world.backend->setFault(QStringLiteral("/backend") + endpoint,
+                                dev::DevFault{.status = 200, .message = message, .times = 1});
     }
     Q_INVOKABLE void setIpLocation(const QString &location)
     {
-        world.backend->setIpInformation(QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
-                                                    {QStringLiteral("YourFuckingLocation"), location},
-                                                    {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
+        world.backend->setIpInformation(
+            QJsonObject{{QStringLiteral("YourFuckingIPAddress"), QStringLiteral("203.0.113.7")},
+                        {QStringLiteral("YourFuckingLocation"), location},
+                        {QStringLiteral("YourFuckingISP"), QStringLiteral("Example Fibre")}});
     }
     Q_INVOKABLE void failIpService(bool fail)
     {

@@ -30,8 +30,14 @@ public:
 
     // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting (the facility's positions).
     Q_INVOKABLE void reportFacility(int state) { m_world.vpnFacility.report(FacilityState(state)); }
-    Q_INVOKABLE void failServers(int status) { m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.status = status}); }
-    Q_INVOKABLE void delayServers(int ms) { m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.delayMs = ms}); }
+    Q_INVOKABLE void failServers(int status)
+    {
+        m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.status = status});
+    }
+    Q_INVOKABLE void delayServers(int ms)
+    {
+        m_world.backend->setFault(QStringLiteral("/backend/vpn-servers"), {.delayMs = ms});
+    }
     Q_INVOKABLE void clearFaults() { m_world.backend->clearFaults(); }
     Q_INVOKABLE bool isSignedIn() const { return m_world.auth().session().has_value(); }
 

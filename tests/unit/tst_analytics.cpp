@@ -27,7 +27,8 @@ using veln::test::await;
 // Where a failure is made in these tests: a named (exported) frame that the report must show.
 [[gnu::noinline]] std::exception_ptr failInTheNetworkLayer()
 {
-    return std::make_exception_ptr(VelnError(QStringLiteral("HttpError [connectionError]: Failed to refresh token for alice@example.com")));
+    return std::make_exception_ptr(
+        VelnError(QStringLiteral("HttpError [connectionError]: Failed to refresh token for alice@example.com")));
 }
 
 namespace {
@@ -59,8 +60,10 @@ std::function<QSslConfiguration()> trustingTestCa()
 void answerAll(test::TestHttpsServer &server, int status)
 {
     for (const QString &path : {QStringLiteral("/mp/collect"), QStringLiteral("/api/1/envelope/")})
-        server.route("POST", path, std::function<test::TestResponse(const test::TestRequest &)>(
-                                       [status](const test::TestRequest &) { return test::TestResponse{status, "application/json", "{}", {}}; }));
+        server.route("POST", path,
+                     std::function<test::TestResponse(const test::TestRequest &)>([status](const test::TestRequest &) {
+                         return test::TestResponse{status, "application/json", "{}", {}};
+                     }));
 }
 
 AppConfig::Analytics collectorOptions(const test::TestHttpsServer &server)
@@ -75,8 +78,6 @@ AppConfig::Analytics collectorOptions(const test::TestHttpsServer &server)
     return options;
 }
 
-
-
 } // namespace
 
 class TestAnalytics : public QObject
@@ -88,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
         QTest::newRow("connect") << ConnectToVpnEvent(germany()).toString() << QStringLiteral("connect_to_vpn");
-        QTest::newRow("disconnect") << DisconnectFromVpnEvent(germany(), true).toString() << QStringLiteral("disconnect_from_vpn");
+        QTest::newRow("disconnect") << DisconnectFromVpnEvent(germany(), true).toString()
+                                    << QStringLiteral("disconnect_from_vpn");
         QTest::newRow("share") << ShareInviteLinkPressedEvent().toString() << QStringLiteral("share_invite_link_pressed");
     }
     void eventTextForms()
@@ -97,7 +99,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         static const QHash<QString, QString> expected{
             {QStringLiteral("connect_to_vpn"),
-             QStringLiteral("connect_to_vpn: {id: 12, server_country: Germany, server_name: Frankfurt, server_address: de.vpn.example}")},
+             QStringLiteral("connect_to_vpn: {id: 12, server_country: Germany, server_name: Frankfurt, server_address: "
+                            "de.vpn.example}")},
             {QStringLiteral("disconnect_from_vpn"),
              QStringLiteral("disconnect_from_vpn: {server_id: 12, server_country: Germany, server_name: Frankfurt, "
                             "server_address: de.vpn.example, user_requested: true}")},
@@ -125,9 +128,11 @@ private Q_SLOTS:
         const std::exception_ptr failure = std::make_exception_ptr(VelnError(QStringLiteral("HttpError: timeout")));
         await(service.logError(QStringLiteral("Failed to refresh session"), failure, stackTraceOf(failure)));
         QCOMPARE(logs.lines(),
-                 (QStringList{QStringLiteral("BackendAnalyticsService: Logging event: connect_to_vpn: {id: 12, server_country: "
-                                             "Germany, server_name: Frankfurt, server_address: de.vpn.example}"),
-                              QStringLiteral("BackendAnalyticsService: Logging error: Failed to refresh session, HttpError: timeout")}));
+                 (QStringList{
+                     QStringLiteral("BackendAnalyticsService: Logging event: connect_to_vpn: {id: 12, server_country: "
+                                    "Germany, server_name: Frankfurt, server_address: de.vpn.example}"),
+                     QStringLiteral(
+                         "BackendAnalyticsService: Logging error: Failed to refresh session, HttpError: timeout")}));
         QCOMPARE(backend.events.size(), 2);
         QCOMPARE(backend.events[1].name, QStringLiteral("app_error"));
         QCOMPARE(backend.events[1].parameters,
@@ -159,8 +164,9 @@ private Q_SLOTS:
         await(backend.initialise());
         await(backend.logEvent(QStringLiteral("connect_to_vpn"), ConnectToVpnEvent(germany()).toMap()));
 
-        await(backend.logEvent(QStringLiteral("app_error"), {{QStringLiteral("message"), QStringLiteral("Failed to refresh session")},
-                                                             {QStringLiteral("error"), QStringLiteral("code 123456 for bob@example.org")}}));
+        await(backend.logEvent(QStringLiteral("app_error"),
+                               {{QStringLiteral("message"), QStringLiteral("Failed to refresh session")},
+                                {QStringLiteral("error"), QStringLiteral("code 123456 for bob@example.org")}}));
 
         QCOMPARE(server.requests().size(), 2);
         const auto &request = server.requests().first();
@@ -184,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(error.events().first().params.value(QStringLiteral("session_id")),
                  event.params.value(QStringLiteral("session_id")));
         const QString errorText = error.events().first().params.value(QStringLiteral("error")).toString();
-        QVERIFY2(!errorText.contains(QLatin1String("bob@")) && !errorText.contains(QLatin1String("123456")), qPrintable(errorText));
+        QVERIFY2(!errorText.contains(QLatin1String("bob@")) && !errorText.contains(QLatin1String("123456")),
+                 qPrintable(errorText));
     }
 
     void errorsReachTheCrashEndpointAsAnEnvelope()
@@ -226,13 +233,16 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("environment")).toString(), QStringLiteral("staging"));
         QCOMPARE(event.value(QStringLiteral("level")).toString(), QStringLiteral("error"));
         QCOMPARE(QDateTime::fromString(event.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs), raisedAt);
-        QVERIFY(QDateTime::fromString(envelope.header().value(QStringLiteral("sent_at")).toString(), Qt::ISODateWithMs) > raisedAt);
+        QVERIFY(QDateTime::fromString(envelope.header().value(QStringLiteral("sent_at")).toString(), Qt::ISODateWithMs)
+                > raisedAt);
         QCOMPARE(event.value(QStringLiteral("message")).toObject().value(QStringLiteral("formatted")).toString(),
                  QStringLiteral("Failed to refresh session"));
-        const QJsonObject exception = event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().first().toObject();
+        const QJsonObject exception =
+            event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().first().toObject();
         QCOMPARE(exception.value(QStringLiteral("type")).toString(), QStringLiteral("veln::VelnError"));
         QVERIFY(!exception.value(QStringLiteral("value")).toString().contains(QLatin1String("alice@example.com")));
-        QCOMPARE(exception.value(QStringLiteral("mechanism")).toObject().value(QStringLiteral("handled")).toBool(false), true);
+        QCOMPARE(exception.value(QStringLiteral("mechanism")).toObject().value(QStringLiteral("handled")).toBool(false),
+                 true);
 
         // The frames are the failure's own: the function that made it is the newest of ours.
         const QList<QJsonObject> frames = envelope.frames();
@@ -262,12 +272,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<EventParameters>("parameters");
-        QTest::addColumn<QString>("refusal"); // empty = accepted
+        QTest::addColumn<QString>("refusal");   // empty = accepted
         QTest::addColumn<QString>("sentValue"); // the first parameter's text as sent
 
         const QString hundred(100, QLatin1Char('a'));
         const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units
-        const QString accent = QString::fromUtf8("e\xCC\x81"); // e + combining acute: one character
+        const QString accent = QString::fromUtf8("e\xCC\x81");       // e + combining acute: one character
         const auto one = [](const QString &value) { return EventParameters{{QStringLiteral("text"), value}}; };
         EventParameters many;
         for (int i = 0; i < 23; ++i)
@@ -275,33 +285,59 @@ private Q_SLOTS:
         EventParameters tooMany = many;
         tooMany.append({QStringLiteral("p23"), 23});
 
-        QTest::newRow("plain") << QStringLiteral("connect_to_vpn") << one(QStringLiteral("x")) << QString() << QStringLiteral("x");
-        QTest::newRow("40-character name") << QString(40, QLatin1Char('a')) << one(QStringLiteral("x")) << QString() << QStringLiteral("x");
-        QTest::newRow("41-character name") << QString(41, QLatin1Char('a')) << one(QStringLiteral("x")) << QStringLiteral("longer than 40") << QString();
-        QTest::newRow("dash") << QStringLiteral("connect-to-vpn") << one(QStringLiteral("x")) << QStringLiteral("letters, digits") << QString();
-        QTest::newRow("digit first") << QStringLiteral("1st_launch") << one(QStringLiteral("x")) << QStringLiteral("start with a letter") << QString();
-        QTest::newRow("reserved name error") << QStringLiteral("error") << one(QStringLiteral("x")) << QStringLiteral("reserved event name") << QString();
-        QTest::newRow("reserved name session_start") << QStringLiteral("session_start") << one(QStringLiteral("x")) << QStringLiteral("reserved event name") << QString();
-        QTest::newRow("reserved name first_open") << QStringLiteral("first_open") << one(QStringLiteral("x")) << QStringLiteral("reserved event name") << QString();
-        QTest::newRow("prefix ga_") << QStringLiteral("ga_event") << one(QStringLiteral("x")) << QStringLiteral("reserved prefix \"ga_\"") << QString();
-        QTest::newRow("prefix google_") << QStringLiteral("google_event") << one(QStringLiteral("x")) << QStringLiteral("reserved prefix") << QString();
-        QTest::newRow("prefix firebase_") << QStringLiteral("firebase_event") << one(QStringLiteral("x")) << QStringLiteral("reserved prefix") << QString();
-        QTest::newRow("prefix underscore") << QStringLiteral("_event") << one(QStringLiteral("x")) << QStringLiteral("reserved prefix") << QString();
-        QTest::newRow("parameter prefix ga_") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("ga_x"), 1}} << QStringLiteral("reserved prefix") << QString();
-        QTest::newRow("parameter session_id") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("session_id"), 1}} << QStringLiteral("reserved parameter name") << QString();
-        QTest::newRow("parameter with a space") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("my param"), 1}} << QStringLiteral("letters, digits") << QString();
-        QTest::newRow("parameter given twice") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("a"), 1}, {QStringLiteral("a"), 2}} << QStringLiteral("twice") << QString();
+        QTest::newRow("plain") << QStringLiteral("connect_to_vpn") << one(QStringLiteral("x")) << QString()
+                               << QStringLiteral("x");
+        QTest::newRow("40-character name")
+            << QString(40, QLatin1Char('a')) << one(QStringLiteral("x")) << QString() << QStringLiteral("x");
+        QTest::newRow("41-character name") << QString(41, QLatin1Char('a')) << one(QStringLiteral("x"))
+                                           << QStringLiteral("longer than 40") << QString();
+        QTest::newRow("dash") << QStringLiteral("connect-to-vpn") << one(QStringLiteral("x"))
+                              << QStringLiteral("letters, digits") << QString();
+        QTest::newRow("digit first") << QStringLiteral("1st_launch") << one(QStringLiteral("x"))
+                                     << QStringLiteral("start with a letter") << QString();
+        QTest::newRow("reserved name error") << QStringLiteral("error") << one(QStringLiteral("x"))
+                                             << QStringLiteral("reserved event name") << QString();
+        QTest::newRow("reserved name session_start") << QStringLiteral("session_start") << one(QStringLiteral("x"))
+                                                     << QStringLiteral("reserved event name") << QString();
+        QTest::newRow("reserved name first_open") << QStringLiteral("first_open") << one(QStringLiteral("x"))
+                                                  << QStringLiteral("reserved event name") << QString();
+        QTest::newRow("prefix ga_") << QStringLiteral("ga_event") << one(QStringLiteral("x"))
+                                    << QStringLiteral("reserved prefix \"ga_\"") << QString();
+        QTest::newRow("prefix google_") << QStringLiteral("google_event") << one(QStringLiteral("x"))
+                                        << QStringLiteral("reserved prefix") << QString();
+        QTest::newRow("prefix firebase_") << QStringLiteral("firebase_event") << one(QStringLiteral("x"))
+                                          << QStringLiteral("reserved prefix") << QString();
+        QTest::newRow("prefix underscore")
+            << QStringLiteral("_event") << one(QStringLiteral("x")) << QStringLiteral("reserved prefix") << QString();
+        QTest::newRow("parameter prefix ga_")
+            << QStringLiteral("app_error") << EventParameters{{QStringLiteral("ga_x"), 1}}
+            << QStringLiteral("reserved prefix") << QString();
+        QTest::newRow("parameter session_id")
+            << QStringLiteral("app_error") << EventParameters{{QStringLiteral("session_id"), 1}}
+            << QStringLiteral("reserved parameter name") << QString();
+        QTest::newRow("parameter with a space")
+            << QStringLiteral("app_error") << EventParameters{{QStringLiteral("my param"), 1}}
+            << QStringLiteral("letters, digits") << QString();
+        QTest::newRow("parameter given twice")
+            << QStringLiteral("app_error") << EventParameters{{QStringLiteral("a"), 1}, {QStringLiteral("a"), 2}}
+            << QStringLiteral("twice") << QString();
         QTest::newRow("25 with session and engagement") << QStringLiteral("app_error") << many << QString() << QString();
-        QTest::newRow("26 with session and engagement") << QStringLiteral("app_error") << tooMany << QStringLiteral("more than 23") << QString();
-        QTest::newRow("boolean value") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("a"), true}} << QStringLiteral("value of parameter") << QString();
+        QTest::newRow("26 with session and engagement")
+            << QStringLiteral("app_error") << tooMany << QStringLiteral("more than 23") << QString();
+        QTest::newRow("boolean value") << QStringLiteral("app_error") << EventParameters{{QStringLiteral("a"), true}}
+                                       << QStringLiteral("value of parameter") << QString();
         QTest::newRow("100 characters kept") << QStringLiteral("app_error") << one(hundred) << QString() << hundred;
-        QTest::newRow("101 characters cut") << QStringLiteral("app_error") << one(hundred + QLatin1Char('b')) << QString() << hundred;
-        QTest::newRow("surrogate pair across 100") << QStringLiteral("app_error") << one(QString(99, QLatin1Char('a')) + smile)
-                                                   << QString() << QString(99, QLatin1Char('a'));
-        QTest::newRow("surrogate pair ending at 100") << QStringLiteral("app_error") << one(QString(98, QLatin1Char('a')) + smile + QLatin1Char('z'))
-                                                      << QString() << QString(98, QLatin1Char('a')) + smile;
-        QTest::newRow("combining mark across 100") << QStringLiteral("app_error") << one(QString(99, QLatin1Char('a')) + accent)
-                                                   << QString() << QString(99, QLatin1Char('a'));
+        QTest::newRow("101 characters cut")
+            << QStringLiteral("app_error") << one(hundred + QLatin1Char('b')) << QString() << hundred;
+        QTest::newRow("surrogate pair across 100")
+            << QStringLiteral("app_error") << one(QString(99, QLatin1Char('a')) + smile) << QString()
+            << QString(99, QLatin1Char('a'));
+        QTest::newRow("surrogate pair ending at 100")
+            << QStringLiteral("app_error") << one(QString(98, QLatin1Char('a')) + smile + QLatin1Char('z')) << QString()
+            << QString(98, QLatin1Char('a')) + smile;
+        QTest::newRow("combining mark across 100")
+            << QStringLiteral("app_error") << one(QString(99, QLatin1Char('a')) + accent) << QString()
+            << QString(99, QLatin1Char('a'));
     }
     void collectorNameRules()
     {
@@ -345,7 +381,8 @@ private Q_SLOTS:
             HttpsAnalyticsBackend backend(collectorOptions(server), trustingTestCa(), &preferences);
             await(backend.initialise());
             await(backend.logEvent(QStringLiteral("connect_to_vpn"), ConnectToVpnEvent(germany()).toMap()));
-            await(backend.logEvent(QStringLiteral("disconnect_from_vpn"), DisconnectFromVpnEvent(germany(), true).toMap()));
+            await(backend.logEvent(QStringLiteral("disconnect_from_vpn"),
+                                   DisconnectFromVpnEvent(germany(), true).toMap()));
         } // each launch's store writes its file when it goes
 
         QCOMPARE(server.requests().size(), 6);
@@ -389,7 +426,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("config.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"analytics\": {\"enabled\": " + configuration + ", \"measurementUrl\": \"" + options.measurementUrl.toEncoded()
+        file.write("{\"analytics\": {\"enabled\": " + configuration + ", \"measurementUrl\": \""
+                   + options.measurementUrl.toEncoded()
                    + "\", \"measurementId\": \"G-TEST\", \"apiSecret\": \"s\", \"crashEnvelopeUrl\": \""
                    + options.crashEnvelopeUrl.toEncoded() + "\", \"crashPublicKey\": \"k\"}}");
         file.close();

@@ -43,23 +43,25 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("status alone") << QByteArray(R"({"status":1})") << Outcome::Ok << true << QStringList() << QString();
-        QTest::newRow("failure with message") << QByteArray(R"({"status":0,"errors":["Wrong code","Try again"]})") << Outcome::Ok
-                                              << false << QStringList{"Wrong code", "Try again"} << QString();
-        QTest::newRow("errors null") << QByteArray(R"({"status":0,"errors":null})") << Outcome::Ok << false << QStringList()
-                                     << QString();
-        QTest::newRow("status as text") << QByteArray(R"({"status":"1"})") << Outcome::FormatError << false << QStringList()
-                                        << QStringLiteral("Incorrect \"status\": 1");
+        QTest::newRow("status alone") << QByteArray(R"({"status":1})") << Outcome::Ok << true << QStringList()
+                                      << QString();
+        QTest::newRow("failure with message")
+            << QByteArray(R"({"status":0,"errors":["Wrong code","Try again"]})") << Outcome::Ok << false
+            << QStringList{"Wrong code", "Try again"} << QString();
+        QTest::newRow("errors null") << QByteArray(R"({"status":0,"errors":null})") << Outcome::Ok << false
+                                     << QStringList() << QString();
+        QTest::newRow("status as text") << QByteArray(R"({"status":"1"})") << Outcome::FormatError << false
+                                        << QStringList() << QStringLiteral("Incorrect \"status\": 1");
         QTest::newRow("status 2") << QByteArray(R"({"status":2})") << Outcome::FormatError << false << QStringList()
                                   << QStringLiteral("Incorrect \"status\": 2");
         QTest::newRow("status 1.0 is not an integer") << QByteArray(R"({"status":1.5})") << Outcome::FormatError << false
                                                       << QStringList() << QStringLiteral("Incorrect \"status\": 1.5");
-        QTest::newRow("status missing") << QByteArray(R"({"response":{}})") << Outcome::FormatError << false << QStringList()
-                                        << QStringLiteral("Incorrect \"status\": null");
-        QTest::newRow("errors holds a number") << QByteArray(R"({"status":0,"errors":["a",3]})") << Outcome::TypeError << false
-                                               << QStringList() << QString();
-        QTest::newRow("errors not a list") << QByteArray(R"({"status":0,"errors":"a"})") << Outcome::TypeError << false
-                                           << QStringList() << QString();
+        QTest::newRow("status missing") << QByteArray(R"({"response":{}})") << Outcome::FormatError << false
+                                        << QStringList() << QStringLiteral("Incorrect \"status\": null");
+        QTest::newRow("errors holds a number") << QByteArray(R"({"status":0,"errors":["a",3]})") << Outcome::TypeError
+                                               << false << QStringList() << QString();
+        QTest::newRow("errors not a list")
+            << QByteArray(R"({"status":0,"errors":"a"})") << Outcome::TypeError << false << QStringList() << QString();
     }
 
     void envelope()
@@ -82,7 +84,9 @@ private Q_SLOTS:
     void payloadIsHandedToTheConverter()
     {
         const QJsonValue body = object(R"({"status":1,"response":{"n":7}})");
-        const int n = parseApiResponse<int>(body, [](const QJsonValue &payload) { return payloadObject(payload).value("n").toInt(); });
+        const int n = parseApiResponse<int>(body, [](const QJsonValue &payload) {
+            return payloadObject(payload).value("n").toInt();
+        });
         QCOMPARE(n, 7);
         // parseApiResponse does not look at success; a failure envelope has no payload, so the
         // converter's cast fails.
@@ -100,14 +104,19 @@ private Q_SLOTS:
         QCOMPARE(session.expiresAt.toMSecsSinceEpoch(), 1000);
         QCOMPARE(session.expiresAt.timeSpec(), Qt::LocalTime);
         QCOMPARE(session.refreshExpiresAt.toMSecsSinceEpoch(), 2000);
-        QVERIFY_THROWS_EXCEPTION(TypeError, SessionModel::fromJson(object(R"({"access_token":"a","expiresAt":1000,"refresh_token":"r"})")));
-        QVERIFY_THROWS_EXCEPTION(TypeError, SessionModel::fromJson(object(R"({"access_token":1,"expiresAt":1,"refresh_token":"r","refreshExpiresAt":2})")));
-        QVERIFY_THROWS_EXCEPTION(TypeError, SessionModel::fromJson(object(R"({"access_token":"a","expiresAt":"1","refresh_token":"r","refreshExpiresAt":2})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError, SessionModel::fromJson(
+                                                object(R"({"access_token":"a","expiresAt":1000,"refresh_token":"r"})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError,
+                                 SessionModel::fromJson(object(
+                                     R"({"access_token":1,"expiresAt":1,"refresh_token":"r","refreshExpiresAt":2})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError,
+                                 SessionModel::fromJson(object(
+                                     R"({"access_token":"a","expiresAt":"1","refresh_token":"r","refreshExpiresAt":2})")));
     }
 
     void validity_data()
     {
-        QTest::addColumn<qint64>("accessOffset");  // ms relative to now
+        QTest::addColumn<qint64>("accessOffset"); // ms relative to now
         QTest::addColumn<qint64>("refreshOffset");
         QTest::addColumn<bool>("accessValid");
         QTest::addColumn<bool>("needsRefresh");
@@ -135,13 +144,16 @@ private Q_SLOTS:
         const IpInfoModel empty = IpInfoModel::fromJson(QJsonObject());
         QCOMPARE(empty, IpInfoModel());
         QCOMPARE(empty.isTorExit, false);
-        const QJsonObject full = object(R"({"YourFuckingIPAddress":"198.51.100.7","YourFuckingLocation":"Oslo, Norway","YourFuckingHostname":"h","YourFuckingISP":"isp","YourFuckingTorExit":true,"YourFuckingCity":"Oslo","YourFuckingCountry":"Norway","YourFuckingCountryCode":"NO"})");
+        const QJsonObject full = object(
+            R"({"YourFuckingIPAddress":"198.51.100.7","YourFuckingLocation":"Oslo, Norway","YourFuckingHostname":"h","YourFuckingISP":"isp","YourFuckingTorExit":true,"YourFuckingCity":"Oslo","YourFuckingCountry":"Norway","YourFuckingCountryCode":"NO"})");
         const IpInfoModel info = IpInfoModel::fromJson(full);
         QCOMPARE(info.ipAddress, QStringLiteral("198.51.100.7"));
         QCOMPARE(info.isTorExit, true);
         QCOMPARE(info.countryCode, QStringLiteral("NO"));
-        QCOMPARE(json::compact(info.toJson()),
-                 QByteArray(R"({"YourFuckingIPAddress":"198.51.100.7","YourFuckingLocation":"Oslo, Norway","YourFuckingHostname":"h","YourFuckingISP":"isp","YourFuckingTorExit":true,"YourFuckingCity":"Oslo","YourFuckingCountry":"Norway","YourFuckingCountryCode":"NO"})"));
+        QCOMPARE(
+            json::compact(info.toJson()),
+            QByteArray(
+                R"({"YourFuckingIPAddress":"198.51.100.7","YourFuckingLocation":"Oslo, Norway","YourFuckingHostname":"h","YourFuckingISP":"isp","YourFuckingTorExit":true,"YourFuckingCity":"Oslo","YourFuckingCountry":"Norway","YourFuckingCountryCode":"NO"})"));
         QVERIFY_THROWS_EXCEPTION(TypeError, IpInfoModel::fromJson(object(R"({"YourFuckingTorExit":"yes"})")));
         QVERIFY_THROWS_EXCEPTION(TypeError, IpInfoModel::fromJson(object(R"({"YourFuckingCity":5})")));
     }
@@ -152,15 +164,21 @@ private Q_SLOTS:
             R"({"access_token":"a","expiresAt":1,"refresh_token":"r","refreshExpiresAt":2,"userDto":{"id":4,"email":"u@example.org"}})"));
         QCOMPARE(reply.user.id, 4);
         QCOMPARE(reply.session.refreshToken, QStringLiteral("r"));
-        QVERIFY_THROWS_EXCEPTION(TypeError, AuthResponseModel::fromJson(object(R"({"access_token":"a","expiresAt":1,"refresh_token":"r","refreshExpiresAt":2})")));
-        QVERIFY_THROWS_EXCEPTION(TypeError, AuthResponseModel::fromJson(object(R"({"access_token":"a","expiresAt":1,"refresh_token":"r","refreshExpiresAt":2,"userDto":[]})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError,
+                                 AuthResponseModel::fromJson(object(
+                                     R"({"access_token":"a","expiresAt":1,"refresh_token":"r","refreshExpiresAt":2})")));
+        QVERIFY_THROWS_EXCEPTION(
+            TypeError,
+            AuthResponseModel::fromJson(
+                object(R"({"access_token":"a","expiresAt":1,"refresh_token":"r","refreshExpiresAt":2,"userDto":[]})")));
     }
 
     void requestBodies()
     {
         QCOMPARE(json::compact(TokenRequest{"t"}.toJson()), QByteArray(R"({"token":"t"})"));
         QCOMPARE(json::compact(EmailRequest{"e@x.org"}.toJson()), QByteArray(R"({"email":"e@x.org"})"));
-        QCOMPARE(json::compact(CodeVerificationRequest{"123456", "e@x.org"}.toJson()), QByteArray(R"({"code":"123456","email":"e@x.org"})"));
+        QCOMPARE(json::compact(CodeVerificationRequest{"123456", "e@x.org"}.toJson()),
+                 QByteArray(R"({"code":"123456","email":"e@x.org"})"));
     }
 
     void bodyDecoding_data()
@@ -168,13 +186,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QJsonValue>("decoded");
-        QTest::newRow("json object") << QByteArray(R"({"a":1})") << "application/json; charset=utf-8" << QJsonValue(QJsonObject{{"a", 1}});
+        QTest::newRow("json object") << QByteArray(R"({"a":1})") << "application/json; charset=utf-8"
+                                     << QJsonValue(QJsonObject{{"a", 1}});
         QTest::newRow("json scalar") << QByteArray("42") << "application/json" << QJsonValue(42);
-        QTest::newRow("vendor json") << QByteArray("[true]") << "application/problem+json" << QJsonValue(QJsonArray{true});
+        QTest::newRow("vendor json") << QByteArray("[true]") << "application/problem+json"
+                                     << QJsonValue(QJsonArray{true});
         QTest::newRow("empty json") << QByteArray() << "application/json" << QJsonValue(QJsonValue::Null);
-        QTest::newRow("html is text") << QByteArray("<p>hi</p>") << "text/html" << QJsonValue(QStringLiteral("<p>hi</p>"));
-        QTest::newRow("json without type is text") << QByteArray(R"({"a":1})") << QString() << QJsonValue(QStringLiteral(R"({"a":1})"));
-        QTest::newRow("malformed utf-8 replaced") << QByteArray("a\xff" "b") << "text/plain" << QJsonValue(QStringLiteral(u"a\uFFFDb"));
+        QTest::newRow("html is text") << QByteArray("<p>hi</p>") << "text/html"
+                                      << QJsonValue(QStringLiteral("<p>hi</p>"));
+        QTest::newRow("json without type is text")
+            << QByteArray(R"({"a":1})") << QString() << QJsonValue(QStringLiteral(R"({"a":1})"));
+        QTest::newRow("malformed utf-8 replaced") << QByteArray("a\xff"
+                                                                "b")
+                                                  << "text/plain" << QJsonValue(QStringLiteral(u"a\uFFFDb"));
     }
 
     void bodyDecoding()
@@ -195,9 +219,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative below /backend") << "https://api.example.org/backend" << "/users/current"
+        QTest::newRow("relative below /backend") << "https://api.example.org/backend"
+                                                 << "/users/current"
                                                  << "https://api.example.org/backend/users/current";
-        QTest::newRow("absolute replaces the base") << "https://api.example.org/backend" << "https://ip.example.org/json"
+        QTest::newRow("absolute replaces the base") << "https://api.example.org/backend"
+                                                    << "https://ip.example.org/json"
                                                     << "https://ip.example.org/json";
     }
 

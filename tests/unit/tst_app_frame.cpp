@@ -48,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(frame);
         QCOMPARE(QSizeF(frame->width(), frame->height()), QSizeF(frameSize));
         const QPointF topLeft = frame->mapToScene(QPointF(0, 0));
-        QCOMPARE(topLeft, QPointF((windowSize.width() - frameSize.width()) / 2.0, (windowSize.height() - frameSize.height()) / 2.0));
+        QCOMPARE(topLeft, QPointF((windowSize.width() - frameSize.width()) / 2.0,
+                                  (windowSize.height() - frameSize.height()) / 2.0));
 
         const QImage image = window.grabWindow();
         const QColor backdrop(0x11, 0x11, 0x11);

@@ -24,8 +24,15 @@ namespace {
 
 ServerModel server(const QString &password)
 {
-    return ServerModel{7, QStringLiteral("Server 7"), QStringLiteral("de"), QStringLiteral("Germany"),
-                       QStringLiteral("192.0.2.7"), QStringLiteral("user7"), password, true, std::nullopt};
+    return ServerModel{7,
+                       QStringLiteral("Server 7"),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       QStringLiteral("192.0.2.7"),
+                       QStringLiteral("user7"),
+                       password,
+                       true,
+                       std::nullopt};
 }
 
 // The scripted facility, plus what only this test asks of it: a refusal of the credentials, no
@@ -225,8 +232,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("attempts");
         QTest::addColumn<int>("reason");
-        QTest::newRow("credentials refused, then the fresh ones too") << "credentials" << 2
-                                                                      << int(ReconnectPolicy::StopReason::CredentialsRefused);
+        QTest::newRow("credentials refused, then the fresh ones too")
+            << "credentials" << 2 << int(ReconnectPolicy::StopReason::CredentialsRefused);
         QTest::newRow("refused by the system") << "polkit" << 1 << int(ReconnectPolicy::StopReason::NotPermitted);
         QTest::newRow("no facility") << "facility" << 1 << int(ReconnectPolicy::StopReason::FacilityMissing);
     }

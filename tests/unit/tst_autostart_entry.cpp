@@ -34,9 +34,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("installed") << "/usr/bin/veln-vpn" << "Exec=/usr/bin/veln-vpn --minimized";
-        QTest::newRow("a path with a space and a quote")
-            << "/home/a b/build/veln\"vpn" << "Exec=\"/home/a b/build/veln\\\\\"vpn\" --minimized";
+        QTest::newRow("installed") << "/usr/bin/veln-vpn"
+                                   << "Exec=/usr/bin/veln-vpn --minimized";
+        QTest::newRow("a path with a space and a quote") << "/home/a b/build/veln\"vpn"
+                                                         << "Exec=\"/home/a b/build/veln\\\\\"vpn\" --minimized";
     }
     void writtenValidAndRemoved()
     {
@@ -103,7 +104,8 @@ private Q_SLOTS:
         QFile blocker(config.path() + QStringLiteral("/file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        AutostartEntry blocked(QStringLiteral("veln-vpn"), QStringLiteral("veln-vpn"), blocker.fileName() + QStringLiteral("/autostart"));
+        AutostartEntry blocked(QStringLiteral("veln-vpn"), QStringLiteral("veln-vpn"),
+                               blocker.fileName() + QStringLiteral("/autostart"));
         StartupSettings stuck(blocked, preferences);
         QVERIFY(!blocked.setEnabled(true));
         stuck.setStartAtLogin(true);

@@ -44,14 +44,14 @@ void ClockTest::fakeTimersFireInDueOrder_data()
 {
     QTest::addColumn<QList<TimerPlan>>("timers");
     QTest::addColumn<QList<int>>("advances");
-    QTest::addColumn<QStringList>("fired");   // "name@ms since start", in firing order
+    QTest::addColumn<QStringList>("fired"); // "name@ms since start", in firing order
 
     QTest::newRow("splash: 2 s single shot, not before")
         << QList<TimerPlan>{{"splash", true, 2000}} << QList<int>{1999} << QStringList{};
     QTest::newRow("splash: fires once at 2 s")
         << QList<TimerPlan>{{"splash", true, 2000}} << QList<int>{1999, 1, 5000} << QStringList{"splash@2000"};
-    QTest::newRow("tick: 1 s periodic over 3.5 s")
-        << QList<TimerPlan>{{"tick", false, 1000}} << QList<int>{3500} << QStringList{"tick@1000", "tick@2000", "tick@3000"};
+    QTest::newRow("tick: 1 s periodic over 3.5 s") << QList<TimerPlan>{{"tick", false, 1000}} << QList<int>{3500}
+                                                   << QStringList{"tick@1000", "tick@2000", "tick@3000"};
     QTest::newRow("refresh check 60 s and connecting 10 s interleave")
         << QList<TimerPlan>{{"refresh", false, 60000}, {"connecting", true, 10000}} << QList<int>{120000}
         << QStringList{"connecting@10000", "refresh@60000", "refresh@120000"};
@@ -172,7 +172,8 @@ void ClockTest::clockTimerInQml()
             property int ticks: 0
             property ClockTimer splash: ClockTimer { interval: 2000; running: true; onTriggered: once++ }
             property ClockTimer tick: ClockTimer { interval: 1000; repeat: true; running: true; onTriggered: ticks++ }
-        })", QUrl());
+        })",
+                      QUrl());
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     clock.advance(1999ms);
@@ -186,7 +187,7 @@ void ClockTest::clockTimerInQml()
     clock.advance(10s);
     QCOMPARE(object->property("once").toInt(), 1);
     QCOMPARE(object->property("ticks").toInt(), 12);
-    object.reset();   // the screen going away cancels its timers
+    object.reset(); // the screen going away cancels its timers
     QCOMPARE(clock.activeTimerCount(), 0);
 }
 

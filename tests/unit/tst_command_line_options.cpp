@@ -54,7 +54,8 @@ private Q_SLOTS:
 
         const auto row = [](const char *name, QStringList arguments, Outcome outcome, Action action = Action::Status,
                             bool json = false, QString server = {}) {
-            QTest::newRow(name) << (QStringList{QStringLiteral("veln-vpn")} + arguments) << outcome << action << json << server;
+            QTest::newRow(name) << (QStringList{QStringLiteral("veln-vpn")} + arguments) << outcome << action << json
+                                << server;
         };
         // Launches that open the window, as they always have.
         row("no arguments", {}, Outcome::Window);
@@ -62,16 +63,18 @@ private Q_SLOTS:
         row("a stray word", {QStringLiteral("hello")}, Outcome::Window);
         // Commands.
         row("status", {QStringLiteral("--status")}, Outcome::Command, Action::Status);
-        row("status as json", {QStringLiteral("--status"), QStringLiteral("--json")}, Outcome::Command, Action::Status, true);
-        row("json first", {QStringLiteral("--json"), QStringLiteral("--servers")}, Outcome::Command, Action::Servers, true);
+        row("status as json", {QStringLiteral("--status"), QStringLiteral("--json")}, Outcome::Command, Action::Status,
+            true);
+        row("json first", {QStringLiteral("--json"), QStringLiteral("--servers")}, Outcome::Command, Action::Servers,
+            true);
         row("single dash", {QStringLiteral("-status")}, Outcome::Command, Action::Status);
         row("connect to the chosen server", {QStringLiteral("--connect")}, Outcome::Command, Action::Connect);
-        row("connect by name", {QStringLiteral("--connect"), QStringLiteral("Frankfurt")}, Outcome::Command, Action::Connect,
-            false, QStringLiteral("Frankfurt"));
+        row("connect by name", {QStringLiteral("--connect"), QStringLiteral("Frankfurt")}, Outcome::Command,
+            Action::Connect, false, QStringLiteral("Frankfurt"));
         row("a name of two words unquoted", {QStringLiteral("--connect"), QStringLiteral("New"), QStringLiteral("York")},
             Outcome::Command, Action::Connect, false, QStringLiteral("New York"));
-        row("name before the option", {QStringLiteral("42"), QStringLiteral("--connect")}, Outcome::Command, Action::Connect,
-            false, QStringLiteral("42"));
+        row("name before the option", {QStringLiteral("42"), QStringLiteral("--connect")}, Outcome::Command,
+            Action::Connect, false, QStringLiteral("42"));
         row("disconnect", {QStringLiteral("--disconnect")}, Outcome::Command, Action::Disconnect);
         row("help", {QStringLiteral("--help")}, Outcome::Help);
         row("help wins over a command", {QStringLiteral("--status"), QStringLiteral("-h")}, Outcome::Help);
@@ -148,14 +151,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("withServer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("connected") << int(VpnStatus::Connected) << true << true
-                                   << QStringLiteral("{\"connectedSince\":\"2027-01-01T21:30:05Z\",\"server\":{\"country\":\"Germany\",\"id\":1,\"name\":\"Frankfurt\"},\"signedIn\":true,\"status\":\"connected\"}");
+        QTest::newRow("connected")
+            << int(VpnStatus::Connected) << true << true
+            << QStringLiteral("{\"connectedSince\":\"2027-01-01T21:30:05Z\",\"server\":{\"country\":\"Germany\",\"id\":"
+                              "1,\"name\":\"Frankfurt\"},\"signedIn\":true,\"status\":\"connected\"}");
         QTest::newRow("connecting") << int(VpnStatus::Connecting) << true << true
-                                    << QStringLiteral("{\"connectedSince\":null,\"server\":{\"country\":\"Germany\",\"id\":1,\"name\":\"Frankfurt\"},\"signedIn\":true,\"status\":\"connecting\"}");
-        QTest::newRow("disconnecting") << int(VpnStatus::Disconnecting) << true << true
-                                       << QStringLiteral("{\"connectedSince\":null,\"server\":{\"country\":\"Germany\",\"id\":1,\"name\":\"Frankfurt\"},\"signedIn\":true,\"status\":\"disconnecting\"}");
-        QTest::newRow("signed out") << int(VpnStatus::Disconnected) << false << false
-                                    << QStringLiteral("{\"connectedSince\":null,\"server\":null,\"signedIn\":false,\"status\":\"disconnected\"}");
+                                    << QStringLiteral(
+                                           "{\"connectedSince\":null,\"server\":{\"country\":\"Germany\",\"id\":1,"
+                                           "\"name\":\"Frankfurt\"},\"signedIn\":true,\"status\":\"connecting\"}");
+        QTest::newRow("disconnecting")
+            << int(VpnStatus::Disconnecting) << true << true
+            << QStringLiteral("{\"connectedSince\":null,\"server\":{\"country\":\"Germany\",\"id\":1,\"name\":"
+                              "\"Frankfurt\"},\"signedIn\":true,\"status\":\"disconnecting\"}");
+        QTest::newRow("signed out")
+            << int(VpnStatus::Disconnected) << false << false
+            << QStringLiteral(
+                   "{\"connectedSince\":null,\"server\":null,\"signedIn\":false,\"status\":\"disconnected\"}");
     }
     void statusDocument()
     {
@@ -176,17 +187,18 @@ private Q_SLOTS:
     void serversDocumentHoldsNoCredential()
     {
         const QString document = CommandOutput::serversJson(kCatalogue.mid(0, 2));
-        QCOMPARE(document, QStringLiteral("[{\"country\":\"Germany\",\"id\":1,\"name\":\"Frankfurt\"},{\"country\":\"United States\",\"id\":2,\"name\":\"New York\"}]") + QLatin1Char('\n'));
+        QCOMPARE(document, QStringLiteral("[{\"country\":\"Germany\",\"id\":1,\"name\":\"Frankfurt\"},{\"country\":"
+                                          "\"United States\",\"id\":2,\"name\":\"New York\"}]")
+                               + QLatin1Char('\n'));
         QVERIFY(!document.contains(QLatin1String("secret")));
         QCOMPARE(CommandOutput::serversJson({}), QStringLiteral("[]\n"));
     }
 
     void serversListMarksTheChosenOne()
     {
-        QCOMPARE(CommandOutput::serversText(kCatalogue.mid(0, 3), 2),
-                 QStringLiteral("   1  Frankfurt  Germany\n"
-                                "*  2  New York   United States\n"
-                                "  30  2          Numberland\n"));
+        QCOMPARE(CommandOutput::serversText(kCatalogue.mid(0, 3), 2), QStringLiteral("   1  Frankfurt  Germany\n"
+                                                                                     "*  2  New York   United States\n"
+                                                                                     "  30  2          Numberland\n"));
     }
 
     void serverByNameOrId_data()

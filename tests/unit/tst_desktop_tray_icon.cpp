@@ -38,7 +38,10 @@ struct Icons
             return icon;
         };
     }
-    QString nameOf(const QIcon &icon) const { return icon.isNull() ? QStringLiteral("none") : names.value(icon.cacheKey()); }
+    QString nameOf(const QIcon &icon) const
+    {
+        return icon.isNull() ? QStringLiteral("none") : names.value(icon.cacheKey());
+    }
 };
 
 struct Fixture
@@ -70,9 +73,13 @@ struct Fixture
     {
         const auto status = trayIcon->currentStatus();
         return QStringLiteral("item=%1 observer=%2 status=%3 icon=%4 tooltip=%5 created=%6")
-            .arg(trayIcon->hasStatusItem() && backend->exists ? "yes" : trayIcon->hasStatusItem() != backend->exists ? "MISMATCH" : "no")
+            .arg(trayIcon->hasStatusItem() && backend->exists   ? "yes"
+                 : trayIcon->hasStatusItem() != backend->exists ? "MISMATCH"
+                                                                : "no")
             .arg(trayIcon->hasAppearanceObserver() ? "yes" : "no")
-            .arg(!status ? QStringLiteral("none") : *status == TrayStatus::Connected ? QStringLiteral("connected") : QStringLiteral("disconnected"))
+            .arg(!status                            ? QStringLiteral("none")
+                 : *status == TrayStatus::Connected ? QStringLiteral("connected")
+                                                    : QStringLiteral("disconnected"))
             .arg(icons.nameOf(backend->icon))
             .arg(backend->toolTip.isEmpty() ? QStringLiteral("none") : backend->toolTip)
             .arg(backend->createCount);
@@ -106,30 +113,36 @@ void DesktopTrayIconTest::calls_data()
     const Call connected{"show", "connected"};
     const Call disconnected{"show", "disconnected"};
 
-    QTest::newRow("fresh tray icon") << QList<Call>{} << "item=no observer=no status=none icon=none tooltip=none created=0" << false;
+    QTest::newRow("fresh tray icon") << QList<Call>{}
+                                     << "item=no observer=no status=none icon=none tooltip=none created=0" << false;
     QTest::newRow("initialise: empty item, observer")
-        << QList<Call>{{"initialise", {}}} << "item=yes observer=yes status=none icon=none tooltip=none created=1" << false;
+        << QList<Call>{{"initialise", {}}} << "item=yes observer=yes status=none icon=none tooltip=none created=1"
+        << false;
     QTest::newRow("initialise with tooltip")
-        << QList<Call>{{"initialise", "Hello"}} << "item=yes observer=yes status=none icon=none tooltip=Hello created=1" << false;
+        << QList<Call>{{"initialise", "Hello"}} << "item=yes observer=yes status=none icon=none tooltip=Hello created=1"
+        << false;
     QTest::newRow("initialise twice creates one item, replaces tooltip")
         << QList<Call>{{"initialise", "A"}, {"initialise", "B"}, {"initialise", {}}}
         << "item=yes observer=yes status=none icon=none tooltip=B created=1" << false;
-    QTest::newRow("show connected") << QList<Call>{{"initialise", {}}, connected}
-                                    << "item=yes observer=yes status=connected icon=TrayConnected tooltip=none created=1" << false;
+    QTest::newRow("show connected")
+        << QList<Call>{{"initialise", {}}, connected}
+        << "item=yes observer=yes status=connected icon=TrayConnected tooltip=none created=1" << false;
     QTest::newRow("show disconnected")
         << QList<Call>{{"initialise", {}}, connected, disconnected}
         << "item=yes observer=yes status=disconnected icon=TrayDisconnected tooltip=none created=1" << false;
     QTest::newRow("show before initialise: stored, nothing shown")
         << QList<Call>{connected} << "item=no observer=no status=connected icon=none tooltip=none created=0" << false;
     QTest::newRow("initialise after show: item stays empty")
-        << QList<Call>{connected, {"initialise", {}}} << "item=yes observer=yes status=connected icon=none tooltip=none created=1"
-        << false;
+        << QList<Call>{connected, {"initialise", {}}}
+        << "item=yes observer=yes status=connected icon=none tooltip=none created=1" << false;
     QTest::newRow("setToolTip") << QList<Call>{{"initialise", {}}, {"setToolTip", "Connected"}}
                                 << "item=yes observer=yes status=none icon=none tooltip=Connected created=1" << false;
     QTest::newRow("setToolTip before initialise: nothing shown")
-        << QList<Call>{{"setToolTip", "Early"}} << "item=no observer=no status=none icon=none tooltip=none created=0" << false;
-    QTest::newRow("remove: back to created") << QList<Call>{{"initialise", "T"}, connected, {"remove", {}}}
-                                             << "item=no observer=no status=none icon=none tooltip=none created=1" << false;
+        << QList<Call>{{"setToolTip", "Early"}} << "item=no observer=no status=none icon=none tooltip=none created=0"
+        << false;
+    QTest::newRow("remove: back to created")
+        << QList<Call>{{"initialise", "T"}, connected, {"remove", {}}}
+        << "item=no observer=no status=none icon=none tooltip=none created=1" << false;
     QTest::newRow("initialise after remove makes a new item")
         << QList<Call>{{"initialise", {}}, {"remove", {}}, {"initialise", {}}}
         << "item=yes observer=yes status=none icon=none tooltip=none created=2" << false;

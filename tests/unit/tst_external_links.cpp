@@ -33,9 +33,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("url");
-        QTest::newRow("plain") << "support@veln.example" << "mailto:support@veln.example";
-        QTest::newRow("plus sign kept") << "help+vpn@veln.example" << "mailto:help+vpn@veln.example";
-        QTest::newRow("blanks around dropped") << "  support@veln.example " << "mailto:support@veln.example";
+        QTest::newRow("plain") << "support@veln.example"
+                               << "mailto:support@veln.example";
+        QTest::newRow("plus sign kept") << "help+vpn@veln.example"
+                                        << "mailto:help+vpn@veln.example";
+        QTest::newRow("blanks around dropped") << "  support@veln.example "
+                                               << "mailto:support@veln.example";
     }
 
     void mailto()

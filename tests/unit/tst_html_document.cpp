@@ -42,7 +42,8 @@ void HtmlDocumentTest::placeholdersAreFilledEverywhere_data()
     QTest::newRow("address in link and text")
         << QStringLiteral("<a href=\"mailto:{{SUPPORT_EMAIL}}\">{{SUPPORT_EMAIL}}</a>")
         << QStringLiteral("<a href=\"mailto:help@veln.example\">help@veln.example</a>");
-    QTest::newRow("neither") << QStringLiteral("<p>{APP_NAME} {{app_name}}</p>") << QStringLiteral("<p>{APP_NAME} {{app_name}}</p>");
+    QTest::newRow("neither") << QStringLiteral("<p>{APP_NAME} {{app_name}}</p>")
+                             << QStringLiteral("<p>{APP_NAME} {{app_name}}</p>");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -55,7 +56,8 @@ void HtmlDocumentTest::placeholdersAreFilledEverywhere()
 
 void HtmlDocumentTest::viewerStylesGoIntoTheHead()
 {
-    const QString styled = HtmlFilling::withViewerStyles(QStringLiteral("<html><head><title>T</title></head><body/></html>"));
+    const QString styled =
+        HtmlFilling::withViewerStyles(QStringLiteral("<html><head><title>T</title></head><body/></html>"));
     QVERIFY(styled.startsWith(QStringLiteral("<html><head><style>")));
     QVERIFY(styled.contains(QStringLiteral("a { color: #84B84C; text-decoration: underline; }")));
     QVERIFY(styled.contains(QStringLiteral("h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }")));
@@ -124,12 +126,11 @@ void HtmlDocumentTest::bundledDocumentsSayWhatTheApplicationSends_data()
 {
     QTest::addColumn<QString>("assetPath");
     QTest::addColumn<QStringList>("statements");
-    QTest::newRow("privacy policy") << QStringLiteral("assets/html/privacy-policy.html")
-                                    << QStringList{QStringLiteral("Your account e-mail address"),
-                                                   QStringLiteral("Connection intents"),
-                                                   QStringLiteral("Analytics events and error reports, only when configured"),
-                                                   QStringLiteral("No traffic logs"),
-                                                   QStringLiteral("{{SUPPORT_EMAIL}}")};
+    QTest::newRow("privacy policy")
+        << QStringLiteral("assets/html/privacy-policy.html")
+        << QStringList{QStringLiteral("Your account e-mail address"), QStringLiteral("Connection intents"),
+                       QStringLiteral("Analytics events and error reports, only when configured"),
+                       QStringLiteral("No traffic logs"), QStringLiteral("{{SUPPORT_EMAIL}}")};
     QTest::newRow("terms of use") << QStringLiteral("assets/html/tos.html")
                                   << QStringList{QStringLiteral("we do not log your online activity"),
                                                  QStringLiteral("{{SUPPORT_EMAIL}}")};
@@ -167,7 +168,8 @@ void HtmlDocumentTest::codeEntryRules()
 void HtmlDocumentTest::richTextEscapesRunsAndBuildsLinks()
 {
     QCOMPARE(RichText::escape(QStringLiteral("a <b> & \"c\"")), QStringLiteral("a &lt;b&gt; &amp; &quot;c&quot;"));
-    QCOMPARE(RichText::link(QStringLiteral("Privacy <Policy>"), QStringLiteral("privacy_policy"), QColor(0x84, 0xB8, 0x4C)),
+    QCOMPARE(RichText::link(QStringLiteral("Privacy <Policy>"), QStringLiteral("privacy_policy"),
+                            QColor(0x84, 0xB8, 0x4C)),
              QStringLiteral("<a href=\"privacy_policy\" style=\"color:#84b84c\">Privacy &lt;Policy&gt;</a>"));
 }
 

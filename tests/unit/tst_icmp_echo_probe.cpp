@@ -76,14 +76,16 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QByteArray>("groupRange");  // ping_group_range in the private namespace
-        QTest::addColumn<bool>("ignoreEchoes");      // icmp_echo_ignore_all in the private namespace
-        QTest::addColumn<bool>("refusingOpener");    // the socket cannot be opened (seam)
+        QTest::addColumn<QByteArray>("groupRange"); // ping_group_range in the private namespace
+        QTest::addColumn<bool>("ignoreEchoes");     // icmp_echo_ignore_all in the private namespace
+        QTest::addColumn<bool>("refusingOpener");   // the socket cannot be opened (seam)
         QTest::addColumn<bool>("measured");
         QTest::newRow("loopback answers") << "127.0.0.1" << QByteArray("0 2147483647") << false << false << true;
-        QTest::newRow("another loopback address answers") << "127.0.0.53" << QByteArray("0 2147483647") << false << false << true;
+        QTest::newRow("another loopback address answers")
+            << "127.0.0.53" << QByteArray("0 2147483647") << false << false << true;
         QTest::newRow("our group may not open the socket") << "127.0.0.1" << QByteArray("1 0") << false << false << false;
-        QTest::newRow("no answer within the time-out") << "127.0.0.1" << QByteArray("0 2147483647") << true << false << false;
+        QTest::newRow("no answer within the time-out")
+            << "127.0.0.1" << QByteArray("0 2147483647") << true << false << false;
         QTest::newRow("the socket cannot be opened") << "127.0.0.1" << QByteArray() << false << true << false;
     }
 
@@ -100,8 +102,8 @@ private Q_SLOTS:
             QVERIFY(writeSysctl("/proc/sys/net/ipv4/ping_group_range", groupRange));
             QVERIFY(writeSysctl("/proc/sys/net/ipv4/icmp_echo_ignore_all", ignoreEchoes ? "1" : "0"));
         }
-        const IcmpEchoProbe::SocketOpener opener = refusingOpener ? IcmpEchoProbe::SocketOpener(::refusingOpener)
-                                                                  : IcmpEchoProbe::openEchoSocket;
+        const IcmpEchoProbe::SocketOpener opener =
+            refusingOpener ? IcmpEchoProbe::SocketOpener(::refusingOpener) : IcmpEchoProbe::openEchoSocket;
         const int ms = measure(address, opener, 300ms);
         if (measured)
             QVERIFY2(ms >= 1, qPrintable(QString::number(ms)));

@@ -41,9 +41,15 @@ namespace {
 
 ServerModel server(qint64 id)
 {
-    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+    return ServerModel{id,
+                       QStringLiteral("Server %1").arg(id),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id),
+                       QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id),
+                       true,
+                       std::nullopt};
 }
 
 // One run of the app over a store and a facility that outlive it (the preferences file and the
@@ -126,7 +132,8 @@ struct Rig
         } else if (action == QLatin1String("logout")) {
             user.set(false);
             // The controller reacts in a task of its own; it ends with the lift.
-            const bool lifted = QTest::qWaitFor([this] { return facility.calls.value(facility.calls.size() - 1) == QLatin1String("lift"); });
+            const bool lifted = QTest::qWaitFor(
+                [this] { return facility.calls.value(facility.calls.size() - 1) == QLatin1String("lift"); });
             QVERIFY2(lifted, qPrintable(facility.calls.join(QLatin1String(", "))));
         } else if (action == QLatin1String("off"))
             await(provider->setBlockOutsideTunnel(false));
@@ -164,10 +171,10 @@ private Q_SLOTS:
     void followsTheTunnelsLife_data()
     {
         QTest::addColumn<QString>("steps");
-        QTest::addColumn<QStringList>("calls");     // what the facility was asked, in order
-        QTest::addColumn<QString>("blockLeft");     // the exempt server of the block left, or empty
-        QTest::addColumn<bool>("trafficBlocked");   // what the window says at the end
-        QTest::addColumn<QString>("notice");        // key of the last notice, or empty
+        QTest::addColumn<QStringList>("calls");   // what the facility was asked, in order
+        QTest::addColumn<QString>("blockLeft");   // the exempt server of the block left, or empty
+        QTest::addColumn<bool>("trafficBlocked"); // what the window says at the end
+        QTest::addColumn<QString>("notice");      // key of the last notice, or empty
 
         const QString one = QStringLiteral("vpn1.example.org");
         const QString two = QStringLiteral("vpn2.example.org");
@@ -194,10 +201,9 @@ private Q_SLOTS:
         QTest::newRow("setting off: connect never blocks")
             << "off connect up drop" << QStringList{"lift", "connect " + one} << "" << false << "";
         QTest::newRow("server change moves the exemption, never lifting")
-            << "connect up change up"
-            << (connectOne + QStringList{"disconnect", "block " + two, "connect " + two}) << two << false << "";
-        QTest::newRow("quit while connected keeps tunnel and block")
-            << "connect up" << connectOne << one << false << "";
+            << "connect up change up" << (connectOne + QStringList{"disconnect", "block " + two, "connect " + two})
+            << two << false << "";
+        QTest::newRow("quit while connected keeps tunnel and block") << "connect up" << connectOne << one << false << "";
         QTest::newRow("crash with the tunnel wanted: block kept, connected again")
             << "connect up drop restart" << (connectOne + connectOne) << one << true << "";
         QTest::newRow("crash after a deliberate disconnect's block: nothing to do")

@@ -170,7 +170,8 @@ private Q_SLOTS:
         for (const bool qml : {false, true}) {
             const char *from = qml ? "QML" : "C++";
             QTest::addRow("%s: Authorization header", from) << qml << opaque << "request with Authorization: Bearer %1";
-            QTest::addRow("%s: password pair", from) << qml << QStringLiteral("hunter2-planted") << "login password=%1 failed";
+            QTest::addRow("%s: password pair", from)
+                << qml << QStringLiteral("hunter2-planted") << "login password=%1 failed";
             QTest::addRow("%s: JSON field", from) << qml << opaque << "reply {\"refresh_token\":\"%1\"}";
             QTest::addRow("%s: a bare JSON Web Token", from) << qml << jwt << "session %1 stored";
             QTest::addRow("%s: a bare opaque token", from) << qml << opaque << "kept %1 for later";
@@ -231,7 +232,8 @@ private Q_SLOTS:
 
         QVERIFY(!QFile::exists(path + QStringLiteral(".4")));
         QStringList kept;
-        for (const QString &name : {path + QStringLiteral(".3"), path + QStringLiteral(".2"), path + QStringLiteral(".1"), path}) {
+        for (const QString &name :
+             {path + QStringLiteral(".3"), path + QStringLiteral(".2"), path + QStringLiteral(".1"), path}) {
             QVERIFY2(QFile::exists(name), qPrintable(name));
             const qint64 size = QFileInfo(name).size();
             QVERIFY2(size > 0 && size <= cap, qPrintable(QStringLiteral("%1: %2 bytes").arg(name).arg(size)));

@@ -15,7 +15,8 @@ namespace {
 QString fixtures()
 {
     const QString source = qEnvironmentVariable("VELN_SOURCE_DIR");
-    return source.isEmpty() ? QFINDTESTDATA("fixtures/proc_net") : source + QStringLiteral("/tests/unit/fixtures/proc_net");
+    return source.isEmpty() ? QFINDTESTDATA("fixtures/proc_net")
+                            : source + QStringLiteral("/tests/unit/fixtures/proc_net");
 }
 
 QStringList texts(const QList<NftablesKillSwitch::Subnet> &subnets)
@@ -54,11 +55,14 @@ private Q_SLOTS:
             addresses << QHostAddress(server);
         const QString script = NftablesKillSwitch::ruleset(addresses, NftablesKillSwitch::attachedNetworksIn(fixtures()));
         for (const QString &server : servers)
-            QVERIFY2(script.contains(QStringLiteral("daddr %1 udp dport { 500, 4500 } accept").arg(server)), qPrintable(script));
+            QVERIFY2(script.contains(QStringLiteral("daddr %1 udp dport { 500, 4500 } accept").arg(server)),
+                     qPrintable(script));
         QVERIFY(script.contains(QStringLiteral("10.0.0.128/26")));
         QVERIFY(script.contains(QStringLiteral("policy drop")));
 
-        if (QStandardPaths::findExecutable(QStringLiteral("nft"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("nft"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                .isEmpty())
             QFAIL("nft is missing (scripts/setup installs nftables)");
         QProcess nft;
         nft.start(QStringLiteral("/usr/sbin/nft"), {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-")});

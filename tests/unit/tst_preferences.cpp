@@ -240,7 +240,8 @@ private Q_SLOTS:
         PreferencesService preferences(store, keychain);
         await(preferences.init());
         const QList<ServerModel> loaded = preferences.loadServers();
-        QVERIFY2(loaded == older || loaded == newer, qPrintable(loaded.value(0).name + QLatin1Char(' ') + loaded.value(0).password));
+        QVERIFY2(loaded == older || loaded == newer,
+                 qPrintable(loaded.value(0).name + QLatin1Char(' ') + loaded.value(0).password));
     }
 
     void anEntryOfTheOlderFormatStillServes()
@@ -251,7 +252,8 @@ private Q_SLOTS:
         JsonFileKeyValueStore store(path());
         await(store.open());
         store.setValue(PreferencesService::kServer,
-                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":"
+                                      "\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
         PreferencesService preferences(store, keychain);
         await(preferences.init());
         QCOMPARE(preferences.getServer()->password, QStringLiteral("legacy-secret"));
@@ -291,7 +293,8 @@ private Q_SLOTS:
         JsonFileKeyValueStore store(path());
         await(store.open());
         store.setValue(PreferencesService::kServer,
-                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+                       QStringLiteral("{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":"
+                                      "\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
         store.setValue(PreferencesService::kServerCache, QStringLiteral("[{\"id\":5}]"));
         PreferencesService preferences(store, keychain);
         await(preferences.init());

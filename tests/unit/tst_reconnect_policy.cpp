@@ -25,14 +25,20 @@ Event eventNamed(const QString &name)
 QString inWords(const ReconnectPolicy::Decision &decision)
 {
     switch (decision.action) {
-    case ReconnectPolicy::Action::Retry: return QStringLiteral("retry %1").arg(decision.delay.count());
-    case ReconnectPolicy::Action::RefreshCredentialsThenRetry: return QStringLiteral("refresh %1").arg(decision.delay.count());
+    case ReconnectPolicy::Action::Retry:
+        return QStringLiteral("retry %1").arg(decision.delay.count());
+    case ReconnectPolicy::Action::RefreshCredentialsThenRetry:
+        return QStringLiteral("refresh %1").arg(decision.delay.count());
     case ReconnectPolicy::Action::Stop:
         switch (decision.reason) {
-        case ReconnectPolicy::StopReason::CredentialsRefused: return QStringLiteral("stop credentials");
-        case ReconnectPolicy::StopReason::NotPermitted: return QStringLiteral("stop not-permitted");
-        case ReconnectPolicy::StopReason::FacilityMissing: return QStringLiteral("stop no-facility");
-        case ReconnectPolicy::StopReason::None: return QStringLiteral("stop none");
+        case ReconnectPolicy::StopReason::CredentialsRefused:
+            return QStringLiteral("stop credentials");
+        case ReconnectPolicy::StopReason::NotPermitted:
+            return QStringLiteral("stop not-permitted");
+        case ReconnectPolicy::StopReason::FacilityMissing:
+            return QStringLiteral("stop no-facility");
+        case ReconnectPolicy::StopReason::None:
+            return QStringLiteral("stop none");
         }
     }
     return {};
@@ -52,8 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answers");
         QTest::newRow("waits double from 1 s and stay at 30 s")
             << QStringList{"dropped", "failed", "failed", "failed", "failed", "failed", "failed", "failed"}
-            << QStringList{"retry 1000", "retry 2000", "retry 4000", "retry 8000", "retry 16000", "retry 30000",
-                           "retry 30000", "retry 30000"};
+            << QStringList{"retry 1000",  "retry 2000",  "retry 4000",  "retry 8000",
+                           "retry 16000", "retry 30000", "retry 30000", "retry 30000"};
         QTest::newRow("a network change goes at once and the waits start over")
             << QStringList{"dropped", "failed", "failed", "network", "failed", "network", "network"}
             << QStringList{"retry 1000", "retry 2000", "retry 4000", "retry 0", "retry 1000", "retry 0", "retry 0"};
@@ -71,8 +77,7 @@ private Q_SLOTS:
             << QStringList{"refresh 0", "", "refresh 0", "stop credentials"};
         QTest::newRow("refused by the system: stop at once")
             << QStringList{"dropped", "not-permitted"} << QStringList{"retry 1000", "stop not-permitted"};
-        QTest::newRow("no facility: stop at once")
-            << QStringList{"no-facility"} << QStringList{"stop no-facility"};
+        QTest::newRow("no facility: stop at once") << QStringList{"no-facility"} << QStringList{"stop no-facility"};
     }
     void answersEachEventInTurn()
     {
@@ -94,7 +99,7 @@ private Q_SLOTS:
     // The jitter moves a wait by up to a fifth either way, and never past 30 s.
     void jitterStaysWithinAFifthAndTheCap_data()
     {
-        QTest::addColumn<int>("failures");   // waits before the one looked at
+        QTest::addColumn<int>("failures"); // waits before the one looked at
         QTest::addColumn<double>("jitter");
         QTest::addColumn<qint64>("waitMs");
         QTest::newRow("first wait, shortest") << 0 << 0.0 << qint64(800);

@@ -19,14 +19,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("loops");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("playing");
-        QTest::newRow("rests after its loops") << 2 << "S L L" << "110";
-        QTest::newRow("coming in front again wakes it") << 2 << "S L L H S" << "11001";
-        QTest::newRow("paused mid-loop, the restart's jump back is no loop") << 1 << "S F5 H S F0 L" << "110110";
-        QTest::newRow("a wake at rest plays again") << 1 << "S L W L" << "1010";
-        QTest::newRow("a wake mid-loop starts the count again") << 2 << "S F9 W L L" << "11110";
-        QTest::newRow("a wake out of view waits for the view") << 1 << "W H S L" << "0010";
-        QTest::newRow("frames at rest change nothing") << 1 << "S L F3 F0 F2 W" << "100001";
-        QTest::newRow("no loops, no play") << 0 << "S W F1 F0" << "0000";
+        QTest::newRow("rests after its loops") << 2 << "S L L"
+                                               << "110";
+        QTest::newRow("coming in front again wakes it") << 2 << "S L L H S"
+                                                        << "11001";
+        QTest::newRow("paused mid-loop, the restart's jump back is no loop") << 1 << "S F5 H S F0 L"
+                                                                             << "110110";
+        QTest::newRow("a wake at rest plays again") << 1 << "S L W L"
+                                                    << "1010";
+        QTest::newRow("a wake mid-loop starts the count again") << 2 << "S F9 W L L"
+                                                                << "11110";
+        QTest::newRow("a wake out of view waits for the view") << 1 << "W H S L"
+                                                               << "0010";
+        QTest::newRow("frames at rest change nothing") << 1 << "S L F3 F0 F2 W"
+                                                       << "100001";
+        QTest::newRow("no loops, no play") << 0 << "S W F1 F0"
+                                           << "0000";
     }
 
     void playsItsLoopsThenRests()

@@ -13,7 +13,8 @@ QStringList describe(const Router &router)
 {
     QStringList lines;
     for (const Page &page : router.stack())
-        lines.append(page.dialog ? QStringLiteral("Dialog:") + page.screen : page.screen + QLatin1Char('@') + page.location);
+        lines.append(page.dialog ? QStringLiteral("Dialog:") + page.screen
+                                 : page.screen + QLatin1Char('@') + page.location);
     return lines;
 }
 
@@ -25,7 +26,7 @@ void run(Router &router, bool &session, const QString &step)
     if (verb == QLatin1String("go"))
         router.go(operand);
     else if (verb == QLatin1String("push"))
-        router.push(operand);   // its result is not needed here; the task completes when popped
+        router.push(operand); // its result is not needed here; the task completes when popped
     else if (verb == QLatin1String("replace"))
         router.pushReplacement(operand);
     else if (verb == QLatin1String("pop"))
@@ -75,13 +76,11 @@ void RouterTest::navigation_data()
     QTest::newRow("push /main/choose_language without session")
         << QStringList{"push /main/choose_language"} << QStringList{splash, login} << true;
     QTest::newRow("go child with session: parent beneath")
-        << QStringList{"session 1", "go /main/servers"}
-        << QStringList{main, "ServerListScreen@/main/servers"} << true;
+        << QStringList{"session 1", "go /main/servers"} << QStringList{main, "ServerListScreen@/main/servers"} << true;
     QTest::newRow("pop from child returns to parent")
         << QStringList{"session 1", "go /main/servers", "pop"} << QStringList{main} << false;
-    QTest::newRow("push child above main")
-        << QStringList{"session 1", "go /main", "push /main/choose_language"}
-        << QStringList{main, "ChooseLanguageScreen@/main/choose_language"} << true;
+    QTest::newRow("push child above main") << QStringList{"session 1", "go /main", "push /main/choose_language"}
+                                           << QStringList{main, "ChooseLanguageScreen@/main/choose_language"} << true;
     QTest::newRow("letter case differs: error page")
         << QStringList{"session 1", "go /MAIN"} << QStringList{"RouterErrorPage@/MAIN"} << false;
     QTest::newRow("letter case differs without session: error page, no redirect")
@@ -91,7 +90,8 @@ void RouterTest::navigation_data()
         << QStringList{"go /login/"} << QStringList{"RouterErrorPage@/login/"} << false;
     QTest::newRow("query does not affect matching")
         << QStringList{"go /login?from=x"} << QStringList{"LoginScreen@/login?from=x"} << false;
-    QTest::newRow("/login keeps a signed-in user") << QStringList{"session 1", "go /login"} << QStringList{login} << false;
+    QTest::newRow("/login keeps a signed-in user")
+        << QStringList{"session 1", "go /login"} << QStringList{login} << false;
     QTest::newRow("onboarding reachable without session")
         << QStringList{"go /privacy-notice", "push /privacy_policy"}
         << QStringList{"PrivacyNoticeScreen@/privacy-notice", "HtmlScreen@/privacy_policy"} << true;
@@ -108,12 +108,14 @@ void RouterTest::navigation_data()
     QTest::newRow("refresh after sign-out from a child")
         << QStringList{"session 1", "go /main/servers", "session 0", "refresh"} << QStringList{login} << false;
     QTest::newRow("refresh guards pages beneath the top")
-        << QStringList{"session 1", "go /main", "push /terms_of_use", "session 0", "refresh"} << QStringList{login} << false;
+        << QStringList{"session 1", "go /main", "push /terms_of_use", "session 0", "refresh"} << QStringList{login}
+        << false;
     QTest::newRow("refresh with a session changes nothing")
         << QStringList{"session 1", "go /main/servers", "refresh"}
         << QStringList{main, "ServerListScreen@/main/servers"} << true;
     QTest::newRow("refresh outside /main changes nothing")
-        << QStringList{"go /security-warning", "refresh"} << QStringList{"SecurityWarningScreen@/security-warning"} << false;
+        << QStringList{"go /security-warning", "refresh"} << QStringList{"SecurityWarningScreen@/security-warning"}
+        << false;
 }
 
 void RouterTest::navigation()
@@ -165,18 +167,20 @@ void RouterTest::screenArguments_data()
     QTest::addColumn<QVariantMap>("arguments");
     QTest::addColumn<QString>("titleKey");
 
-    QTest::newRow("verify-code with email")
-        << "/verify-code?email=a%2Bb%40example.com" << "VerifyCodeScreen"
-        << QVariantMap{{"email", "a+b@example.com"}} << "";
-    QTest::newRow("verify-code without query: empty email")
-        << "/verify-code" << "VerifyCodeScreen" << QVariantMap{{"email", ""}} << "";
+    QTest::newRow("verify-code with email") << "/verify-code?email=a%2Bb%40example.com"
+                                            << "VerifyCodeScreen" << QVariantMap{{"email", "a+b@example.com"}} << "";
+    QTest::newRow("verify-code without query: empty email") << "/verify-code"
+                                                            << "VerifyCodeScreen" << QVariantMap{{"email", ""}} << "";
     QTest::newRow("privacy policy document")
-        << "/privacy_policy" << "HtmlScreen"
-        << QVariantMap{{"document", "assets/html/privacy-policy.html"}, {"titleKey", "privacy_policy"}} << "privacy_policy";
+        << "/privacy_policy"
+        << "HtmlScreen" << QVariantMap{{"document", "assets/html/privacy-policy.html"}, {"titleKey", "privacy_policy"}}
+        << "privacy_policy";
     QTest::newRow("terms of use document")
-        << "/terms_of_use" << "HtmlScreen"
-        << QVariantMap{{"document", "assets/html/tos.html"}, {"titleKey", "terms_of_use"}} << "terms_of_use";
-    QTest::newRow("login has none") << "/login" << "LoginScreen" << QVariantMap{} << "";
+        << "/terms_of_use"
+        << "HtmlScreen" << QVariantMap{{"document", "assets/html/tos.html"}, {"titleKey", "terms_of_use"}}
+        << "terms_of_use";
+    QTest::newRow("login has none") << "/login"
+                                    << "LoginScreen" << QVariantMap{} << "";
 }
 
 void RouterTest::screenArguments()
@@ -233,7 +237,7 @@ void RouterTest::dialogs()
     QCoro::Task<QVariant> answered = router.showDialog(QStringLiteral("LogoutDialog"));
     QCOMPARE(describe(router), (QStringList{"LoginScreen@/login", "Dialog:LogoutDialog"}));
     QVERIFY(router.canPop());
-    QCOMPARE(router.location(), QStringLiteral("/login"));   // a dialog has no location
+    QCOMPARE(router.location(), QStringLiteral("/login")); // a dialog has no location
     router.pop(true);
     QTRY_VERIFY(answered.isReady());
     QCOMPARE(QCoro::waitFor(answered), QVariant(true));
@@ -250,14 +254,16 @@ void RouterTest::pushNamedEncodesQuery_data()
     QTest::addColumn<QVariantMap>("query");
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("email");
-    QTest::newRow("plus and at") << QVariantMap{{"email", "a+b@example.com"}}
-                                 << "/verify-code?email=a%2Bb%40example.com" << "a+b@example.com";
-    QTest::newRow("space, ampersand, equals") << QVariantMap{{"email", "x y&z=w@example.com"}}
-                                              << "/verify-code?email=x%20y%26z%3Dw%40example.com"
-                                              << "x y&z=w@example.com";
+    QTest::newRow("plus and at") << QVariantMap{{"email", "a+b@example.com"}} << "/verify-code?email=a%2Bb%40example.com"
+                                 << "a+b@example.com";
+    QTest::newRow("space, ampersand, equals")
+        << QVariantMap{{"email", "x y&z=w@example.com"}} << "/verify-code?email=x%20y%26z%3Dw%40example.com"
+        << "x y&z=w@example.com";
     QTest::newRow("non-ASCII") << QVariantMap{{"email", "ünï@example.com"}}
-                               << "/verify-code?email=%C3%BCn%C3%AF%40example.com" << "ünï@example.com";
-    QTest::newRow("empty map: no query") << QVariantMap{} << "/verify-code" << "";
+                               << "/verify-code?email=%C3%BCn%C3%AF%40example.com"
+                               << "ünï@example.com";
+    QTest::newRow("empty map: no query") << QVariantMap{} << "/verify-code"
+                                         << "";
 }
 
 void RouterTest::pushNamedEncodesQuery()
@@ -278,7 +284,7 @@ void RouterTest::pushNamedEncodesQuery()
 void RouterTest::pushNamedUnknownShowsErrorPage()
 {
     Router router{RouteTable::application()};
-    router.pushNamed(QStringLiteral("login"));   // only "verify-code" has a name
+    router.pushNamed(QStringLiteral("login")); // only "verify-code" has a name
     QCOMPARE(router.stack().constLast().screen, Page::errorScreen);
     QVERIFY(router.canPop());
 }
@@ -294,7 +300,8 @@ void RouterTest::modelFollowsStack()
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->data(model->index(0), PageStackModel::ScreenRole).toString(), QStringLiteral("MainScreen"));
     QCOMPARE(model->data(model->index(1), PageStackModel::LocationRole).toString(), QStringLiteral("/main/servers"));
-    QVERIFY(model->data(model->index(0), PageStackModel::KeyRole) != model->data(model->index(1), PageStackModel::KeyRole));
+    QVERIFY(model->data(model->index(0), PageStackModel::KeyRole)
+            != model->data(model->index(1), PageStackModel::KeyRole));
     QCOMPARE(locations.count(), 1);
     router.showDialog(QStringLiteral("LogoutDialog"));
     QCOMPARE(model->rowCount(), 3);

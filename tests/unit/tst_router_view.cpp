@@ -158,12 +158,12 @@ void RouterViewTest::followsEveryKindOfStackChange()
         int depth;
     };
     const QList<Step> steps{
-        {[&] { m_router->go(QStringLiteral("/main/servers")); }, QStringLiteral("ServerListScreen"), 2},   // 1 -> 2 pages
+        {[&] { m_router->go(QStringLiteral("/main/servers")); }, QStringLiteral("ServerListScreen"), 2}, // 1 -> 2 pages
         {[&] { m_router->pop(); }, QStringLiteral("MainScreen"), 1},
         {[&] { m_router->push(QStringLiteral("/terms_of_use")); }, QStringLiteral("HtmlScreen"), 2},
         {[&] { m_router->pushReplacement(QStringLiteral("/privacy_policy")); }, QStringLiteral("HtmlScreen"), 2},
         {[&] { m_router->push(QStringLiteral("/main/choose_language")); }, QStringLiteral("ChooseLanguageScreen"), 3},
-        {[&] { m_router->go(QStringLiteral("/login")); }, QStringLiteral("LoginScreen"), 1},                // 3 -> 1
+        {[&] { m_router->go(QStringLiteral("/login")); }, QStringLiteral("LoginScreen"), 1}, // 3 -> 1
         {[&] { m_router->go(QStringLiteral("/main/choose_language")); }, QStringLiteral("ChooseLanguageScreen"), 2},
     };
     for (const Step &step : steps) {
@@ -184,7 +184,8 @@ void RouterViewTest::qmlAwaitsPopResults()
             property var pushed: "pending"
             function ask() { Router.showDialog("LogoutDialog").then(function(r) { answer = r }) }
             function open() { Router.push("/main/servers").then(function(r) { pushed = r }) }
-        })", QUrl());
+        })",
+                      QUrl());
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     QMetaObject::invokeMethod(object.get(), "ask");
@@ -205,7 +206,8 @@ void RouterViewTest::screensAreFoundByTheirFileName()
     const ScreenDirectory screens;
     QCOMPARE(screens.fileOf(QStringLiteral("AnimatedSplashScreen")),
              QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/screens/splash/AnimatedSplashScreen.qml")));
-    QCOMPARE(screens.fileOf(QStringLiteral("RouterErrorPage")), QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/RouterErrorPage.qml")));
+    QCOMPARE(screens.fileOf(QStringLiteral("RouterErrorPage")),
+             QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/RouterErrorPage.qml")));
     QVERIFY(screens.fileOf(QStringLiteral("NoSuchScreen")).isEmpty());
 }
 

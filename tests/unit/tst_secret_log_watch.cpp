@@ -21,10 +21,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("fails");
         const QString token = QStringLiteral("eyJhbGciOi.planted.token");
-        QTest::newRow("planted in the client's console") << token << "console" << "Authorization: Bearer " + token << true;
-        QTest::newRow("planted in a Qt message") << token << "qt" << "reply carried " + token << true;
+        QTest::newRow("planted in the client's console") << token << "console"
+                                                         << "Authorization: Bearer " + token << true;
+        QTest::newRow("planted in a Qt message") << token << "qt"
+                                                 << "reply carried " + token << true;
         QTest::newRow("clean line") << token << "console" << QStringLiteral("VpnService: connect...") << false;
-        QTest::newRow("the backend's own console") << token << "backend console" << "code for you: " + token << false;
+        QTest::newRow("the backend's own console") << token << "backend console"
+                                                   << "code for you: " + token << false;
         QTest::newRow("no secret to look for") << QString() << "console" << QStringLiteral("anything") << true;
     }
     void verdict()

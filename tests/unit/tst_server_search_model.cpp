@@ -60,8 +60,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<qint64>>("found");
-        QTest::newRow("nothing typed: every server") << QString() << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-        QTest::newRow("blanks only: every server") << QStringLiteral("   ") << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        QTest::newRow("nothing typed: every server")
+            << QString() << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        QTest::newRow("blanks only: every server")
+            << QStringLiteral("   ") << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
         QTest::newRow("without the accent") << QStringLiteral("sao") << QList<qint64>{1};
         QTest::newRow("capitals, without the umlaut") << QStringLiteral("ZURICH") << QList<qint64>{2};
         QTest::newRow("with the accent") << QStringLiteral("São") << QList<qint64>{1};
@@ -86,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QList<qint64>, found);
-        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) { });
+        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {});
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         results.setQuery(query);
@@ -103,7 +105,7 @@ private Q_SLOTS:
     // query that is typed; the count is announced once per change.
     void followsTheQueryAndTheCatalogue()
     {
-        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) { });
+        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {});
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         QSignalSpy counted(&results, &ServerSearchModel::countChanged);
@@ -131,7 +133,8 @@ private Q_SLOTS:
     void measuresTheServersShown()
     {
         QStringList asked;
-        ServerListModel servers([&asked](const QString &address, QObject *, std::function<void(int)>) { asked << address; });
+        ServerListModel servers(
+            [&asked](const QString &address, QObject *, std::function<void(int)>) { asked << address; });
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         results.setQuery(QStringLiteral("polska"));

@@ -21,9 +21,15 @@ namespace {
 
 ServerModel server(qint64 id)
 {
-    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+    return ServerModel{id,
+                       QStringLiteral("Server %1").arg(id),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id),
+                       QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id),
+                       true,
+                       std::nullopt};
 }
 
 QList<ServerModel> servers(qint64 first, qint64 count)
@@ -95,22 +101,29 @@ private Q_SLOTS:
     // From a state, one load with the backend's answer: the states seen, the list and the cache.
     void loadOutcomes_data()
     {
-        QTest::addColumn<int>("cached");        // servers in the cache at start
+        QTest::addColumn<int>("cached"); // servers in the cache at start
         QTest::addColumn<bool>("force");
-        QTest::addColumn<int>("backendCount");  // -1: the backend fails
+        QTest::addColumn<int>("backendCount"); // -1: the backend fails
         QTest::addColumn<QList<State>>("states");
-        QTest::addColumn<int>("shown");         // servers listed afterwards (ids from 1 or 10)
+        QTest::addColumn<int>("shown"); // servers listed afterwards (ids from 1 or 10)
         QTest::addColumn<int>("cacheAfter");
         QTest::addColumn<QStringList>("log");
 
         const QString failure = QStringLiteral("ServersProvider: Failed to load servers: ");
-        QTest::newRow("empty, backend answers") << 0 << false << 2 << QList<State>{State::Loading, State::Loaded} << 2 << 2 << QStringList{};
-        QTest::newRow("empty, backend empty") << 0 << false << 0 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{};
-        QTest::newRow("empty, backend fails") << 0 << false << -1 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{failure};
-        QTest::newRow("cached, refresh answers") << 5 << true << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
-        QTest::newRow("cached, refresh empty") << 5 << true << 0 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{};
-        QTest::newRow("cached, refresh fails") << 5 << true << -1 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{failure};
-        QTest::newRow("cached, unforced answers") << 5 << false << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("empty, backend answers")
+            << 0 << false << 2 << QList<State>{State::Loading, State::Loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("empty, backend empty")
+            << 0 << false << 0 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{};
+        QTest::newRow("empty, backend fails")
+            << 0 << false << -1 << QList<State>{State::Loading, State::Error} << 0 << 0 << QStringList{failure};
+        QTest::newRow("cached, refresh answers")
+            << 5 << true << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
+        QTest::newRow("cached, refresh empty")
+            << 5 << true << 0 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{};
+        QTest::newRow("cached, refresh fails")
+            << 5 << true << -1 << QList<State>{State::Refreshing, State::Error} << 5 << 5 << QStringList{failure};
+        QTest::newRow("cached, unforced answers")
+            << 5 << false << 2 << QList<State>{State::Refreshing, State::Loaded} << 2 << 2 << QStringList{};
     }
 
     void loadOutcomes()
@@ -126,7 +139,8 @@ private Q_SLOTS:
         Rig rig(servers(1, cached));
         rig.states.clear();
         if (backendCount < 0)
-            rig.net.backend.faults.insert(SignedInBackend::kServersPath, TestResponse::json(QJsonObject{{"message", "down"}}, 500));
+            rig.net.backend.faults.insert(SignedInBackend::kServersPath,
+                                          TestResponse::json(QJsonObject{{"message", "down"}}, 500));
         else
             rig.net.setServers(servers(10, backendCount));
         LogCapture logs;
@@ -190,7 +204,8 @@ private Q_SLOTS:
         Rig rig({}, QStringLiteral("not a json array"));
         QCOMPARE(rig.provider->loadingState(), State::Initial);
         QCOMPARE(logs.lines().size(), 1);
-        QVERIFY2(logs.lines().first().startsWith(QStringLiteral("ServersProvider: Failed to load servers from cache: ")),
+        QVERIFY2(logs.lines().first().startsWith(
+                     QStringLiteral("ServersProvider: Failed to load servers from cache: ")),
                  qPrintable(logs.lines().first()));
         rig.net.setServers(servers(1, 2));
         await(rig.provider->loadServers());

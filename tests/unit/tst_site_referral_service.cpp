@@ -18,8 +18,10 @@ void SiteReferralServiceTest::inviteLink_data()
     QTest::addColumn<QUrl>("site");
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("link");
-    QTest::newRow("user 42") << QUrl("https://veln.example") << "42" << "https://veln.example?referral=42";
-    QTest::newRow("site with a path") << QUrl("https://veln.example/invite") << "7" << "https://veln.example/invite?referral=7";
+    QTest::newRow("user 42") << QUrl("https://veln.example") << "42"
+                             << "https://veln.example?referral=42";
+    QTest::newRow("site with a path") << QUrl("https://veln.example/invite") << "7"
+                                      << "https://veln.example/invite?referral=7";
     QTest::newRow("malformed id cannot add parameters") << QUrl("https://veln.example") << "1&admin=1"
                                                         << "https://veln.example?referral=1%26admin%3D1";
 }

@@ -80,13 +80,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("overrides");
         QTest::addColumn<QString>("badField");
         QTest::newRow("defaults") << QByteArray("{}") << QString();
-        QTest::newRow("dev backend") << QByteArray("{\"backendUrl\":\"https://127.0.0.1:8443\",\"google\":{\"clientId\":\"dev\"}}") << QString();
-        QTest::newRow("plain http backend") << QByteArray("{\"backendUrl\":\"http://api.example\"}") << QStringLiteral("backendUrl");
+        QTest::newRow("dev backend") << QByteArray(
+            "{\"backendUrl\":\"https://127.0.0.1:8443\",\"google\":{\"clientId\":\"dev\"}}")
+                                     << QString();
+        QTest::newRow("plain http backend")
+            << QByteArray("{\"backendUrl\":\"http://api.example\"}") << QStringLiteral("backendUrl");
         QTest::newRow("backend not text") << QByteArray("{\"backendUrl\":5}") << QStringLiteral("backendUrl");
-        QTest::newRow("nested field") << QByteArray("{\"google\":{\"tokenEndpoint\":\"nope\"}}") << QStringLiteral("google.tokenEndpoint");
-        QTest::newRow("timeout out of range") << QByteArray("{\"google\":{\"signInTimeoutSeconds\":0}}") << QStringLiteral("google.signInTimeoutSeconds");
+        QTest::newRow("nested field") << QByteArray("{\"google\":{\"tokenEndpoint\":\"nope\"}}")
+                                      << QStringLiteral("google.tokenEndpoint");
+        QTest::newRow("timeout out of range")
+            << QByteArray("{\"google\":{\"signInTimeoutSeconds\":0}}") << QStringLiteral("google.signInTimeoutSeconds");
         QTest::newRow("support e-mail") << QByteArray("{\"supportEmail\":\"nobody\"}") << QStringLiteral("supportEmail");
-        QTest::newRow("ca list") << QByteArray("{\"extraCaCertificates\":\"/etc/ca.pem\"}") << QStringLiteral("extraCaCertificates");
+        QTest::newRow("ca list") << QByteArray("{\"extraCaCertificates\":\"/etc/ca.pem\"}")
+                                 << QStringLiteral("extraCaCertificates");
         QTest::newRow("vpn section") << QByteArray("{\"vpn\":[]}") << QStringLiteral("vpn");
     }
     void configurationDefaultsAreValidAndOverridesNameBadFields()
@@ -106,7 +112,8 @@ private Q_SLOTS:
             QVERIFY(!config.keychainService.isEmpty());
         } catch (const ConfigError &error) {
             QVERIFY2(!badField.isEmpty(), qPrintable(error.message()));
-            QVERIFY2(error.message().contains(QLatin1Char('"') + badField + QLatin1Char('"')), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QLatin1Char('"') + badField + QLatin1Char('"')),
+                     qPrintable(error.message()));
         }
         qunsetenv("VELN_CONFIG");
     }

@@ -35,9 +35,12 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("mirrored");
-    QTest::newRow("German") << "de_DE" << "de" << false;
-    QTest::newRow("Hebrew, right to left") << "he_IL" << "he" << true;
-    QTest::newRow("Arabic, right to left") << "ar_AE" << "ar" << true;
+    QTest::newRow("German") << "de_DE"
+                            << "de" << false;
+    QTest::newRow("Hebrew, right to left") << "he_IL"
+                                           << "he" << true;
+    QTest::newRow("Arabic, right to left") << "ar_AE"
+                                           << "ar" << true;
 }
 
 void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
@@ -61,8 +64,8 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     test::await(veln::main(engine));
 
     QCOMPARE(localeWhenBuilt, stored);
-    const std::optional<QString> expected =
-        TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code)).lookup(QStringLiteral("choose_language"));
+    const std::optional<QString> expected = TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code))
+                                                .lookup(QStringLiteral("choose_language"));
     QVERIFY(expected);
     QCOMPARE(Translator::instance().translate(QStringLiteral("choose_language")), *expected);
 

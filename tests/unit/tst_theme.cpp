@@ -132,20 +132,26 @@ void ThemeTest::styleTable_data()
 
     QTest::newRow("titleLarge") << VelnVpnStyles::titleLarge() << "Inter" << 24.0 << 600 << 1.16 << 0.0 << false;
     QTest::newRow("titleMedium") << VelnVpnStyles::titleMedium() << "Inter" << 18.0 << 500 << 1.33 << 0.0 << false;
-    QTest::newRow("connectionButtonText") << VelnVpnStyles::connectionButtonText() << "Inter" << 18.0 << 500 << 1.33 << 0.0 << false;
-    QTest::newRow("securityTitleText") << VelnVpnStyles::securityTitleText() << "Inter" << 28.0 << 600 << 1.2 << 0.0 << false;
-    QTest::newRow("securityStatusText") << VelnVpnStyles::securityStatusText() << "Inter" << 16.0 << 500 << 1.75 << 0.0 << false;
+    QTest::newRow("connectionButtonText")
+        << VelnVpnStyles::connectionButtonText() << "Inter" << 18.0 << 500 << 1.33 << 0.0 << false;
+    QTest::newRow("securityTitleText") << VelnVpnStyles::securityTitleText() << "Inter" << 28.0 << 600 << 1.2 << 0.0
+                                       << false;
+    QTest::newRow("securityStatusText") << VelnVpnStyles::securityStatusText() << "Inter" << 16.0 << 500 << 1.75 << 0.0
+                                        << false;
     QTest::newRow("dialogTitle") << VelnVpnStyles::dialogTitle() << "Poppins" << 18.0 << 600 << 1.27 << 0.0 << false;
     QTest::newRow("dialogBody") << VelnVpnStyles::dialogBody() << "Inter" << 16.0 << 400 << 1.25 << 0.0 << false;
     QTest::newRow("bodyVariant") << VelnVpnStyles::bodyVariant() << "Inter" << 16.0 << 400 << 1.5 << 0.0 << false;
     QTest::newRow("subtitleText") << VelnVpnStyles::subtitleText() << "Inter" << 12.0 << 400 << 1.92 << 0.0 << false;
-    QTest::newRow("buttonTextVariant") << VelnVpnStyles::buttonTextVariant() << "Inter" << 16.0 << 500 << 1.5 << 0.15 << false;
+    QTest::newRow("buttonTextVariant") << VelnVpnStyles::buttonTextVariant() << "Inter" << 16.0 << 500 << 1.5 << 0.15
+                                       << false;
     QTest::newRow("link") << VelnVpnStyles::link() << "Inter" << 16.0 << 400 << 1.25 << 0.0 << true;
     QTest::newRow("footerLink") << VelnVpnStyles::footerLink() << "Inter" << 14.0 << 400 << 1.15 << 0.0 << true;
     QTest::newRow("tabBarItem") << VelnVpnStyles::tabBarItem() << "Inter" << 12.0 << 400 << 1.33 << 0.4 << false;
     QTest::newRow("menuItemTitle") << VelnVpnStyles::menuItemTitle() << "Inter" << 16.0 << 400 << 1.39 << 0.0 << false;
-    QTest::newRow("profileNameText") << VelnVpnStyles::profileNameText() << "Inter" << 16.0 << 500 << 1.56 << 0.0 << false;
-    QTest::newRow("timerExtraLarge") << VelnVpnStyles::timerExtraLarge() << "Poppins" << 54.0 << 500 << 0.0 << 0.0 << false;
+    QTest::newRow("profileNameText") << VelnVpnStyles::profileNameText() << "Inter" << 16.0 << 500 << 1.56 << 0.0
+                                     << false;
+    QTest::newRow("timerExtraLarge") << VelnVpnStyles::timerExtraLarge() << "Poppins" << 54.0 << 500 << 0.0 << 0.0
+                                     << false;
 }
 
 void ThemeTest::styleTable()

@@ -18,11 +18,10 @@ namespace {
 
 // Language codes in the order of the language list.
 const QStringList kLanguageCodes = {
-    QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("es"),
-    QStringLiteral("fr"), QStringLiteral("he"), QStringLiteral("ru"), QStringLiteral("tr"),
-    QStringLiteral("zh"), QStringLiteral("pt"), QStringLiteral("ja"), QStringLiteral("ko"),
-    QStringLiteral("it"), QStringLiteral("hi"), QStringLiteral("pl"), QStringLiteral("nl"),
-    QStringLiteral("th"), QStringLiteral("vi"),
+    QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
+    QStringLiteral("he"), QStringLiteral("ru"), QStringLiteral("tr"), QStringLiteral("zh"), QStringLiteral("pt"),
+    QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("it"), QStringLiteral("hi"), QStringLiteral("pl"),
+    QStringLiteral("nl"), QStringLiteral("th"), QStringLiteral("vi"),
 };
 
 // Keys looked up through a variable: the tray tooltip by connection status, the tab bar labels,
@@ -62,11 +61,10 @@ const QStringList kIndirectKeys = {
 
 const QRegularExpression kQmlKeyPattern(QString::fromLatin1(R"re(\bqsTr\(\s*"((?:[^"\\]|\\.)*)")re"));
 // The key may be wrapped once (QStringLiteral, QString, QLatin1String) or be a u"" literal.
-const QRegularExpression kCppKeyPattern(QString::fromLatin1(
-    R"re(\bTranslator::instance\(\)\s*\.\s*translate\(\s*(?:\w+\(\s*)?u?"((?:[^"\\]|\\.)*)")re"));
+const QRegularExpression kCppKeyPattern(
+    QString::fromLatin1(R"re(\bTranslator::instance\(\)\s*\.\s*translate\(\s*(?:\w+\(\s*)?u?"((?:[^"\\]|\\.)*)")re"));
 // {{name}} (update prompt), {name} (named argument) and {} (positional argument).
-const QRegularExpression kPlaceholderPattern(
-    QString::fromLatin1(R"re(\{\{[A-Za-z_]\w*\}\}|\{[A-Za-z_]\w*\}|\{\})re"));
+const QRegularExpression kPlaceholderPattern(QString::fromLatin1(R"re(\{\{[A-Za-z_]\w*\}\}|\{[A-Za-z_]\w*\}|\{\})re"));
 
 QString sourceDir()
 {
@@ -86,7 +84,8 @@ QSet<QString> keysIn(const QString &text, const QRegularExpression &pattern)
     return keys;
 }
 
-struct Table {
+struct Table
+{
     QMap<QString, QString> texts; // dotted key -> text
     QString error;                // empty when the table read cleanly
 };
@@ -110,9 +109,8 @@ Table parseTable(const QByteArray &bytes)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        table.error = QStringLiteral("invalid JSON at offset %1: %2")
-                          .arg(parseError.offset)
-                          .arg(parseError.errorString());
+        table.error =
+            QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
     } else if (!document.isObject()) {
         table.error = QStringLiteral("top level is not an object");
     } else {
@@ -155,8 +153,7 @@ QString describe(const QMap<QString, int> &placeholders)
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1String(", "));
 }
 
-QSet<QString> scanFiles(const QString &folder, const QStringList &nameFilters,
-                        const QRegularExpression &pattern)
+QSet<QString> scanFiles(const QString &folder, const QStringList &nameFilters, const QRegularExpression &pattern)
 {
     QSet<QString> keys;
     QDirIterator it(folder, nameFilters, QDir::Files, QDirIterator::Subdirectories);
@@ -171,10 +168,9 @@ QSet<QString> scanFiles(const QString &folder, const QStringList &nameFilters,
 QSet<QString> usedKeys()
 {
     QSet<QString> keys(kIndirectKeys.begin(), kIndirectKeys.end());
-    keys.unite(scanFiles(sourceDir() + QStringLiteral("/app/ui"), {QStringLiteral("*.qml")},
-                         kQmlKeyPattern));
-    keys.unite(scanFiles(sourceDir() + QStringLiteral("/app/core"),
-                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, kCppKeyPattern));
+    keys.unite(scanFiles(sourceDir() + QStringLiteral("/app/ui"), {QStringLiteral("*.qml")}, kQmlKeyPattern));
+    keys.unite(scanFiles(sourceDir() + QStringLiteral("/app/core"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         kCppKeyPattern));
     return keys;
 }
 
@@ -225,23 +221,20 @@ private slots:
 
         QTest::newRow("qml text") << R"(Text { text: qsTr("connect") })" << true
                                   << QStringList{QStringLiteral("connect")};
-        QTest::newRow("qml two calls, spaces")
-            << R"(a: qsTr( "home" ); b: qsTr("new_code_in").replace("{}", n))" << true
-            << QStringList{QStringLiteral("home"), QStringLiteral("new_code_in")};
+        QTest::newRow("qml two calls, spaces") << R"(a: qsTr( "home" ); b: qsTr("new_code_in").replace("{}", n))" << true
+                                               << QStringList{QStringLiteral("home"), QStringLiteral("new_code_in")};
         QTest::newRow("qml other function") << R"(text: myTr("connect"))" << true << QStringList{};
         QTest::newRow("cpp QStringLiteral")
-            << R"(show(Translator::instance().translate(QStringLiteral("choose_server")), t);)"
-            << false << QStringList{QStringLiteral("choose_server")};
+            << R"(show(Translator::instance().translate(QStringLiteral("choose_server")), t);)" << false
+            << QStringList{QStringLiteral("choose_server")};
         QTest::newRow("cpp with arguments, line break")
-            << "Translator::instance()\n    .translate(\n QStringLiteral(\"welcome_to_app\"), args)"
-            << false << QStringList{QStringLiteral("welcome_to_app")};
+            << "Translator::instance()\n    .translate(\n QStringLiteral(\"welcome_to_app\"), args)" << false
+            << QStringList{QStringLiteral("welcome_to_app")};
         QTest::newRow("cpp u-literal") << R"(Translator::instance().translate(u"retry"_s))" << false
                                        << QStringList{QStringLiteral("retry")};
         QTest::newRow("cpp variable key")
-            << R"(Translator::instance().translate(key, {QStringLiteral("x")}))" << false
-            << QStringList{};
-        QTest::newRow("cpp other object")
-            << R"(other.translate(QStringLiteral("retry")))" << false << QStringList{};
+            << R"(Translator::instance().translate(key, {QStringLiteral("x")}))" << false << QStringList{};
+        QTest::newRow("cpp other object") << R"(other.translate(QStringLiteral("retry")))" << false << QStringList{};
     }
 
     void scannerFindsKeys()
@@ -258,14 +251,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("none") << "Connect" << "none";
-        QTest::newRow("named") << "Welcome to {app_name}" << "{app_name}";
-        QTest::newRow("named twice") << "{app_name} and {app_name}" << "{app_name}";
-        QTest::newRow("positional") << "in {} s" << "{}";
-        QTest::newRow("two positional") << "{} of {}" << "{}×2";
+        QTest::newRow("none") << "Connect"
+                              << "none";
+        QTest::newRow("named") << "Welcome to {app_name}"
+                               << "{app_name}";
+        QTest::newRow("named twice") << "{app_name} and {app_name}"
+                                     << "{app_name}";
+        QTest::newRow("positional") << "in {} s"
+                                    << "{}";
+        QTest::newRow("two positional") << "{} of {}"
+                                        << "{}×2";
         QTest::newRow("double braces") << "{{appName}} {{currentAppStoreVersion}}"
                                        << "{{appName}}, {{currentAppStoreVersion}}";
-        QTest::newRow("not a placeholder") << "{ app name } {1x}" << "none";
+        QTest::newRow("not a placeholder") << "{ app name } {1x}"
+                                           << "none";
     }
 
     void placeholderParsing()
@@ -331,8 +330,7 @@ private slots:
         QSet<QString> missing = m_usedKeys;
         for (auto it = table.texts.keyBegin(); it != table.texts.keyEnd(); ++it)
             missing.remove(*it);
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(QStringLiteral("used but missing: ") + sorted(missing).join(u", ")));
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("used but missing: ") + sorted(missing).join(u", ")));
     }
 
     void tableHasTheEnglishKeys_data() { addLanguageRows(); }
@@ -347,8 +345,7 @@ private slots:
         const QSet<QString> english(englishKeys.begin(), englishKeys.end());
         QVERIFY2((own - english).isEmpty(),
                  qPrintable(QStringLiteral("not in en.json: ") + sorted(own - english).join(u", ")));
-        QVERIFY2((english - own).isEmpty(),
-                 qPrintable(QStringLiteral("missing: ") + sorted(english - own).join(u", ")));
+        QVERIFY2((english - own).isEmpty(), qPrintable(QStringLiteral("missing: ") + sorted(english - own).join(u", ")));
     }
 
     // The folder's README lists every key of en.json with its English text, under a heading that
@@ -358,13 +355,14 @@ private slots:
         QFile file(sourceDir() + QStringLiteral("/app/assets/languages/README.md"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString readme = QString::fromUtf8(file.readAll());
-        const auto heading = QRegularExpression(QStringLiteral("^## Keys \\((\\d+)\\)$"),
-                                                QRegularExpression::MultilineOption).match(readme);
+        const auto heading =
+            QRegularExpression(QStringLiteral("^## Keys \\((\\d+)\\)$"), QRegularExpression::MultilineOption).match(readme);
         QVERIFY2(heading.hasMatch(), "no heading \"## Keys (N)\"");
         QCOMPARE(heading.captured(1).toInt(), m_english.texts.size());
         QMap<QString, QString> rows;
         auto it = QRegularExpression(QStringLiteral("^\\| `([a-z0-9_]+)` \\| .* \\| (.*) \\|$"),
-                                     QRegularExpression::MultilineOption).globalMatch(readme);
+                                     QRegularExpression::MultilineOption)
+                      .globalMatch(readme);
         while (it.hasNext()) {
             const auto row = it.next();
             rows.insert(row.captured(1), row.captured(2).trimmed());
@@ -388,8 +386,7 @@ private slots:
             const auto own = placeholdersOf(it.value());
             const auto expected = placeholdersOf(*english);
             if (own != expected)
-                mismatches << QStringLiteral("%1 has %2, en has %3")
-                                  .arg(it.key(), describe(own), describe(expected));
+                mismatches << QStringLiteral("%1 has %2, en has %3").arg(it.key(), describe(own), describe(expected));
         }
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u"; ")));
     }
@@ -417,8 +414,7 @@ private slots:
         QVERIFY2(bundled.open(QIODevice::ReadOnly), qPrintable(bundled.fileName()));
         QFile source(tablePath(code));
         QVERIFY(source.open(QIODevice::ReadOnly));
-        QVERIFY2(bundled.readAll() == source.readAll(),
-                 "bundled table differs from the source tree: rebuild");
+        QVERIFY2(bundled.readAll() == source.readAll(), "bundled table differs from the source tree: rebuild");
     }
 };
 

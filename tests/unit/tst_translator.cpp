@@ -38,7 +38,8 @@ QString fixtures()
     // From the source tree that ctest names; QFINDTESTDATA fails when a compiler cache hands
     // the compiler relative paths.
     const QString source = qEnvironmentVariable("VELN_SOURCE_DIR");
-    return source.isEmpty() ? QFINDTESTDATA("fixtures/languages") : source + QStringLiteral("/tests/unit/fixtures/languages");
+    return source.isEmpty() ? QFINDTESTDATA("fixtures/languages")
+                            : source + QStringLiteral("/tests/unit/fixtures/languages");
 }
 
 } // namespace
@@ -76,15 +77,25 @@ void TranslatorTest::startLanguage_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("system fr_CA, nothing stored: French") << QString() << "fr_CA" << "fr_FR";
-    QTest::newRow("stored ru_RU wins over the system") << "ru_RU" << "de_DE" << "ru_RU";
-    QTest::newRow("old Hebrew code iw") << QString() << "iw_IL" << "he_IL";
-    QTest::newRow("old Hebrew code iw alone") << QString() << "iw" << "he_IL";
-    QTest::newRow("unsupported sv: English") << QString() << "sv_SE" << "en_US";
-    QTest::newRow("de_AT: German") << QString() << "de_AT" << "de_DE";
-    QTest::newRow("pt_BR: Portuguese") << QString() << "pt_BR" << "pt_PT";
-    QTest::newRow("C locale: English") << QString() << "C" << "en_US";
-    QTest::newRow("exact ar_AE") << QString() << "ar_AE" << "ar_AE";
+    QTest::newRow("system fr_CA, nothing stored: French") << QString() << "fr_CA"
+                                                          << "fr_FR";
+    QTest::newRow("stored ru_RU wins over the system") << "ru_RU"
+                                                       << "de_DE"
+                                                       << "ru_RU";
+    QTest::newRow("old Hebrew code iw") << QString() << "iw_IL"
+                                        << "he_IL";
+    QTest::newRow("old Hebrew code iw alone") << QString() << "iw"
+                                              << "he_IL";
+    QTest::newRow("unsupported sv: English") << QString() << "sv_SE"
+                                             << "en_US";
+    QTest::newRow("de_AT: German") << QString() << "de_AT"
+                                   << "de_DE";
+    QTest::newRow("pt_BR: Portuguese") << QString() << "pt_BR"
+                                       << "pt_PT";
+    QTest::newRow("C locale: English") << QString() << "C"
+                                       << "en_US";
+    QTest::newRow("exact ar_AE") << QString() << "ar_AE"
+                                 << "ar_AE";
 }
 
 void TranslatorTest::startLanguage()
@@ -113,13 +124,20 @@ void TranslatorTest::lookup_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("top-level key") << "hello" << "Hello";
-    QTest::newRow("whole key before the dotted path") << "menu.title" << "Whole key wins";
-    QTest::newRow("dotted path through nested objects") << "menu.items.first" << "First";
-    QTest::newRow("path ending on an object is missing") << "menu.items" << "menu.items";
-    QTest::newRow("path through a text is missing") << "hello.more" << "hello.more";
-    QTest::newRow("a number is not a text") << "number" << "number";
-    QTest::newRow("absent key shows the key") << "no_such_key" << "no_such_key";
+    QTest::newRow("top-level key") << "hello"
+                                   << "Hello";
+    QTest::newRow("whole key before the dotted path") << "menu.title"
+                                                      << "Whole key wins";
+    QTest::newRow("dotted path through nested objects") << "menu.items.first"
+                                                        << "First";
+    QTest::newRow("path ending on an object is missing") << "menu.items"
+                                                         << "menu.items";
+    QTest::newRow("path through a text is missing") << "hello.more"
+                                                    << "hello.more";
+    QTest::newRow("a number is not a text") << "number"
+                                            << "number";
+    QTest::newRow("absent key shows the key") << "no_such_key"
+                                              << "no_such_key";
 }
 
 void TranslatorTest::lookup()
@@ -239,9 +257,12 @@ void TranslatorTest::unreadableTableShowsError_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not JSON") << "es_ES" << "Unable to parse translation file";
-    QTest::newRow("not an object") << "it_IT" << "is not a JSON object";
-    QTest::newRow("no table") << "ja_JP" << "Unable to load translation file";
+    QTest::newRow("not JSON") << "es_ES"
+                              << "Unable to parse translation file";
+    QTest::newRow("not an object") << "it_IT"
+                                   << "is not a JSON object";
+    QTest::newRow("no table") << "ja_JP"
+                              << "Unable to load translation file";
 }
 
 void TranslatorTest::unreadableTableShowsError()

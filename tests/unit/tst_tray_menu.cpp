@@ -77,8 +77,14 @@ QStringList describe(const TrayMenuItems &items)
 
 ServerModel frankfurt()
 {
-    return ServerModel{7, QStringLiteral("Frankfurt"), QStringLiteral("de"), QStringLiteral("Germany"),
-                       QStringLiteral("vpn7.example.org"), QStringLiteral("user7"), QStringLiteral("secret7"), true,
+    return ServerModel{7,
+                       QStringLiteral("Frankfurt"),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       QStringLiteral("vpn7.example.org"),
+                       QStringLiteral("user7"),
+                       QStringLiteral("secret7"),
+                       true,
                        std::nullopt};
 }
 
@@ -162,8 +168,9 @@ private Q_SLOTS:
         const QString quit = QStringLiteral("Quit | quit | on");
         const QString server = QStringLiteral("Server: Frankfurt | - | off");
         const QString noServer = QStringLiteral("No server chosen | - | off");
-        QTest::newRow("disconnected, ready") << VpnStatus::Disconnected << true << true << false
-                                             << QStringList{"VPN disconnected | - | off", "Connect | connect | on", server, show, quit};
+        QTest::newRow("disconnected, ready")
+            << VpnStatus::Disconnected << true << true << false
+            << QStringList{"VPN disconnected | - | off", "Connect | connect | on", server, show, quit};
         QTest::newRow("disconnected, no server yet")
             << VpnStatus::Disconnected << true << false << false
             << QStringList{"VPN disconnected | - | off", "Connect | connect | off", noServer, show, quit};
@@ -174,7 +181,8 @@ private Q_SLOTS:
             << VpnStatus::Connecting << true << true << false
             << QStringList{"VPN connecting… | - | off", "Disconnect | disconnect | on", server, show, quit};
         QTest::newRow("connected") << VpnStatus::Connected << true << true << false
-                                   << QStringList{"VPN connected | - | off", "Disconnect | disconnect | on", server, show, quit};
+                                   << QStringList{"VPN connected | - | off", "Disconnect | disconnect | on", server,
+                                                  show, quit};
         QTest::newRow("disconnecting: nothing to do")
             << VpnStatus::Disconnecting << true << true << false
             << QStringList{"VPN disconnecting… | - | off", "Disconnect | disconnect | off", server, show, quit};
@@ -193,13 +201,14 @@ private Q_SLOTS:
         QFETCH(bool, server);
         QFETCH(bool, blocked);
         QFETCH(QStringList, entries);
-        const TrayMenu::State state{status, signedIn, server ? std::optional<QString>(QStringLiteral("Frankfurt")) : std::nullopt,
-                                    blocked};
+        const TrayMenu::State state{status, signedIn,
+                                    server ? std::optional<QString>(QStringLiteral("Frankfurt")) : std::nullopt, blocked};
         QCOMPARE(describe(TrayMenu::itemsFor(state)), entries);
         // The status line says what the tooltip says.
         const bool blockedWithoutTunnel = blocked && status == VpnStatus::Disconnected;
         QCOMPARE(TrayMenu::itemsFor(state).first().text,
-                 tableText("en", blockedWithoutTunnel ? QStringLiteral("tray_status_blocked") : TrayService::tooltipKeyFor(status)));
+                 tableText("en", blockedWithoutTunnel ? QStringLiteral("tray_status_blocked")
+                                                      : TrayService::tooltipKeyFor(status)));
     }
 
     void menuFollowsTheConnection()

@@ -48,7 +48,10 @@ struct Rig
     }
 
     // Lets queued broadcasts run until `count` calls have arrived.
-    bool waitForCalls(int count) { return QTest::qWaitFor([&] { return icon.calls.size() >= count; }, 2000); }
+    bool waitForCalls(int count)
+    {
+        return QTest::qWaitFor([&] { return icon.calls.size() >= count; }, 2000);
+    }
 };
 
 } // namespace
@@ -60,19 +63,19 @@ class TestTrayService : public QObject
     FakeKeyValueStore m_languageStore; // the translator remembers choices here
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
-    }
+    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
 
     void initShowsTheCurrentStatus_data()
     {
         QTest::addColumn<FacilityState>("facility");
         QTest::addColumn<QString>("trayStatus");
         QTest::addColumn<QString>("tooltipKey");
-        QTest::newRow("disconnected") << FacilityState::Disconnected << "disconnected" << "tray_status_disconnected";
-        QTest::newRow("connected") << FacilityState::Connected << "connected" << "tray_status_connected";
-        QTest::newRow("connecting") << FacilityState::Connecting << "disconnected" << "tray_status_connecting";
+        QTest::newRow("disconnected") << FacilityState::Disconnected << "disconnected"
+                                      << "tray_status_disconnected";
+        QTest::newRow("connected") << FacilityState::Connected << "connected"
+                                   << "tray_status_connected";
+        QTest::newRow("connecting") << FacilityState::Connecting << "disconnected"
+                                    << "tray_status_connecting";
     }
 
     void initShowsTheCurrentStatus()
@@ -99,10 +102,9 @@ private Q_SLOTS:
                                     FacilityState::Disconnected})
             rig.facility.report(state);
         QVERIFY(rig.waitForCalls(8));
-        QCOMPARE(rig.icon.methods(), (QStringList{"show", "setToolTip", "show", "setToolTip", "show", "setToolTip", "show",
-                                                  "setToolTip"}));
-        QCOMPARE(rig.icon.values("show"),
-                 (QStringList{"disconnected", "connected", "disconnected", "disconnected"}));
+        QCOMPARE(rig.icon.methods(),
+                 (QStringList{"show", "setToolTip", "show", "setToolTip", "show", "setToolTip", "show", "setToolTip"}));
+        QCOMPARE(rig.icon.values("show"), (QStringList{"disconnected", "connected", "disconnected", "disconnected"}));
         QCOMPARE(rig.icon.values("setToolTip"),
                  (QStringList{tableText("en", "tray_status_connecting"), tableText("en", "tray_status_connected"),
                               tableText("en", "tray_status_disconnecting"), tableText("en", "tray_status_disconnected")}));
@@ -118,9 +120,11 @@ private Q_SLOTS:
         rig.facility.report(FacilityState::Connecting);
         rig.facility.report(FacilityState::Connected);
         rig.facility.report(FacilityState::Disconnected); // the tunnel dropped
-        QVERIFY(QTest::qWaitFor([&] { return rig.icon.values("setToolTip").contains(tableText("en", "tray_status_blocked")); }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.icon.values("setToolTip").contains(tableText("en", "tray_status_blocked")); }, 2000));
         await(rig.vpn.killSwitch().release());
-        QVERIFY(QTest::qWaitFor([&] { return rig.icon.values("setToolTip").last() == tableText("en", "tray_status_disconnected"); }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.icon.values("setToolTip").last() == tableText("en", "tray_status_disconnected"); }, 2000));
     }
 
     void refreshTooltipFollowsTheLanguage()

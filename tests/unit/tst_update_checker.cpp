@@ -38,7 +38,12 @@ struct Launch
     Launch(FakeVersionSource &source, FixedAppVersion &version, KeyValueStore &store, FakeClock &clock,
            RecordingUrlOpener &opener)
         : checker(&source, &version, store, clock)
-        , prompt([this] { ++lookups; return &checker; }, &opener, clock)
+        , prompt(
+              [this] {
+                  ++lookups;
+                  return &checker;
+              },
+              &opener, clock)
     {
         prompt.start();
     }
@@ -105,18 +110,30 @@ void TestUpdateChecker::semanticVersionOrder_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order"); // sign of a <=> b
 
-    QTest::newRow("equal") << "1.0.0" << "1.0.0" << 0;
-    QTest::newRow("newer patch") << "1.0.1" << "1.0.0" << 1;
-    QTest::newRow("newer minor beats patch") << "1.1.0" << "1.0.9" << 1;
-    QTest::newRow("numbers, not text") << "1.10.0" << "1.9.0" << 1;
-    QTest::newRow("major") << "2.0.0" << "1.99.99" << 1;
-    QTest::newRow("pre-release below release") << "1.0.0-beta" << "1.0.0" << -1;
-    QTest::newRow("pre-release above older release") << "1.1.0-rc.1" << "1.0.0" << 1;
-    QTest::newRow("alpha below alpha.1") << "1.0.0-alpha" << "1.0.0-alpha.1" << -1;
-    QTest::newRow("numeric identifier below alphanumeric") << "1.0.0-alpha.1" << "1.0.0-alpha.beta" << -1;
-    QTest::newRow("numeric identifiers as numbers") << "1.0.0-beta.2" << "1.0.0-beta.11" << -1;
-    QTest::newRow("rc above beta") << "1.0.0-rc.1" << "1.0.0-beta.11" << 1;
-    QTest::newRow("build metadata ignored") << "1.0.0+20261215" << "1.0.0+1" << 0;
+    QTest::newRow("equal") << "1.0.0"
+                           << "1.0.0" << 0;
+    QTest::newRow("newer patch") << "1.0.1"
+                                 << "1.0.0" << 1;
+    QTest::newRow("newer minor beats patch") << "1.1.0"
+                                             << "1.0.9" << 1;
+    QTest::newRow("numbers, not text") << "1.10.0"
+                                       << "1.9.0" << 1;
+    QTest::newRow("major") << "2.0.0"
+                           << "1.99.99" << 1;
+    QTest::newRow("pre-release below release") << "1.0.0-beta"
+                                               << "1.0.0" << -1;
+    QTest::newRow("pre-release above older release") << "1.1.0-rc.1"
+                                                     << "1.0.0" << 1;
+    QTest::newRow("alpha below alpha.1") << "1.0.0-alpha"
+                                         << "1.0.0-alpha.1" << -1;
+    QTest::newRow("numeric identifier below alphanumeric") << "1.0.0-alpha.1"
+                                                           << "1.0.0-alpha.beta" << -1;
+    QTest::newRow("numeric identifiers as numbers") << "1.0.0-beta.2"
+                                                    << "1.0.0-beta.11" << -1;
+    QTest::newRow("rc above beta") << "1.0.0-rc.1"
+                                   << "1.0.0-beta.11" << 1;
+    QTest::newRow("build metadata ignored") << "1.0.0+20261215"
+                                            << "1.0.0+1" << 0;
 }
 
 void TestUpdateChecker::semanticVersionOrder()
@@ -149,29 +166,63 @@ void TestUpdateChecker::unreadableVersions()
 void TestUpdateChecker::decisions_data()
 {
     QTest::addColumn<QString>("installed");
-    QTest::addColumn<QString>("latest");  // empty: no version information
+    QTest::addColumn<QString>("latest"); // empty: no version information
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<int>("promptedHoursAgo"); // -1: never
     QTest::addColumn<bool>("display");
     QTest::addColumn<bool>("blocked");
 
-    QTest::newRow("no information") << "1.0.0" << "" << "" << -1 << false << false;
-    QTest::newRow("equal") << "1.0.0" << "1.0.0" << "" << -1 << false << false;
-    QTest::newRow("older offered") << "1.2.0" << "1.1.9" << "" << -1 << false << false;
-    QTest::newRow("newer patch") << "1.0.0" << "1.0.1" << "" << -1 << true << false;
-    QTest::newRow("pre-release below installed release") << "1.1.0" << "1.1.0-beta.1" << "" << -1 << false << false;
-    QTest::newRow("release above installed pre-release") << "1.1.0-beta.1" << "1.1.0" << "" << -1 << true << false;
-    QTest::newRow("unreadable offer") << "1.0.0" << "1.1" << "" << -1 << false << false;
-    QTest::newRow("minimum above installed") << "1.0.0" << "1.2.0" << "1.1.0" << -1 << true << true;
-    QTest::newRow("minimum above installed, prompted an hour ago") << "1.0.0" << "1.2.0" << "1.1.0" << 1 << true << true;
-    QTest::newRow("minimum equal to installed") << "1.1.0" << "1.2.0" << "1.1.0" << 1 << false << false;
-    QTest::newRow("minimum a pre-release above installed") << "1.1.0-beta.1" << "1.1.0" << "1.1.0-rc.1" << 1 << true << true;
-    QTest::newRow("unreadable minimum is none") << "1.0.0" << "1.2.0" << "1.x" << -1 << true << false;
-    QTest::newRow("minimum above, nothing newer offered") << "1.0.0" << "1.0.0" << "1.1.0" << -1 << false << false;
-    QTest::newRow("prompted 2 days ago") << "1.0.0" << "1.0.1" << "" << 48 << false << false;
-    QTest::newRow("prompted 71 hours ago") << "1.0.0" << "1.0.1" << "" << 71 << false << false;
-    QTest::newRow("prompted 3 days ago") << "1.0.0" << "1.0.1" << "" << 72 << true << false;
-    QTest::newRow("prompted a month ago") << "1.0.0" << "1.0.1" << "" << 720 << true << false;
+    QTest::newRow("no information") << "1.0.0"
+                                    << ""
+                                    << "" << -1 << false << false;
+    QTest::newRow("equal") << "1.0.0"
+                           << "1.0.0"
+                           << "" << -1 << false << false;
+    QTest::newRow("older offered") << "1.2.0"
+                                   << "1.1.9"
+                                   << "" << -1 << false << false;
+    QTest::newRow("newer patch") << "1.0.0"
+                                 << "1.0.1"
+                                 << "" << -1 << true << false;
+    QTest::newRow("pre-release below installed release") << "1.1.0"
+                                                         << "1.1.0-beta.1"
+                                                         << "" << -1 << false << false;
+    QTest::newRow("release above installed pre-release") << "1.1.0-beta.1"
+                                                         << "1.1.0"
+                                                         << "" << -1 << true << false;
+    QTest::newRow("unreadable offer") << "1.0.0"
+                                      << "1.1"
+                                      << "" << -1 << false << false;
+    QTest::newRow("minimum above installed") << "1.0.0"
+                                             << "1.2.0"
+                                             << "1.1.0" << -1 << true << true;
+    QTest::newRow("minimum above installed, prompted an hour ago") << "1.0.0"
+                                                                   << "1.2.0"
+                                                                   << "1.1.0" << 1 << true << true;
+    QTest::newRow("minimum equal to installed") << "1.1.0"
+                                                << "1.2.0"
+                                                << "1.1.0" << 1 << false << false;
+    QTest::newRow("minimum a pre-release above installed") << "1.1.0-beta.1"
+                                                           << "1.1.0"
+                                                           << "1.1.0-rc.1" << 1 << true << true;
+    QTest::newRow("unreadable minimum is none") << "1.0.0"
+                                                << "1.2.0"
+                                                << "1.x" << -1 << true << false;
+    QTest::newRow("minimum above, nothing newer offered") << "1.0.0"
+                                                          << "1.0.0"
+                                                          << "1.1.0" << -1 << false << false;
+    QTest::newRow("prompted 2 days ago") << "1.0.0"
+                                         << "1.0.1"
+                                         << "" << 48 << false << false;
+    QTest::newRow("prompted 71 hours ago") << "1.0.0"
+                                           << "1.0.1"
+                                           << "" << 71 << false << false;
+    QTest::newRow("prompted 3 days ago") << "1.0.0"
+                                         << "1.0.1"
+                                         << "" << 72 << true << false;
+    QTest::newRow("prompted a month ago") << "1.0.0"
+                                          << "1.0.1"
+                                          << "" << 720 << true << false;
 }
 
 void TestUpdateChecker::decisions()
@@ -185,8 +236,8 @@ void TestUpdateChecker::decisions()
 
     const QDateTime now(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC);
     const std::optional<VersionInfo> info = latest.isEmpty() ? std::nullopt : std::optional(offer(latest, minimum));
-    const std::optional<QDateTime> last = promptedHoursAgo < 0 ? std::nullopt
-                                                               : std::optional(now.addSecs(-3600LL * promptedHoursAgo));
+    const std::optional<QDateTime> last =
+        promptedHoursAgo < 0 ? std::nullopt : std::optional(now.addSecs(-3600LL * promptedHoursAgo));
     QCOMPARE(UpdateChecker::decide(installed, info, last, now), (UpdateChecker::Decision{display, blocked}));
 }
 
@@ -320,8 +371,9 @@ void TestUpdateChecker::bodyTextFillsThePlaceholders()
     Machine machine(offer(QStringLiteral("1.1.0")));
     const auto launch = machine.start();
     QVERIFY(launch->prompt.shown());
-    QCOMPARE(launch->prompt.bodyText(QStringLiteral("{{appName}} {{currentAppStoreVersion}} > {{currentInstalledVersion}}; "
-                                                    "{{appName}}")),
+    QCOMPARE(launch->prompt.bodyText(
+                 QStringLiteral("{{appName}} {{currentAppStoreVersion}} > {{currentInstalledVersion}}; "
+                                "{{appName}}")),
              QStringLiteral("Veln VPN 1.1.0 > 1.0.0; Veln VPN"));
 }
 

@@ -29,7 +29,10 @@ QByteArray eventSegment(const QByteArray &name, const QByteArray &key, const QBy
     return ViciPacket{ViciPacket::Event, name, message}.encode();
 }
 
-QByteArray bare(ViciPacket::Type type) { return ViciPacket{type, {}, {}}.encode(); }
+QByteArray bare(ViciPacket::Type type)
+{
+    return ViciPacket{type, {}, {}}.encode();
+}
 
 // QCoro::waitFor() never returns for a task that throws: these end with the failure's text.
 QCoro::Task<QString> failure(QCoro::Task<void> task)
@@ -42,7 +45,10 @@ QCoro::Task<QString> failure(QCoro::Task<void> task)
     co_return QString();
 }
 
-QCoro::Task<void> discard(QCoro::Task<ViciMessage> task) { co_await task; }
+QCoro::Task<void> discard(QCoro::Task<ViciMessage> task)
+{
+    co_await task;
+}
 
 } // namespace
 
@@ -76,8 +82,8 @@ private Q_SLOTS:
     {
         FakeCharon charon(path());
         charon.script = [](const ViciPacket &) -> QByteArray {
-            return eventSegment("list-sa", "n", "1") + eventSegment("ike-updown", "up", "yes") + eventSegment("list-sa", "n", "2")
-                   + answer("success", "yes");
+            return eventSegment("list-sa", "n", "1") + eventSegment("ike-updown", "up", "yes")
+                   + eventSegment("list-sa", "n", "2") + answer("success", "yes");
         };
         ViciConnection connection;
         QCoro::waitFor(connection.open(path()));
@@ -85,7 +91,7 @@ private Q_SLOTS:
         const QList<ViciMessage> items = QCoro::waitFor(connection.streamedRequest("list-sas", "list-sa", ViciMessage()));
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(1).value("n"), QByteArray("2"));
-        QCOMPARE(events.size(), 1); // the unrelated event still reaches listeners
+        QCOMPARE(events.size(), 1);          // the unrelated event still reaches listeners
         QCOMPARE(charon.commands.size(), 1); // register and unregister were confirmed around it
     }
 
@@ -93,10 +99,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unknown command") << "unknown-command" << "does not know the VICI command";
-        QTest::newRow("unknown event") << "unknown-event" << "does not offer the VICI event";
-        QTest::newRow("charon goes away") << "close" << "closed the VICI connection";
-        QTest::newRow("malformed answer") << "garbage" << "malformed VICI message";
+        QTest::newRow("unknown command") << "unknown-command"
+                                         << "does not know the VICI command";
+        QTest::newRow("unknown event") << "unknown-event"
+                                       << "does not offer the VICI event";
+        QTest::newRow("charon goes away") << "close"
+                                          << "closed the VICI connection";
+        QTest::newRow("malformed answer") << "garbage"
+                                          << "malformed VICI message";
     }
     void refusalsAndLossesFailTheRequest()
     {
@@ -110,14 +120,16 @@ private Q_SLOTS:
             if (what == "garbage")
                 return QByteArray("\0\0\0\2\1\x09", 6);
             Q_UNUSED(packet);
-            QMetaObject::invokeMethod(&charon, [&] { charon.closeAll(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &charon, [&] { charon.closeAll(); }, Qt::QueuedConnection);
             return {};
         };
         ViciConnection connection;
         QCoro::waitFor(connection.open(path()));
         QSignalSpy closed(&connection, &ViciConnection::closed);
-        const QString text = what == "unknown-event" ? QCoro::waitFor(failure(connection.registerEvent("ike-state-change")))
-                                                     : QCoro::waitFor(failure(discard(connection.request("terminate"))));
+        const QString text = what == "unknown-event"
+                                 ? QCoro::waitFor(failure(connection.registerEvent("ike-state-change")))
+                                 : QCoro::waitFor(failure(discard(connection.request("terminate"))));
         QVERIFY2(text.contains(expected), qPrintable(text));
         QCOMPARE(closed.size(), what == "close" || what == "garbage" ? 1 : 0);
     }

@@ -40,7 +40,8 @@ private Q_SLOTS:
         message.set("a", "xy");
         message.setList("l", {"1"});
         message.section("s").set("k", "");
-        const QByteArray expected = bytes({3, 1, 'a', 0, 2, 'x', 'y', 4, 1, 'l', 5, 0, 1, '1', 6, 1, 1, 's', 3, 1, 'k', 0, 0, 2});
+        const QByteArray expected =
+            bytes({3, 1, 'a', 0, 2, 'x', 'y', 4, 1, 'l', 5, 0, 1, '1', 6, 1, 1, 's', 3, 1, 'k', 0, 0, 2});
         QCOMPARE(message.encode(), expected);
     }
 
@@ -86,12 +87,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("wire");
         QTest::addColumn<QByteArray>("kept");
-        QTest::newRow("value, then a list") << bytes({3, 1, 'a', 0, 1, 'x', 4, 1, 'a', 5, 0, 1, 'y', 6})
-                                            << bytes({4, 1, 'a', 5, 0, 1, 'y', 6});
-        QTest::newRow("section, then a list") << bytes({1, 1, 'a', 3, 1, 'k', 0, 1, 'v', 2, 4, 1, 'a', 6})
-                                              << bytes({4, 1, 'a', 6});
-        QTest::newRow("list, then a value") << bytes({4, 1, 'a', 5, 0, 1, 'y', 6, 3, 1, 'a', 0, 1, 'x'})
-                                            << bytes({3, 1, 'a', 0, 1, 'x'});
+        QTest::newRow("value, then a list")
+            << bytes({3, 1, 'a', 0, 1, 'x', 4, 1, 'a', 5, 0, 1, 'y', 6}) << bytes({4, 1, 'a', 5, 0, 1, 'y', 6});
+        QTest::newRow("section, then a list")
+            << bytes({1, 1, 'a', 3, 1, 'k', 0, 1, 'v', 2, 4, 1, 'a', 6}) << bytes({4, 1, 'a', 6});
+        QTest::newRow("list, then a value")
+            << bytes({4, 1, 'a', 5, 0, 1, 'y', 6, 3, 1, 'a', 0, 1, 'x'}) << bytes({3, 1, 'a', 0, 1, 'x'});
         QTest::newRow("value, then a section") << bytes({3, 1, 'a', 0, 1, 'x', 1, 1, 'a', 2}) << bytes({1, 1, 'a', 2});
     }
 

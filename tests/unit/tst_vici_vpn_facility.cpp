@@ -197,8 +197,8 @@ private Q_SLOTS:
         QCOMPARE(m_facility->state(), FacilityState::Connecting); // the answer decides
         m_charon->answerPending(success(false));
         QTRY_COMPARE(m_facility->state(), FacilityState::Disconnected);
-        QCOMPARE(states(spy), (QList<FacilityState>{FacilityState::Connecting, FacilityState::Error,
-                                                    FacilityState::Disconnected}));
+        QCOMPARE(states(spy),
+                 (QList<FacilityState>{FacilityState::Connecting, FacilityState::Error, FacilityState::Disconnected}));
         QVERIFY(m_facility->lastFailure().contains(QLatin1String("EAP-MS-CHAPv2 failed")));
     }
 

@@ -28,10 +28,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("probed"); // which probes ran, in order
 
         QTest::newRow("auto, both there") << VpnBackend::Automatic << true << true << Choice::NetworkManager << "N";
-        QTest::newRow("auto, NetworkManager only") << VpnBackend::Automatic << true << false << Choice::NetworkManager << "N";
+        QTest::newRow("auto, NetworkManager only")
+            << VpnBackend::Automatic << true << false << Choice::NetworkManager << "N";
         QTest::newRow("auto, VICI only") << VpnBackend::Automatic << false << true << Choice::Vici << "NV";
         QTest::newRow("auto, neither") << VpnBackend::Automatic << false << false << Choice::None << "NV";
-        QTest::newRow("networkmanager, absent") << VpnBackend::NetworkManager << false << true << Choice::NetworkManager << "";
+        QTest::newRow("networkmanager, absent")
+            << VpnBackend::NetworkManager << false << true << Choice::NetworkManager << "";
         QTest::newRow("vici, NetworkManager there") << VpnBackend::Vici << true << false << Choice::Vici << "";
     }
     void choose()
@@ -43,8 +45,15 @@ private Q_SLOTS:
         QFETCH(QString, probed);
         QString ran;
         const Choice choice = VpnFacilityChooser::choose(
-            configured, [&] { ran += QLatin1Char('N'); return networkManagerOnBus; },
-            [&] { ran += QLatin1Char('V'); return viciOpens; });
+            configured,
+            [&] {
+                ran += QLatin1Char('N');
+                return networkManagerOnBus;
+            },
+            [&] {
+                ran += QLatin1Char('V');
+                return viciOpens;
+            });
         QCOMPARE(choice, expected);
         QCOMPARE(ran, probed);
     }
@@ -55,7 +64,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected"); // -1: refused
         QTest::newRow("absent") << QJsonValue() << int(VpnBackend::Automatic);
         QTest::newRow("auto") << QJsonValue(QStringLiteral("auto")) << int(VpnBackend::Automatic);
-        QTest::newRow("networkmanager") << QJsonValue(QStringLiteral("networkmanager")) << int(VpnBackend::NetworkManager);
+        QTest::newRow("networkmanager") << QJsonValue(QStringLiteral("networkmanager"))
+                                        << int(VpnBackend::NetworkManager);
         QTest::newRow("vici") << QJsonValue(QStringLiteral("vici")) << int(VpnBackend::Vici);
         QTest::newRow("unknown") << QJsonValue(QStringLiteral("wireguard")) << -1;
         QTest::newRow("not text") << QJsonValue(1) << -1;

@@ -42,9 +42,15 @@ namespace {
 
 ServerModel server(qint64 id)
 {
-    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id), QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id), true, std::nullopt};
+    return ServerModel{id,
+                       QStringLiteral("Server %1").arg(id),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       QStringLiteral("vpn%1.example.org").arg(id),
+                       QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id),
+                       true,
+                       std::nullopt};
 }
 
 QString translated(const char *key)
@@ -66,7 +72,8 @@ struct Rig : VpnServiceRig
     QStringList shown; // notice texts, in the order they came up
     std::unique_ptr<VpnProvider> provider;
 
-    Rig(FacilityState start = FacilityState::Disconnected, std::optional<ServerModel> saved = server(1), bool signedIn = true)
+    Rig(FacilityState start = FacilityState::Disconnected, std::optional<ServerModel> saved = server(1),
+        bool signedIn = true)
     {
         if (saved)
             preferences.setServer(saved);
@@ -121,8 +128,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("noticeKey");
-        QTest::newRow("signed out") << false << "VpnProvider: User is not allowed to use VPN." << "";
-        QTest::newRow("no server") << true << "" << "choose_server";
+        QTest::newRow("signed out") << false << "VpnProvider: User is not allowed to use VPN."
+                                    << "";
+        QTest::newRow("no server") << true << ""
+                                   << "choose_server";
     }
 
     void connectChecksItsPreconditions()
@@ -208,7 +217,8 @@ private Q_SLOTS:
         rig.user.set(true);
         QVERIFY(notified.wait(5000));
         QCOMPARE(rig.net.backend.requestCount(SignedInBackend::kServersPath), 1);
-        QCOMPARE(rig.provider->server(), catalogue.isEmpty() ? std::nullopt : std::optional<ServerModel>(catalogue.first()));
+        QCOMPARE(rig.provider->server(),
+                 catalogue.isEmpty() ? std::nullopt : std::optional<ServerModel>(catalogue.first()));
     }
 
     void connectingTimeout_data()
@@ -289,7 +299,8 @@ private Q_SLOTS:
         // record cannot be used, yet the tunnel that is up must still be shown as up.
         Rig rig(FacilityState::Connected, std::nullopt);
         rig.store.setValue(PreferencesService::kServer,
-                           QStringLiteral("{\"id\":7,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
+                           QStringLiteral("{\"id\":7,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_"
+                                          "address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}"));
         rig.net.setServers({server(10)});
         LogCapture logs;
         rig.start();

@@ -15,8 +15,15 @@ namespace {
 
 ServerModel server(qint64 id, const QString &address)
 {
-    return ServerModel{id, QStringLiteral("Server %1").arg(id), QStringLiteral("de"), QStringLiteral("Germany"),
-                       address, QStringLiteral("user%1").arg(id), QStringLiteral("secret%1").arg(id), true, std::nullopt};
+    return ServerModel{id,
+                       QStringLiteral("Server %1").arg(id),
+                       QStringLiteral("de"),
+                       QStringLiteral("Germany"),
+                       address,
+                       QStringLiteral("user%1").arg(id),
+                       QStringLiteral("secret%1").arg(id),
+                       true,
+                       std::nullopt};
 }
 
 // The service with fakes around it, and what it logged under its own tag.
@@ -112,14 +119,19 @@ private Q_SLOTS:
         rig.init();
         QObject early;
         QList<QPair<VpnStatus, VpnStatus>> seen; // (value, status when delivered)
-        QObject::connect(rig.service->onChange(), &VpnStatusBroadcast::changed, &early,
-                         [&](VpnStatus value) { seen.append({value, rig.service->status()}); }, Qt::QueuedConnection);
+        QObject::connect(
+            rig.service->onChange(), &VpnStatusBroadcast::changed, &early,
+            [&](VpnStatus value) {
+                seen.append({value, rig.service->status()});
+            },
+            Qt::QueuedConnection);
         rig.facility.report(FacilityState::Connecting);
         QVERIFY(seen.isEmpty()); // not inside the report
         QObject late;
         QList<VpnStatus> lateSeen;
-        QObject::connect(rig.service->onChange(), &VpnStatusBroadcast::changed, &late,
-                         [&](VpnStatus value) { lateSeen.append(value); }, Qt::QueuedConnection);
+        QObject::connect(
+            rig.service->onChange(), &VpnStatusBroadcast::changed, &late,
+            [&](VpnStatus value) { lateSeen.append(value); }, Qt::QueuedConnection);
         rig.facility.report(FacilityState::Connected);
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0).first, VpnStatus::Connecting);
@@ -148,8 +160,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::newRow("unreadable") << "{not json";
-        QTest::newRow("secret missing")
-            << "{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}";
+        QTest::newRow("secret missing") << "{\"id\":5,\"name\":\"n\",\"flag\":\"f\",\"country\":\"c\",\"server_"
+                                           "address\":\"a\",\"username\":\"u\",\"status\":1,\"ipAddress\":null}";
     }
     void unusableSavedServerIsNoChoice()
     {
@@ -219,7 +231,10 @@ private Q_SLOTS:
         QTest::newRow("no server") << "server" << QStringList{"no server"} << 0;
         QTest::newRow("facility refuses")
             << "facility" << QStringList{"connect...", "connect error - charon refused the VPN configuration"} << 0;
-        QTest::newRow("analytics fails") << "analytics" << QStringList{"connect...", "connect error - analytics rejected connect_to_vpn"} << 0;
+        QTest::newRow("analytics fails") << "analytics"
+                                         << QStringList{"connect...",
+                                                        "connect error - analytics rejected connect_to_vpn"}
+                                         << 0;
     }
     void connectFailuresAreLoggedNotThrown()
     {

@@ -57,14 +57,22 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
 QByteArray methodName(Method method)
 {
     switch (method) {
-    case Method::Get: return "GET";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Delete: return "DELETE";
-    case Method::Head: return "HEAD";
-    case Method::Options: return "OPTIONS";
-    case Method::Patch: return "PATCH";
-    default: return "OTHER";
+    case Method::Get:
+        return "GET";
+    case Method::Post:
+        return "POST";
+    case Method::Put:
+        return "PUT";
+    case Method::Delete:
+        return "DELETE";
+    case Method::Head:
+        return "HEAD";
+    case Method::Options:
+        return "OPTIONS";
+    case Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
     }
 }
 
@@ -79,8 +87,9 @@ DevReply unauthorised(bool tokenPresented)
 {
     DevReply reply = DevReply::failure(401, {QStringLiteral("Unauthorized")});
     // RFC 6750 §3: name the error only when a token was presented.
-    reply.headers.append({"WWW-Authenticate", tokenPresented ? QByteArrayLiteral("Bearer realm=\"veln-dev\", error=\"invalid_token\"")
-                                                             : QByteArrayLiteral("Bearer realm=\"veln-dev\"")});
+    reply.headers.append(
+        {"WWW-Authenticate", tokenPresented ? QByteArrayLiteral("Bearer realm=\"veln-dev\", error=\"invalid_token\"")
+                                            : QByteArrayLiteral("Bearer realm=\"veln-dev\"")});
     return reply;
 }
 
@@ -129,15 +138,15 @@ QByteArray bearerToken(const QHttpServerRequest &request)
 } // namespace
 
 DevBackend::DevBackend(QObject *parent)
-    : QAbstractHttpServer(parent),
-      m_authority(std::make_unique<DevCertificateAuthority>()),
-      m_catalogue(std::make_unique<ServerCatalogue>()),
-      m_users(std::make_unique<UserDirectory>()),
-      m_tokens(std::make_unique<TokenStore>()),
-      m_codes(std::make_unique<EmailCodeBook>()),
-      m_oauth(std::make_unique<OAuthProvider>()),
-      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_latestVersion(QStringLiteral(VELN_DEV_BACKEND_APP_VERSION))
+    : QAbstractHttpServer(parent)
+    , m_authority(std::make_unique<DevCertificateAuthority>())
+    , m_catalogue(std::make_unique<ServerCatalogue>())
+    , m_users(std::make_unique<UserDirectory>())
+    , m_tokens(std::make_unique<TokenStore>())
+    , m_codes(std::make_unique<EmailCodeBook>())
+    , m_oauth(std::make_unique<OAuthProvider>())
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_latestVersion(QStringLiteral(VELN_DEV_BACKEND_APP_VERSION))
 {
 }
 
@@ -360,16 +369,19 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     const std::optional<DevFault> fault = takeFault(path);
     DevReply reply;
     if (fault && fault->replacesEndpoint()) {
-        reply = fault->status != 0 ? DevReply::failure(fault->status, {fault->message.isEmpty() ? QStringLiteral("Injected failure") : fault->message})
-                                   : DevReply::text(200, "application/json", QByteArray());
+        reply = fault->status != 0
+                    ? DevReply::failure(fault->status,
+                                        {fault->message.isEmpty() ? QStringLiteral("Injected failure") : fault->message})
+                    : DevReply::text(200, "application/json", QByteArray());
         if (fault->body == DevFault::Body::Malformed)
             reply.body = R"({"status": 1, "response": {"id": )";
         else if (fault->body == DevFault::Body::Empty)
             reply.body.clear();
         else if (fault->body == DevFault::Body::Html)
             reply = DevReply::text(reply.status, "text/html; charset=utf-8",
-                                   "<html><head><title>" + QByteArray::number(reply.status) + " " + httpReasonPhrase(reply.status)
-                                       + "</title></head><body><h1>" + httpReasonPhrase(reply.status) + "</h1></body></html>");
+                                   "<html><head><title>" + QByteArray::number(reply.status) + " "
+                                       + httpReasonPhrase(reply.status) + "</title></head><body><h1>"
+                                       + httpReasonPhrase(reply.status) + "</h1></body></html>");
         else if (fault->body == DevFault::Body::WrongShape)
             reply.body = R"([{"status": 1, "response": {"id": 1}}])";
         // Cut short below: the reply must have a body worth cutting.
@@ -381,8 +393,8 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     logLine(QStringLiteral("%1 %2 -> %3%4")
                 .arg(QString::fromLatin1(methodName(request.method())), path)
                 .arg(fault && fault->dropConnection ? QStringLiteral("dropped")
-                                                    : fault && fault->dropMidBody ? QStringLiteral("cut short")
-                                                                                  : QString::number(reply.status))
+                     : fault && fault->dropMidBody  ? QStringLiteral("cut short")
+                                                    : QString::number(reply.status))
                 .arg(fault ? QStringLiteral(" (injected)") : QString()));
     deliver(socket, reply, fault.value_or(DevFault()));
     return true;
@@ -437,7 +449,8 @@ DevReply DevBackend::route(const QHttpServerRequest &request)
     if (path == QLatin1String("/download")) {
         return only(Method::Get, [&] {
             return DevReply::text(200, "text/html; charset=utf-8",
-                                  "<!doctype html><title>Veln VPN</title><h1>Veln VPN " + m_latestVersion.toHtmlEscaped().toUtf8()
+                                  "<!doctype html><title>Veln VPN</title><h1>Veln VPN "
+                                      + m_latestVersion.toHtmlEscaped().toUtf8()
                                       + "</h1><p>Development download page.</p>");
         });
     }
@@ -599,9 +612,10 @@ DevReply DevBackend::googleLogin(const QJsonObject &body)
     const std::optional<GoogleAccount> account = m_oauth->verifyIdToken(token.toString(), now());
     if (!account)
         return DevReply::failure(401, {QStringLiteral("The Google sign-in could not be verified.")});
-    const qint64 userId = m_users->findOrRegister(account->email, QStringLiteral("GOOGLE"),
-                                                  account->givenName.isEmpty() ? QString() : account->givenName,
-                                                  account->familyName.isEmpty() ? QString() : account->familyName)
+    const qint64 userId = m_users
+                              ->findOrRegister(account->email, QStringLiteral("GOOGLE"),
+                                               account->givenName.isEmpty() ? QString() : account->givenName,
+                                               account->familyName.isEmpty() ? QString() : account->familyName)
                               .id;
     return sessionReply(userId);
 }
@@ -627,14 +641,15 @@ DevReply DevBackend::ipInformation(const QHttpServerRequest &request) const
     if (!m_ipInformation.isEmpty())
         return DevReply::json(200, m_ipInformation);
     // The IP-information service's own key names.
-    return DevReply::json(200, QJsonObject{{QStringLiteral("YourFuckingIPAddress"), request.remoteAddress().toString()},
-                                           {QStringLiteral("YourFuckingLocation"), QStringLiteral("Loopback, Development")},
-                                           {QStringLiteral("YourFuckingHostname"), QStringLiteral("localhost")},
-                                           {QStringLiteral("YourFuckingISP"), QStringLiteral("Veln development backend")},
-                                           {QStringLiteral("YourFuckingTorExit"), false},
-                                           {QStringLiteral("YourFuckingCity"), QStringLiteral("Loopback")},
-                                           {QStringLiteral("YourFuckingCountry"), QStringLiteral("Development")},
-                                           {QStringLiteral("YourFuckingCountryCode"), QStringLiteral("ZZ")}});
+    return DevReply::json(200,
+                          QJsonObject{{QStringLiteral("YourFuckingIPAddress"), request.remoteAddress().toString()},
+                                      {QStringLiteral("YourFuckingLocation"), QStringLiteral("Loopback, Development")},
+                                      {QStringLiteral("YourFuckingHostname"), QStringLiteral("localhost")},
+                                      {QStringLiteral("YourFuckingISP"), QStringLiteral("Veln development backend")},
+                                      {QStringLiteral("YourFuckingTorExit"), false},
+                                      {QStringLiteral("YourFuckingCity"), QStringLiteral("Loopback")},
+                                      {QStringLiteral("YourFuckingCountry"), QStringLiteral("Development")},
+                                      {QStringLiteral("YourFuckingCountryCode"), QStringLiteral("ZZ")}});
 }
 
 DevReply DevBackend::versionDocument() const

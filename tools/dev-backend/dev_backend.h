@@ -38,18 +38,18 @@ class DevBackend : public QAbstractHttpServer
     Q_OBJECT
 
 public:
-    using Clock = std::function<qint64()>;  // milliseconds since the epoch
+    using Clock = std::function<qint64()>; // milliseconds since the epoch
 
     struct Options
     {
-        quint16 port = 0;                  // 0 = any free port
-        QString dataDirectory;             // users, sessions and TLS files; empty = a temporary folder
-        QString cataloguePath;             // empty = the bundled demo catalogue
-        QString fixedCode;                 // e-mail code to issue every time; empty = random digits
+        quint16 port = 0;      // 0 = any free port
+        QString dataDirectory; // users, sessions and TLS files; empty = a temporary folder
+        QString cataloguePath; // empty = the bundled demo catalogue
+        QString fixedCode;     // e-mail code to issue every time; empty = random digits
         std::chrono::seconds accessTtl{15 * 60};
         std::chrono::seconds refreshTtl{30 * 24 * 3600};
         bool denyGoogle = false;
-        bool logRequests = false;          // one line per request (method, path, status), never headers
+        bool logRequests = false; // one line per request (method, path, status), never headers
     };
 
     struct ConnectionIntent
@@ -66,7 +66,7 @@ public:
     bool start() { return start(Options()); }
     QString errorString() const { return m_error; }
 
-    QUrl origin() const;                   // https://127.0.0.1:<port>
+    QUrl origin() const; // https://127.0.0.1:<port>
     QString caCertificatePath() const;
     // Writes the client configuration (read by the application through VELN_CONFIG): every outside
     // address pointed at this server, the CA trusted, a development keychain service. `overrides`
@@ -99,7 +99,7 @@ public:
     QByteArray lastAuthorization(const QString &path) const;
     void resetCounters();
     QList<ConnectionIntent> connectionIntents() const { return m_intents; }
-    QString issuedCode(const QString &email) const;  // the live e-mail code, empty when none
+    QString issuedCode(const QString &email) const; // the live e-mail code, empty when none
     // Told every secret the backend hands out or is shown, as it happens: access and refresh
     // tokens, e-mail codes, server passwords of the catalogue and Authorization values received.
     // Tests use it to check that none of them reaches the client's log.

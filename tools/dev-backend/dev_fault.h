@@ -16,13 +16,13 @@ struct DevFault
         WrongShape, // valid JSON of a shape no endpoint answers with: an array holding one envelope
     };
 
-    int delayMs = 0;              // answer (or drop) this much later
-    int status = 0;               // non-zero: answer with this HTTP status instead of running the endpoint
-    QString message{};            // the failure envelope's message; empty = "Injected failure"
+    int delayMs = 0;   // answer (or drop) this much later
+    int status = 0;    // non-zero: answer with this HTTP status instead of running the endpoint
+    QString message{}; // the failure envelope's message; empty = "Injected failure"
     Body body = Body::Normal;
-    bool dropConnection = false;  // close the connection without writing a byte of reply
-    bool dropMidBody = false;     // run the endpoint, write the headers and half its body, then close
-    int times = -1;               // requests it applies to; -1 = until cleared
+    bool dropConnection = false; // close the connection without writing a byte of reply
+    bool dropMidBody = false;    // run the endpoint, write the headers and half its body, then close
+    int times = -1;              // requests it applies to; -1 = until cleared
 
     bool replacesEndpoint() const { return status != 0 || body != Body::Normal || dropConnection || dropMidBody; }
 };

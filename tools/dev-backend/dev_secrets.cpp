@@ -17,8 +17,8 @@ QByteArray DevSecrets::randomBytes(int bytes)
 QString DevSecrets::randomToken(const QString &prefix, int bytes)
 {
     return prefix
-           + QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding
-                                                              | QByteArray::OmitTrailingEquals));
+           + QString::fromLatin1(
+               randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString DevSecrets::randomDigits(int digits)

@@ -59,30 +59,36 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Folder for accounts, sessions and TLS files (kept between runs)."),
                                      QStringLiteral("dir"));
-    const QCommandLineOption fixedCode(QStringLiteral("fixed-code"), QStringLiteral("Issue this e-mail code every time."),
-                                       QStringLiteral("code"));
+    const QCommandLineOption fixedCode(QStringLiteral("fixed-code"),
+                                       QStringLiteral("Issue this e-mail code every time."), QStringLiteral("code"));
     const QCommandLineOption accessTtl(QStringLiteral("access-ttl"), QStringLiteral("Access token lifetime in seconds."),
                                        QStringLiteral("seconds"), QStringLiteral("900"));
-    const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl"), QStringLiteral("Refresh token lifetime in seconds."),
-                                        QStringLiteral("seconds"), QStringLiteral("2592000"));
+    const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl"),
+                                        QStringLiteral("Refresh token lifetime in seconds."), QStringLiteral("seconds"),
+                                        QStringLiteral("2592000"));
     const QCommandLineOption catalogue(QStringLiteral("catalogue"), QStringLiteral("Server catalogue JSON file."),
                                        QStringLiteral("file"));
-    const QCommandLineOption writeConfig(QStringLiteral("write-config"),
-                                         QStringLiteral("Write the client configuration (for VELN_CONFIG) to this file once listening."),
-                                         QStringLiteral("path"));
+    const QCommandLineOption writeConfig(
+        QStringLiteral("write-config"),
+        QStringLiteral("Write the client configuration (for VELN_CONFIG) to this file once listening."),
+        QStringLiteral("path"));
     const QCommandLineOption appDataDir(QStringLiteral("app-data-dir"),
                                         QStringLiteral("dataDirectory to put into the client configuration."),
                                         QStringLiteral("dir"));
-    const QCommandLineOption denyGoogle(QStringLiteral("deny-google"), QStringLiteral("Answer every Google sign-in with access_denied."));
-    const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version the version source reports."),
+    const QCommandLineOption denyGoogle(QStringLiteral("deny-google"),
+                                        QStringLiteral("Answer every Google sign-in with access_denied."));
+    const QCommandLineOption latestVersion(QStringLiteral("latest-version"),
+                                           QStringLiteral("Version the version source reports."),
                                            QStringLiteral("version"));
     const QCommandLineOption minimumVersion(QStringLiteral("minimum-version"),
-                                            QStringLiteral("Minimum version the version source reports."), QStringLiteral("version"));
+                                            QStringLiteral("Minimum version the version source reports."),
+                                            QStringLiteral("version"));
     const QCommandLineOption updateOffer(
         QStringLiteral("update-offer"),
-        QStringLiteral("What the version source offers the client: none (its own version), newer (the next minor "
-                       "version) or required (the next minor version, also the minimum). Default: $VELN_DEV_UPDATE_OFFER, "
-                       "else none."),
+        QStringLiteral(
+            "What the version source offers the client: none (its own version), newer (the next minor "
+            "version) or required (the next minor version, also the minimum). Default: $VELN_DEV_UPDATE_OFFER, "
+            "else none."),
         QStringLiteral("none|newer|required"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log each request."));
     const QCommandLineOption configOverrides(QStringLiteral("config-overrides"),
@@ -112,8 +118,9 @@ int main(int argc, char *argv[])
     options.logRequests = !parser.isSet(quiet);
 
     veln::dev::DevBackend backend;
-    const QString offerName = parser.isSet(updateOffer) ? parser.value(updateOffer)
-                                                        : qEnvironmentVariable("VELN_DEV_UPDATE_OFFER", QStringLiteral("none"));
+    const QString offerName = parser.isSet(updateOffer)
+                                  ? parser.value(updateOffer)
+                                  : qEnvironmentVariable("VELN_DEV_UPDATE_OFFER", QStringLiteral("none"));
     const auto offer = veln::dev::DevBackend::parseUpdateOffer(offerName);
     if (!offer) {
         qCritical("veln-dev-backend: --update-offer (or VELN_DEV_UPDATE_OFFER) must be none, newer or required");
@@ -136,7 +143,8 @@ int main(int argc, char *argv[])
             overrides.insert(QStringLiteral("dataDirectory"), parser.value(appDataDir));
         if (parser.isSet(configOverrides)) {
             QFile file(parser.value(configOverrides));
-            const QJsonDocument extra = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+            const QJsonDocument extra =
+                file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
             if (!extra.isObject()) {
                 qCritical().noquote() << "veln-dev-backend: --config-overrides needs a JSON object file";
                 return 2;

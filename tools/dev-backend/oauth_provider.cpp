@@ -60,8 +60,8 @@ DevReply refusalPage(const QString &why)
 } // namespace
 
 OAuthProvider::OAuthProvider()
-    : m_signingKey(DevSecrets::randomBytes(32)),
-      m_account{QStringLiteral("demo.google@example.com"), QStringLiteral("Demo"), QStringLiteral("Google")}
+    : m_signingKey(DevSecrets::randomBytes(32))
+    , m_account{QStringLiteral("demo.google@example.com"), QStringLiteral("Demo"), QStringLiteral("Google")}
 {
 }
 
@@ -84,7 +84,8 @@ DevReply OAuthProvider::authorize(const QUrlQuery &query, qint64 nowMs)
     const QString redirectText = queryValue(query, QStringLiteral("redirect_uri"));
     const QUrl redirect(redirectText, QUrl::StrictMode);
     if (!isLoopbackRedirect(redirect))
-        return refusalPage(QStringLiteral("redirect_uri must be http://127.0.0.1:<port>/ (or [::1]) with an explicit port."));
+        return refusalPage(
+            QStringLiteral("redirect_uri must be http://127.0.0.1:<port>/ (or [::1]) with an explicit port."));
 
     QList<QPair<QString, QString>> answer;
     const auto redirectWith = [&](const QString &key, const QString &value) {
@@ -99,7 +100,8 @@ DevReply OAuthProvider::authorize(const QUrlQuery &query, qint64 nowMs)
     const QString challenge = queryValue(query, QStringLiteral("code_challenge"));
     if (queryValue(query, QStringLiteral("code_challenge_method")) != QLatin1String("S256")
         || !isValidPkceText(challenge)) {
-        answer.append({QStringLiteral("error_description"), QStringLiteral("PKCE with code_challenge_method=S256 is required")});
+        answer.append(
+            {QStringLiteral("error_description"), QStringLiteral("PKCE with code_challenge_method=S256 is required")});
         return redirectWith(QStringLiteral("error"), QStringLiteral("invalid_request"));
     }
     if (m_denied)
@@ -111,9 +113,8 @@ DevReply OAuthProvider::authorize(const QUrlQuery &query, qint64 nowMs)
         account.email = UserDirectory::normaliseEmail(hint);
 
     const QString code = DevSecrets::randomToken(QStringLiteral("ac_"));
-    m_grants.insert(DevSecrets::digest(code),
-                    Grant{redirectText, challenge, queryValue(query, QStringLiteral("nonce")), account,
-                          nowMs + codeLifetimeMs});
+    m_grants.insert(DevSecrets::digest(code), Grant{redirectText, challenge, queryValue(query, QStringLiteral("nonce")),
+                                                    account, nowMs + codeLifetimeMs});
     return redirectWith(QStringLiteral("code"), code);
 }
 
@@ -152,7 +153,8 @@ DevReply OAuthProvider::token(const QByteArray &formBody, qint64 nowMs)
     if (!isValidPkceText(verifier) || !DevSecrets::equalConstantTime(expected, grant->codeChallenge.toLatin1()))
         return oauthError(400, QStringLiteral("invalid_grant"), QStringLiteral("code_verifier does not match"));
 
-    return DevReply::json(200, QJsonObject{{QStringLiteral("access_token"), DevSecrets::randomToken(QStringLiteral("ya29.dev-"))},
+    return DevReply::json(200, QJsonObject{{QStringLiteral("access_token"),
+                                            DevSecrets::randomToken(QStringLiteral("ya29.dev-"))},
                                            {QStringLiteral("expires_in"), int(idTokenLifetimeMs / 1000)},
                                            {QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                            {QStringLiteral("scope"), QStringLiteral("openid email profile")},
@@ -166,7 +168,8 @@ QString OAuthProvider::issueIdToken(const Grant &grant, qint64 nowMs) const
                        {QStringLiteral("sub"), DevSecrets::digest(grant.account.email).left(21)},
                        {QStringLiteral("email"), grant.account.email},
                        {QStringLiteral("email_verified"), true},
-                       {QStringLiteral("name"), QStringList{grant.account.givenName, grant.account.familyName}.join(u' ').trimmed()},
+                       {QStringLiteral("name"),
+                        QStringList{grant.account.givenName, grant.account.familyName}.join(u' ').trimmed()},
                        {QStringLiteral("given_name"), grant.account.givenName},
                        {QStringLiteral("family_name"), grant.account.familyName},
                        {QStringLiteral("iat"), nowMs / 1000},

@@ -61,7 +61,7 @@ private:
     QString m_issuer;
     GoogleAccount m_account;
     bool m_denied = false;
-    QHash<QString, Grant> m_grants;  // by digest of the code
+    QHash<QString, Grant> m_grants; // by digest of the code
 };
 
 } // namespace veln::dev

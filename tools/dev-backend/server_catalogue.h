@@ -10,7 +10,7 @@ namespace veln::dev {
 class ServerCatalogue
 {
 public:
-    static QString builtInPath();  // the demo catalogue bundled with the backend
+    static QString builtInPath(); // the demo catalogue bundled with the backend
 
     // Reads and checks every record; false (with errorString) if one is malformed.
     bool load(const QString &path);

@@ -31,7 +31,7 @@ public:
     struct RefreshResult
     {
         RefreshOutcome outcome = RefreshOutcome::Unknown;
-        IssuedSession session;  // set when Rotated
+        IssuedSession session; // set when Rotated
     };
 
     void setLifetimes(qint64 accessMs, qint64 refreshMs);
@@ -55,7 +55,7 @@ private:
         qint64 userId = 0;
         QString family;
         qint64 expiresAtMs = 0;
-        bool retired = false;  // refresh tokens only: already exchanged
+        bool retired = false; // refresh tokens only: already exchanged
     };
 
     IssuedSession issueInFamily(qint64 userId, const QString &family, qint64 nowMs);
@@ -64,8 +64,8 @@ private:
 
     qint64 m_accessMs = 15 * 60 * 1000;
     qint64 m_refreshMs = 30LL * 24 * 3600 * 1000;
-    QHash<QString, Entry> m_access;   // by digest
-    QHash<QString, Entry> m_refresh;  // by digest
+    QHash<QString, Entry> m_access;  // by digest
+    QHash<QString, Entry> m_refresh; // by digest
 };
 
 } // namespace veln::dev

@@ -11,11 +11,11 @@ namespace veln::dev {
 struct DevUser
 {
     qint64 id = 0;
-    QString email;          // normalised: trimmed, lower case
-    QString firstName;      // null string = absent
+    QString email;     // normalised: trimmed, lower case
+    QString firstName; // null string = absent
     QString lastName;
     QString photo;
-    QString registeredBy;   // "GOOGLE" or "APPLICATION"
+    QString registeredBy; // "GOOGLE" or "APPLICATION"
 
     // The user record as the client reads it; absent names are JSON null.
     QJsonObject toJson() const;

@@ -90,27 +90,40 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("scene"), QStringLiteral("QML file to render."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("type"), QStringLiteral("Type of module Veln to render."), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("app"), QStringLiteral("Render the application frame (Main.qml) with the router at a location."),
+    parser.addOption({QStringLiteral("app"),
+                      QStringLiteral("Render the application frame (Main.qml) with the router at a location."),
                       QStringLiteral("location")});
-    parser.addOption({QStringLiteral("lang"), QStringLiteral("Language code or locale (en, de_DE)."), QStringLiteral("code"), QStringLiteral("en")});
+    parser.addOption({QStringLiteral("lang"), QStringLiteral("Language code or locale (en, de_DE)."),
+                      QStringLiteral("code"), QStringLiteral("en")});
     parser.addOption({QStringLiteral("tables"), QStringLiteral("Folder of translation tables."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"), QStringLiteral("screenshot.png")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("px"), QStringLiteral("390")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("px"), QStringLiteral("844")});
-    parser.addOption({QStringLiteral("offer"), QStringLiteral("Version the update checker is offered, optionally with a minimum."),
+    parser.addOption({QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"),
+                      QStringLiteral("screenshot.png")});
+    parser.addOption(
+        {QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("px"), QStringLiteral("390")});
+    parser.addOption(
+        {QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("px"), QStringLiteral("844")});
+    parser.addOption({QStringLiteral("offer"),
+                      QStringLiteral("Version the update checker is offered, optionally with a minimum."),
                       QStringLiteral("version[,minimum]")});
-    parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("300")});
-    parser.addOption({QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
-                                                              "(with --app: go to that location).")});
-    parser.addOption({QStringLiteral("signed-in"), QStringLiteral("With --world: sign in through the development backend first.")});
-    parser.addOption({QStringLiteral("press"), QStringLiteral("With --world: click the item of this object name on the screen shown "
-                                                              "(repeatable)."),
+    parser.addOption({QStringLiteral("settle"), QStringLiteral("Milliseconds to wait before grabbing."),
+                      QStringLiteral("ms"), QStringLiteral("300")});
+    parser.addOption(
+        {QStringLiteral("world"), QStringLiteral("Start the whole application on an in-process development backend "
+                                                 "(with --app: go to that location).")});
+    parser.addOption(
+        {QStringLiteral("signed-in"), QStringLiteral("With --world: sign in through the development backend first.")});
+    parser.addOption({QStringLiteral("press"),
+                      QStringLiteral("With --world: click the item of this object name on the screen shown "
+                                     "(repeatable)."),
                       QStringLiteral("name")});
-    parser.addOption({QStringLiteral("keys"), QStringLiteral("With --world: type this text after the presses."), QStringLiteral("text")});
-    parser.addOption({QStringLiteral("tab"), QStringLiteral("With --world --app /main: the tab to show (0 home, 2 account)."),
+    parser.addOption({QStringLiteral("keys"), QStringLiteral("With --world: type this text after the presses."),
+                      QStringLiteral("text")});
+    parser.addOption({QStringLiteral("tab"),
+                      QStringLiteral("With --world --app /main: the tab to show (0 home, 2 account)."),
                       QStringLiteral("index")});
-    parser.addOption({QStringLiteral("blocked"), QStringLiteral("With --world: a block left by a crashed run is in force "
-                                                                "and the tunnel does not come back.")});
+    parser.addOption(
+        {QStringLiteral("blocked"), QStringLiteral("With --world: a block left by a crashed run is in force "
+                                                   "and the tunnel does not come back.")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("world")))
         return screenshot::renderWorld(parser);

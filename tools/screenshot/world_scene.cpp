@@ -23,12 +23,14 @@ int renderWorld(const QCommandLineParser &parser)
     options.facilityFollowsThrough = !parser.isSet(QStringLiteral("blocked"));
     options.signedIn = parser.isSet(QStringLiteral("signed-in"));
     options.blockLeftByCrash = parser.isSet(QStringLiteral("blocked"));
-    options.windowSize = QSize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
+    options.windowSize =
+        QSize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
     if (!world.start(options)) {
         std::fprintf(stderr, "veln-screenshot: %s\n", qPrintable(world.errorString()));
         return 1;
     }
-    const QString location = parser.isSet(QStringLiteral("app")) ? parser.value(QStringLiteral("app")) : QStringLiteral("/");
+    const QString location =
+        parser.isSet(QStringLiteral("app")) ? parser.value(QStringLiteral("app")) : QStringLiteral("/");
     if (location != QLatin1String("/"))
         world.router().go(location);
     // Each --press: once the page has slid in, a click on the centre of the current screen's

@@ -23,14 +23,15 @@ const QString kHelp = QStringLiteral("help");
 
 bool CommandLineOptions::asksForCommand(const QStringList &arguments)
 {
-    static const std::array names{kStatus, kConnect, kDisconnect, kServers, kJson, kHelp,
-                                  QStringLiteral("h"), QStringLiteral("?")};
+    static const std::array names{kStatus, kConnect, kDisconnect,         kServers,
+                                  kJson,   kHelp,    QStringLiteral("h"), QStringLiteral("?")};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         // "-status", "--status" and "--status=..." (which the parser then refuses) alike.
         const QString &argument = arguments.at(i);
         if (!argument.startsWith(QLatin1Char('-')))
             continue;
-        const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        const QString name =
+            argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
         if (std::find(names.begin(), names.end(), name) != names.end())
             return true;
     }
@@ -59,8 +60,9 @@ CommandLineOptions::Parsed CommandLineOptions::parse(const QStringList &argument
     using Action = CommandLineRequest::Action;
     std::optional<Action> action;
     int actions = 0;
-    for (const auto &[option, value] : {std::pair{&status, Action::Status}, std::pair{&connect, Action::Connect},
-                                        std::pair{&disconnect, Action::Disconnect}, std::pair{&servers, Action::Servers}}) {
+    for (const auto &[option, value] :
+         {std::pair{&status, Action::Status}, std::pair{&connect, Action::Connect},
+          std::pair{&disconnect, Action::Disconnect}, std::pair{&servers, Action::Servers}}) {
         if (parser.isSet(*option)) {
             action = value;
             ++actions;
@@ -97,8 +99,9 @@ QString CommandLineOptions::helpText()
         Line{"--json", "cli_option_json"},
         Line{"-h, --help", "cli_option_help"},
     };
-    QString text = Translator::instance().translate(QStringLiteral("cli_usage_heading")) + QStringLiteral(" veln-vpn [--status [--json] | --connect [SERVER] | "
-                                                                            "--disconnect | --servers [--json]]\n\n");
+    QString text = Translator::instance().translate(QStringLiteral("cli_usage_heading"))
+                   + QStringLiteral(" veln-vpn [--status [--json] | --connect [SERVER] | "
+                                    "--disconnect | --servers [--json]]\n\n");
     text += Translator::instance().translate(QStringLiteral("cli_description")) + QStringLiteral("\n\n");
     text += Translator::instance().translate(QStringLiteral("cli_options_heading")) + QLatin1Char('\n');
     for (const Line &line : lines) {
@@ -111,7 +114,8 @@ QString CommandLineOptions::helpText()
 
 QString CommandLineOptions::usageErrorText(const QString &error)
 {
-    return error + QLatin1Char('\n') + Translator::instance().translate(QStringLiteral("cli_try_help")) + QLatin1Char('\n');
+    return error + QLatin1Char('\n') + Translator::instance().translate(QStringLiteral("cli_try_help"))
+           + QLatin1Char('\n');
 }
 
 } // namespace veln

@@ -13,7 +13,7 @@ class CommandLineOptions
 {
 public:
     enum class Outcome {
-        Window,     // no command: open the window (or bring the running one forward)
+        Window, // no command: open the window (or bring the running one forward)
         Help,
         Command,
         UsageError, // `error` says what is wrong

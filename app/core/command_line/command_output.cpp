@@ -62,15 +62,16 @@ QString CommandOutput::statusText(const Status &status)
     QString text;
     switch (status.status) {
     case VpnStatus::Connected:
-        text = translator.translate(
-            QStringLiteral("cli_status_connected"),
-            QVariantMap{{QStringLiteral("server"), server},
-                        {QStringLiteral("since"), status.connectedSince
-                                                      ? translator.currentLocale().toString(status.connectedSince->toLocalTime(), QLocale::ShortFormat)
-                                                      : QString()}});
+        text = translator.translate(QStringLiteral("cli_status_connected"),
+                                    QVariantMap{{QStringLiteral("server"), server},
+                                                {QStringLiteral("since"),
+                                                 status.connectedSince ? translator.currentLocale().toString(
+                                                     status.connectedSince->toLocalTime(), QLocale::ShortFormat)
+                                                                       : QString()}});
         break;
     case VpnStatus::Connecting:
-        text = translator.translate(QStringLiteral("cli_status_connecting"), QVariantMap{{QStringLiteral("server"), server}});
+        text = translator.translate(QStringLiteral("cli_status_connecting"),
+                                    QVariantMap{{QStringLiteral("server"), server}});
         break;
     case VpnStatus::Disconnecting:
         text = translator.translate(QStringLiteral("cli_status_disconnecting"));
@@ -104,8 +105,9 @@ QString CommandOutput::serversText(const QList<ServerModel> &servers, std::optio
     QString text;
     for (const ServerModel &server : servers) {
         const bool chosen = chosenId && *chosenId == server.id;
-        text += (chosen ? QStringLiteral("* ") : QStringLiteral("  ")) + QString::number(server.id).rightJustified(idWidth)
-                + QStringLiteral("  ") + server.name.leftJustified(nameWidth) + QStringLiteral("  ") + server.country;
+        text += (chosen ? QStringLiteral("* ") : QStringLiteral("  "))
+                + QString::number(server.id).rightJustified(idWidth) + QStringLiteral("  ")
+                + server.name.leftJustified(nameWidth) + QStringLiteral("  ") + server.country;
         // No padding after the last column.
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);

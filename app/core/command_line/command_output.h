@@ -21,8 +21,8 @@ public:
     {
         VpnStatus status = VpnStatus::Disconnected;
         bool signedIn = false;
-        std::optional<ServerModel> server;        // the chosen one
-        std::optional<QDateTime> connectedSince;  // while connected
+        std::optional<ServerModel> server;       // the chosen one
+        std::optional<QDateTime> connectedSince; // while connected
     };
 
     // {"status":"connected","signedIn":true,"server":{"id":..,"name":..,"country":..},

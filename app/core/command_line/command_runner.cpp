@@ -25,7 +25,8 @@ QString line(const QString &text)
 
 CommandLineAnswer gone()
 {
-    return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_app_closed"))));
+    return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                      line(Translator::instance().translate(QStringLiteral("cli_app_closed"))));
 }
 
 // How often a wait looks at the controller again. Its notifications come in bursts (two reports
@@ -38,7 +39,8 @@ QCoro::Task<bool> lookAgain(QPointer<VpnProvider> vpn, const QDeadlineTimer &dea
 {
     if (!vpn || deadline.hasExpired())
         co_return false;
-    auto paused = QCoro::sleepFor(std::min(kLookAgain, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()))));
+    auto paused =
+        QCoro::sleepFor(std::min(kLookAgain, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()))));
     co_await std::move(paused);
     co_return bool(vpn);
 }
@@ -47,11 +49,10 @@ QCoro::Task<bool> lookAgain(QPointer<VpnProvider> vpn, const QDeadlineTimer &dea
 class FailureWatch
 {
 public:
-    explicit FailureWatch(VpnProvider *vpn)
-        : m_failed(std::make_shared<bool>(false))
+    explicit FailureWatch(VpnProvider *vpn) : m_failed(std::make_shared<bool>(false))
     {
-        m_connection = QObject::connect(vpn, &VpnProvider::connectionAttemptFailed, vpn,
-                                        [failed = m_failed] { *failed = true; });
+        m_connection =
+            QObject::connect(vpn, &VpnProvider::connectionAttemptFailed, vpn, [failed = m_failed] { *failed = true; });
     }
     ~FailureWatch() { QObject::disconnect(m_connection); }
     FailureWatch(const FailureWatch &) = delete;
@@ -111,11 +112,13 @@ QCoro::Task<CommandLineAnswer> servers(QPointer<VpnProvider> vpn, QPointer<Serve
     if (!user)
         co_return gone();
     if (!user->isAuthorized())
-        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(QStringLiteral("cli_not_signed_in"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(
+                                                                                 QStringLiteral("cli_not_signed_in"))));
     auto loaded = catalogue(catalogueHolder);
     const std::optional<QList<ServerModel>> list = co_await std::move(loaded);
     if (!list)
-        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_servers_failed"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(
+                                                                             QStringLiteral("cli_servers_failed"))));
     std::optional<qint64> chosen;
     if (vpn && vpn->server())
         chosen = vpn->server()->id;
@@ -168,7 +171,8 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
     if (!co_await std::move(ready) || !user)
         co_return gone();
     if (!user->isAuthorized())
-        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(QStringLiteral("cli_not_signed_in"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(
+                                                                                 QStringLiteral("cli_not_signed_in"))));
 
     std::optional<ServerModel> target = vpn->server();
     if (!wanted.isEmpty() || !target) {
@@ -177,19 +181,23 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
         if (!vpn)
             co_return gone();
         if (!list)
-            co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_servers_failed"))));
+            co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                                 line(Translator::instance().translate(
+                                                     QStringLiteral("cli_servers_failed"))));
         if (!wanted.isEmpty()) {
             target = CommandOutput::findServer(*list, wanted);
             if (!target)
                 co_return CommandLineAnswer::failure(
                     CommandLineAnswer::Failure,
-                    line(Translator::instance().translate(QStringLiteral("cli_unknown_server"), QVariantMap{{QStringLiteral("server"), wanted}})));
+                    line(Translator::instance().translate(QStringLiteral("cli_unknown_server"),
+                                                          QVariantMap{{QStringLiteral("server"), wanted}})));
         } else if (!list->isEmpty()) {
             target = list->first();
         }
     }
     if (!target)
-        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_no_server"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                             line(Translator::instance().translate(QStringLiteral("cli_no_server"))));
 
     const bool sameServer = vpn->server() && vpn->server()->id == target->id;
     const VpnStatus before = vpn->status();
@@ -219,7 +227,8 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
     if (!connected)
         co_return CommandLineAnswer::failure(
             CommandLineAnswer::Failure,
-            line(Translator::instance().translate(QStringLiteral("cli_connect_failed"), QVariantMap{{QStringLiteral("server"), target->name}})));
+            line(Translator::instance().translate(QStringLiteral("cli_connect_failed"),
+                                                  QVariantMap{{QStringLiteral("server"), target->name}})));
     co_return CommandLineAnswer::ok(CommandOutput::statusText(statusOf(*vpn, *user)));
 }
 
@@ -235,7 +244,9 @@ QCoro::Task<CommandLineAnswer> disconnect(QPointer<VpnProvider> vpn, QPointer<Us
         if (!co_await std::move(down)) {
             if (!vpn || !user)
                 co_return gone();
-            co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(QStringLiteral("cli_disconnect_failed"))));
+            co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                                 line(Translator::instance().translate(
+                                                     QStringLiteral("cli_disconnect_failed"))));
         }
     }
     if (!vpn || !user)

@@ -45,8 +45,8 @@ public:
         if (text.isEmpty())
             return QUrl();
         const QUrl url(text, QUrl::StrictMode);
-        const bool schemeOk = url.scheme() == QLatin1String("https")
-                              || (!httpsOnly && url.scheme() == QLatin1String("http"));
+        const bool schemeOk =
+            url.scheme() == QLatin1String("https") || (!httpsOnly && url.scheme() == QLatin1String("http"));
         if (!url.isValid() || url.host().isEmpty() || !schemeOk)
             bad(path(key), httpsOnly ? QStringLiteral("must be an absolute https URL")
                                      : QStringLiteral("must be an absolute http(s) URL"));
@@ -139,17 +139,17 @@ QJsonObject AppConfig::defaults()
         {QStringLiteral("extraCaCertificates"), QJsonArray()},
         {QStringLiteral("versionSourceUrl"), QString()},
         {QStringLiteral("dataDirectory"), QString()},
-        {QStringLiteral("vpn"),
-         QJsonObject{{QStringLiteral("backend"), QStringLiteral("auto")},
-                     {QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
-                     {QStringLiteral("caCertificate"), QString()},
-                     {QStringLiteral("initiateTimeoutMs"), 0},
-                     {QStringLiteral("dpdDelaySeconds"), 30}}},
+        {QStringLiteral("vpn"), QJsonObject{{QStringLiteral("backend"), QStringLiteral("auto")},
+                                            {QStringLiteral("viciSocket"), QStringLiteral("/var/run/charon.vici")},
+                                            {QStringLiteral("caCertificate"), QString()},
+                                            {QStringLiteral("initiateTimeoutMs"), 0},
+                                            {QStringLiteral("dpdDelaySeconds"), 30}}},
         {QStringLiteral("serverPing"), QJsonObject{{QStringLiteral("targets"), QStringLiteral("any")}}},
         {QStringLiteral("google"),
          QJsonObject{{QStringLiteral("clientId"), QString()},
                      {QStringLiteral("clientSecret"), QString()},
-                     {QStringLiteral("authorizationEndpoint"), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
+                     {QStringLiteral("authorizationEndpoint"),
+                      QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")},
                      {QStringLiteral("tokenEndpoint"), QStringLiteral("https://oauth2.googleapis.com/token")},
                      {QStringLiteral("signInTimeoutSeconds"), 300}}},
         {QStringLiteral("analytics"),
@@ -246,7 +246,8 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
         && !envelopePath.match(config.analytics.crashEnvelopeUrl.path()).hasMatch())
         bad(QStringLiteral("analytics.crashEnvelopeUrl"), QStringLiteral("must end in /api/<project id>/envelope/"));
     if (!config.analytics.measurementUrl.isEmpty() && config.analytics.measurementId.isEmpty())
-        bad(QStringLiteral("analytics.measurementId"), QStringLiteral("is required when analytics.measurementUrl is set"));
+        bad(QStringLiteral("analytics.measurementId"),
+            QStringLiteral("is required when analytics.measurementUrl is set"));
     return config;
 }
 
@@ -269,8 +270,8 @@ AppConfig AppConfig::load()
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
-            throw ConfigError(QStringLiteral("Invalid configuration: %1 is not a JSON object (%2)")
-                                  .arg(path, error.errorString()));
+            throw ConfigError(
+                QStringLiteral("Invalid configuration: %1 is not a JSON object (%2)").arg(path, error.errorString()));
         json = mergeJson(json, document.object());
     } else if (!qEnvironmentVariableIsEmpty("VELN_CONFIG")) {
         throw ConfigError(QStringLiteral("Invalid configuration: VELN_CONFIG names %1, which does not exist").arg(path));

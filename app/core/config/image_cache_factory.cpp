@@ -20,7 +20,8 @@ class ImageNetworkAccessManager : public QNetworkAccessManager
 {
 public:
     ImageNetworkAccessManager(QSslConfiguration tls, QObject *parent)
-        : QNetworkAccessManager(parent), m_tls(std::move(tls))
+        : QNetworkAccessManager(parent)
+        , m_tls(std::move(tls))
     {
     }
 
@@ -40,7 +41,9 @@ private:
 } // namespace
 
 ImageCacheFactory::ImageCacheFactory(QList<QSslCertificate> extraCas, QString cacheDirectory, QObject *parent)
-    : QObject(parent), m_extraCas(std::move(extraCas)), m_directory(std::move(cacheDirectory))
+    : QObject(parent)
+    , m_extraCas(std::move(extraCas))
+    , m_directory(std::move(cacheDirectory))
 {
 }
 

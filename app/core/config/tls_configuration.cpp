@@ -8,9 +8,13 @@ QList<QSslCertificate> loadCaCertificates(const QStringList &pemFiles)
 {
     QList<QSslCertificate> certificates;
     for (const QString &file : pemFiles) {
-        const QList<QSslCertificate> loaded = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        const QList<QSslCertificate> loaded =
+            QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (loaded.isEmpty())
-            throw ConfigError(QStringLiteral("Invalid configuration: \"extraCaCertificates\" names %1, which holds no PEM certificate").arg(file));
+            throw ConfigError(
+                QStringLiteral(
+                    "Invalid configuration: \"extraCaCertificates\" names %1, which holds no PEM certificate")
+                    .arg(file));
         certificates += loaded;
     }
     return certificates;

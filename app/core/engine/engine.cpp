@@ -14,9 +14,7 @@ namespace {
 constexpr char kEngineProperty[] = "_veln_engine";
 } // namespace
 
-Engine::Engine(QObject *parent)
-    : QObject(parent)
-    , m_qmlEngine(std::make_unique<QQmlEngine>())
+Engine::Engine(QObject *parent) : QObject(parent), m_qmlEngine(std::make_unique<QQmlEngine>())
 {
     // Qt 6.4 does not search the resource tree for compiled-in modules by default.
     m_qmlEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -4,10 +4,7 @@
 
 namespace veln {
 
-TableTranslator::TableTranslator(const Translator &owner, QObject *parent)
-    : QTranslator(parent), m_owner(owner)
-{
-}
+TableTranslator::TableTranslator(const Translator &owner, QObject *parent) : QTranslator(parent), m_owner(owner) { }
 
 QString TableTranslator::translate(const char *context, const char *sourceText, const char *, int) const
 {

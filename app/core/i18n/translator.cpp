@@ -21,9 +21,8 @@ VELN_LOGGING_CATEGORY(lcTranslator, "Translator")
 } // namespace
 
 Translator::Translator(QString tableFolder, QObject *parent)
-    : QObject(parent), m_tableFolder(std::move(tableFolder))
-{
-}
+    : QObject(parent)
+    , m_tableFolder(std::move(tableFolder)) { }
 
 Translator::~Translator() = default;
 
@@ -154,9 +153,8 @@ QString Translator::translate(const QString &key, const QStringList &positionalA
 QString Translator::format(const QString &text, const QVariant &arguments) const
 {
     // QML hands a JS array or object over as a QJSValue inside the variant.
-    const QVariant value = arguments.metaType() == QMetaType::fromType<QJSValue>()
-                               ? arguments.value<QJSValue>().toVariant()
-                               : arguments;
+    const QVariant value =
+        arguments.metaType() == QMetaType::fromType<QJSValue>() ? arguments.value<QJSValue>().toVariant() : arguments;
     switch (value.typeId()) {
     case QMetaType::QVariantList:
     case QMetaType::QStringList:

@@ -12,8 +12,17 @@ std::optional<T> typed(const std::optional<KeyValueStore::Value> &value)
 }
 } // namespace
 
-std::optional<bool> KeyValueStore::boolValue(const QString &key) const { return typed<bool>(value(key)); }
-std::optional<qint64> KeyValueStore::intValue(const QString &key) const { return typed<qint64>(value(key)); }
-std::optional<QString> KeyValueStore::stringValue(const QString &key) const { return typed<QString>(value(key)); }
+std::optional<bool> KeyValueStore::boolValue(const QString &key) const
+{
+    return typed<bool>(value(key));
+}
+std::optional<qint64> KeyValueStore::intValue(const QString &key) const
+{
+    return typed<qint64>(value(key));
+}
+std::optional<QString> KeyValueStore::stringValue(const QString &key) const
+{
+    return typed<QString>(value(key));
+}
 
 } // namespace veln

@@ -28,11 +28,11 @@ public:
 struct Platform
 {
     // First, so that it goes last: the analytics backend keeps the installation's id in it.
-    std::unique_ptr<KeyValueStore> preferences; // needed
+    std::unique_ptr<KeyValueStore> preferences;  // needed
     std::unique_ptr<AnalyticsBackend> analytics; // needed
-    std::unique_ptr<SecureStore> secureStore; // needed
-    std::unique_ptr<VpnFacility> vpnFacility; // needed
-    std::unique_ptr<TrayIcon> trayIcon; // needed
+    std::unique_ptr<SecureStore> secureStore;    // needed
+    std::unique_ptr<VpnFacility> vpnFacility;    // needed
+    std::unique_ptr<TrayIcon> trayIcon;          // needed
     std::unique_ptr<GoogleSignIn> googleSignIn;
     std::unique_ptr<AppVersion> appVersion;
     std::unique_ptr<VersionSource> versionSource;

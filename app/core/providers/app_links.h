@@ -22,7 +22,9 @@ class AppLinks : public QObject
 
 public:
     AppLinks(QString supportEmail, QUrl siteUrl, QObject *parent = nullptr)
-        : QObject(parent), m_supportEmail(std::move(supportEmail)), m_siteUrl(std::move(siteUrl))
+        : QObject(parent)
+        , m_supportEmail(std::move(supportEmail))
+        , m_siteUrl(std::move(siteUrl))
     {
     }
 

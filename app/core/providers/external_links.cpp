@@ -15,10 +15,7 @@ VELN_LOGGING_CATEGORY(lcExternalLinks, "ExternalLinks")
 
 } // namespace
 
-ExternalLinks::ExternalLinks(UrlOpener *opener, QObject *parent)
-    : QObject(parent), m_opener(opener)
-{
-}
+ExternalLinks::ExternalLinks(UrlOpener *opener, QObject *parent) : QObject(parent), m_opener(opener) { }
 
 ExternalLinks::~ExternalLinks() = default;
 
@@ -50,7 +47,8 @@ QCoro::Task<void> ExternalLinks::openWithOpener(QUrl url)
     auto opening = m_opener->open(std::move(url));
     const bool opened = co_await std::move(opening);
     if (!opened)
-        qCWarning(lcExternalLinks).noquote() << QStringLiteral("the system could not open a ") + scheme + QStringLiteral(" address");
+        qCWarning(lcExternalLinks).noquote()
+            << QStringLiteral("the system could not open a ") + scheme + QStringLiteral(" address");
 }
 
 ExternalLinks *ExternalLinks::create(QQmlEngine *qmlEngine, QJSEngine *)

@@ -21,8 +21,11 @@ VELN_LOGGING_CATEGORY(lcOnboardingProvider, "OnboardingProvider")
 
 OnboardingProvider::OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
                                        Router &router, UserProvider &userProvider, QObject *parent)
-    : QObject(parent), m_network(std::move(network)),
-      m_preferences(preferences), m_router(router), m_userProvider(userProvider)
+    : QObject(parent)
+    , m_network(std::move(network))
+    , m_preferences(preferences)
+    , m_router(router)
+    , m_userProvider(userProvider)
 {
 }
 
@@ -86,7 +89,8 @@ QCoro::Task<void> OnboardingProvider::onSecurityWarningScreenOpened()
         notifyListeners();
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcOnboardingProvider).noquote() << QStringLiteral("Error loading security warning IP info: ") + errorText(error);
+            qCWarning(lcOnboardingProvider).noquote()
+                << QStringLiteral("Error loading security warning IP info: ") + errorText(error);
     }
 }
 

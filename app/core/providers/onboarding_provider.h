@@ -33,8 +33,8 @@ class OnboardingProvider : public QObject
     Q_PROPERTY(veln::IpInfoSummary ipInfo READ ipInfoSummary NOTIFY ipInfoChanged)
 
 public:
-    OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
-                       Router &router, UserProvider &userProvider, QObject *parent = nullptr);
+    OnboardingProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, Router &router,
+                       UserProvider &userProvider, QObject *parent = nullptr);
     ~OnboardingProvider() override;
 
     // The provider tree's instance (C++-owned), created on this first read.

@@ -39,7 +39,10 @@ ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> service
 }
 
 ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent)
-    : QObject(parent), m_platform(platform), m_services(std::move(services)), m_clock(clock)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_services(std::move(services))
+    , m_clock(clock)
 {
 }
 
@@ -89,8 +92,8 @@ void ProviderTree::build()
     VpnProvider &vpn = vpnProvider();
     if (m_platform.trayIcon && !m_trayMenu) {
         UserProvider &user = userProvider();
-        m_trayMenu = std::make_unique<TrayMenu>(
-            *m_platform.trayIcon, vpn, VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }});
+        m_trayMenu = std::make_unique<TrayMenu>(*m_platform.trayIcon, vpn,
+                                                VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }});
     }
 }
 
@@ -98,14 +101,8 @@ UserProvider &ProviderTree::userProvider()
 {
     if (!m_user) {
         UserProvider::Collaborators collaborators{
-            *m_services->router,
-            *m_services->auth,
-            *m_services->preferences,
-            *m_services->analytics,
-            *m_services->snackBar,
-            *m_services->referral,
-            m_platform.shareSheet.get(),
-            m_clock,
+            *m_services->router,   *m_services->auth,     *m_services->preferences,    *m_services->analytics,
+            *m_services->snackBar, *m_services->referral, m_platform.shareSheet.get(), m_clock,
         };
         m_user = std::make_unique<UserProvider>(collaborators, m_services->newNetworkService());
         m_background.start(m_user->init()); // continues in the background, handles its own failures
@@ -117,8 +114,7 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 {
     if (!m_onboarding) {
         UserProvider &user = userProvider();
-        m_onboarding = std::make_unique<OnboardingProvider>(m_services->newNetworkService(),
-                                                            *m_services->preferences,
+        m_onboarding = std::make_unique<OnboardingProvider>(m_services->newNetworkService(), *m_services->preferences,
                                                             *m_services->router, user);
     }
     return *m_onboarding;
@@ -183,13 +179,41 @@ TrayService &ProviderTree::trayService()
     return *m_services->tray;
 }
 
-template <> UserProvider &ProviderTree::get<UserProvider>() { return userProvider(); }
-template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>() { return onboardingProvider(); }
-template <> ServersProvider &ProviderTree::get<ServersProvider>() { return serversProvider(); }
-template <> VpnProvider &ProviderTree::get<VpnProvider>() { return vpnProvider(); }
-template <> AppLinks &ProviderTree::get<AppLinks>() { return appLinks(); }
-template <> StartupSettings &ProviderTree::get<StartupSettings>() { return startupSettings(); }
-template <> TrayService &ProviderTree::get<TrayService>() { return trayService(); }
+template<>
+UserProvider &ProviderTree::get<UserProvider>()
+{
+    return userProvider();
+}
+template<>
+OnboardingProvider &ProviderTree::get<OnboardingProvider>()
+{
+    return onboardingProvider();
+}
+template<>
+ServersProvider &ProviderTree::get<ServersProvider>()
+{
+    return serversProvider();
+}
+template<>
+VpnProvider &ProviderTree::get<VpnProvider>()
+{
+    return vpnProvider();
+}
+template<>
+AppLinks &ProviderTree::get<AppLinks>()
+{
+    return appLinks();
+}
+template<>
+StartupSettings &ProviderTree::get<StartupSettings>()
+{
+    return startupSettings();
+}
+template<>
+TrayService &ProviderTree::get<TrayService>()
+{
+    return trayService();
+}
 
 AppLinks *AppLinks::create(QQmlEngine *qmlEngine, QJSEngine *)
 {

@@ -49,7 +49,7 @@ public:
 
     // The create() of every C++ QML singleton: the instance of the tree attached to the engine
     // (made on this first read), or null with a warning when no tree is attached.
-    template <class T>
+    template<class T>
     static T *qmlSingleton(QQmlEngine *engine)
     {
         ProviderTree *tree = of(engine);
@@ -78,7 +78,7 @@ public:
     StartupSettings &startupSettings();
     TrayService &trayService();
 
-    template <class T>
+    template<class T>
     T &get();
 
     // Whether a provider has been created yet (a read creates it).
@@ -107,12 +107,19 @@ private:
     BackgroundTasks m_background;
 };
 
-template <> UserProvider &ProviderTree::get<UserProvider>();
-template <> OnboardingProvider &ProviderTree::get<OnboardingProvider>();
-template <> ServersProvider &ProviderTree::get<ServersProvider>();
-template <> VpnProvider &ProviderTree::get<VpnProvider>();
-template <> AppLinks &ProviderTree::get<AppLinks>();
-template <> StartupSettings &ProviderTree::get<StartupSettings>();
-template <> TrayService &ProviderTree::get<TrayService>();
+template<>
+UserProvider &ProviderTree::get<UserProvider>();
+template<>
+OnboardingProvider &ProviderTree::get<OnboardingProvider>();
+template<>
+ServersProvider &ProviderTree::get<ServersProvider>();
+template<>
+VpnProvider &ProviderTree::get<VpnProvider>();
+template<>
+AppLinks &ProviderTree::get<AppLinks>();
+template<>
+StartupSettings &ProviderTree::get<StartupSettings>();
+template<>
+TrayService &ProviderTree::get<TrayService>();
 
 } // namespace veln

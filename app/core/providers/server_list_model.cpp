@@ -53,8 +53,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ServerListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {NameRole, "name"}, {FlagRole, "flag"}, {StatusRole, "status"}, {SelectedRole, "selected"},
-            {PingRole, "ping"}};
+    return {{IdRole, "id"},         {NameRole, "name"},         {FlagRole, "flag"},
+            {StatusRole, "status"}, {SelectedRole, "selected"}, {PingRole, "ping"}};
 }
 
 void ServerListModel::setServers(const QList<ServerModel> &servers)
@@ -69,14 +69,15 @@ void ServerListModel::setServers(const QList<ServerModel> &servers)
         rows << ServerSummary::of(server);
         addresses << server.serverAddress;
         // A line break between them: no query (one line) matches across the two.
-        searchKeys << ServerSearchModel::folded(server.name) + QLatin1Char('\n') + ServerSearchModel::folded(server.country);
+        searchKeys << ServerSearchModel::folded(server.name) + QLatin1Char('\n')
+                          + ServerSearchModel::folded(server.country);
     }
     // The view reports its rows again after a reset; until then the same positions stay shown.
     const auto measureShown = qScopeGuard([this] { showVisibleRows(); });
 
     const bool sameServers = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-                      [](const ServerSummary &a, const ServerSummary &b) { return a.id == b.id; });
+                             && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+                                           [](const ServerSummary &a, const ServerSummary &b) { return a.id == b.id; });
     if (!sameServers) {
         const bool countChanges = rows.size() != m_rows.size();
         beginResetModel();

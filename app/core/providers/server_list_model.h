@@ -64,8 +64,8 @@ private:
     void showVisibleRows();
 
     QList<ServerSummary> m_rows;
-    QList<QString> m_addresses; // per row: the address the tunnel connects to
-    QList<QString> m_searchKeys; // per row: its folded name and country
+    QList<QString> m_addresses;            // per row: the address the tunnel connects to
+    QList<QString> m_searchKeys;           // per row: its folded name and country
     std::optional<QList<int>> m_shownRows; // set: the rows shown, in place of first..last
     int m_firstVisible = -1;
     int m_lastVisible = -1;

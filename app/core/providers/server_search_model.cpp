@@ -106,8 +106,8 @@ QString ServerSearchModel::folded(const QString &text)
     QString result = bare.toCaseFolded();
     // Letters of their own that a reader of the language takes for a base letter with a mark.
     static const std::pair<char16_t, const char *> kBaseLetters[] = {
-        {u'ø', "o"}, {u'ł', "l"}, {u'đ', "d"}, {u'ð', "d"}, {u'ħ', "h"}, {u'ı', "i"},
-        {u'ß', "ss"}, {u'æ', "ae"}, {u'œ', "oe"}, {u'þ', "th"},
+        {u'ø', "o"}, {u'ł', "l"},  {u'đ', "d"},  {u'ð', "d"},  {u'ħ', "h"},
+        {u'ı', "i"}, {u'ß', "ss"}, {u'æ', "ae"}, {u'œ', "oe"}, {u'þ', "th"},
     };
     for (const auto &[letter, base] : kBaseLetters) {
         if (result.contains(QChar(letter)))

@@ -65,7 +65,8 @@ QCoro::Task<void> ServersProvider::loadFromCacheFirst()
             notifyListeners();
         }
     } catch (const std::exception &error) {
-        qCWarning(lcServersProvider).noquote() << QStringLiteral("Failed to load servers from cache: ") + errorText(error);
+        qCWarning(lcServersProvider).noquote()
+            << QStringLiteral("Failed to load servers from cache: ") + errorText(error);
     }
 }
 

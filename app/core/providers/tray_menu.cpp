@@ -49,7 +49,8 @@ TrayMenuItems TrayMenu::itemsFor(const State &state)
     }
     items.append({TrayAction::None,
                   state.signedIn && state.serverName
-                      ? translator.translate(QStringLiteral("tray_server"), QVariantMap{{QStringLiteral("server"), *state.serverName}})
+                      ? translator.translate(QStringLiteral("tray_server"),
+                                             QVariantMap{{QStringLiteral("server"), *state.serverName}})
                       : translator.translate(QStringLiteral("tray_no_server")),
                   false});
     items.append({TrayAction::ShowWindow, translator.translate(QStringLiteral("tray_show_window")), true});

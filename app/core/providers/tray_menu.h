@@ -29,7 +29,7 @@ public:
         VpnStatus status = VpnStatus::Disconnected;
         bool signedIn = false;
         std::optional<QString> serverName; // the chosen server, if any
-        bool trafficBlocked = false; // the kill switch holds traffic back while the tunnel is away
+        bool trafficBlocked = false;       // the kill switch holds traffic back while the tunnel is away
     };
 
     // quit: what Quit does (QCoreApplication::quit when empty).
@@ -52,7 +52,6 @@ private Q_SLOTS:
     void refresh();
 
 private:
-
     TrayIcon &m_trayIcon;
     VpnProvider &m_vpn;
     VpnProvider::UserState m_user;

@@ -38,7 +38,9 @@ constexpr qint64 kRefreshAgeSeconds = 30 * 60;
 } // namespace
 
 UserProvider::UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent)
-    : QObject(parent), m_c(collaborators), m_network(std::move(network))
+    : QObject(parent)
+    , m_c(collaborators)
+    , m_network(std::move(network))
 {
     // Not awaited: the handler's own failures are handled inside it.
     m_authListener = m_c.auth.listenAuthStateChanges(this, [this] { m_background.start(onAuthChanged()); });
@@ -228,8 +230,8 @@ QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
         co_return false;
     }
     AuthService *auth = &m_c.auth;
-    auto task = runSignInStep([auth, email] { return auth->loginWithEmail(email); },
-                               QStringLiteral("Failed to send code: "));
+    auto task =
+        runSignInStep([auth, email] { return auth->loginWithEmail(email); }, QStringLiteral("Failed to send code: "));
     co_return co_await std::move(task);
 }
 

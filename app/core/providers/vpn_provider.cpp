@@ -30,7 +30,8 @@ constexpr std::chrono::seconds kConnectingTimeout(10);
 class VpnProvider::ConnectionErrorDetector
 {
 public:
-    ConnectionErrorDetector(Clock &clock, std::function<void()> onConnectionFailed, std::function<void()> onConnectingTimeout)
+    ConnectionErrorDetector(Clock &clock, std::function<void()> onConnectionFailed,
+                            std::function<void()> onConnectingTimeout)
         : onConnectionFailed(std::move(onConnectionFailed))
         , onConnectingTimeout(std::move(onConnectingTimeout))
         , m_clock(clock)
@@ -81,16 +82,14 @@ private:
 };
 
 VpnProvider::VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock,
-                         QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
     : VpnProvider(UserState{&userProvider, [&userProvider] { return userProvider.isAuthorized(); }}, snackBar,
                   preferences, std::move(network), vpnService, clock, parent)
 {
 }
 
 VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock,
-                         QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_network(std::move(network))
@@ -215,12 +214,13 @@ QCoro::Task<void> VpnProvider::init()
     } catch (const std::exception &error) {
         // No portable stack trace; the line break keeps the line's shape.
         if (self)
-            qCWarning(lcVpnProvider).noquote() << QStringLiteral("VPNProvider init error: ") + errorText(error) + QLatin1Char('\n');
+            qCWarning(lcVpnProvider).noquote()
+                << QStringLiteral("VPNProvider init error: ") + errorText(error) + QLatin1Char('\n');
     }
     if (!self || m_disposed)
         co_return;
     m_statusListener = QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, this,
-                                       &VpnProvider::onVpnStatus, Qt::QueuedConnection);
+                                        &VpnProvider::onVpnStatus, Qt::QueuedConnection);
     if (m_vpnService.status() == VpnStatus::Connected)
         bootstrapSessionFromStored();
     else
@@ -475,7 +475,8 @@ QCoro::QmlTask VpnProvider::startChangeServer(qint64 serverId)
 {
     std::optional<ServerModel> chosen = m_serverLookup ? m_serverLookup(serverId) : std::nullopt;
     if (!chosen) {
-        qCWarning(lcVpnProvider).noquote() << QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue");
+        qCWarning(lcVpnProvider).noquote()
+            << QStringLiteral("No server with id ") + QString::number(serverId) + QStringLiteral(" in the catalogue");
         return []() -> QCoro::Task<void> { co_return; }();
     }
     return changeServer(*std::move(chosen));

@@ -11,9 +11,12 @@ constexpr std::array kAll{RegistrationSource::Apple, RegistrationSource::Google,
 QString wireValue(RegistrationSource source)
 {
     switch (source) {
-    case RegistrationSource::Apple: return QStringLiteral("APPLE");
-    case RegistrationSource::Google: return QStringLiteral("GOOGLE");
-    case RegistrationSource::Application: return QStringLiteral("APPLICATION");
+    case RegistrationSource::Apple:
+        return QStringLiteral("APPLE");
+    case RegistrationSource::Google:
+        return QStringLiteral("GOOGLE");
+    case RegistrationSource::Application:
+        return QStringLiteral("APPLICATION");
     }
     return QString();
 }
@@ -30,9 +33,12 @@ std::optional<RegistrationSource> registrationSourceFromWire(const QString &valu
 QString toString(RegistrationSource source)
 {
     switch (source) {
-    case RegistrationSource::Apple: return QStringLiteral("RegistrationSource.apple");
-    case RegistrationSource::Google: return QStringLiteral("RegistrationSource.google");
-    case RegistrationSource::Application: return QStringLiteral("RegistrationSource.application");
+    case RegistrationSource::Apple:
+        return QStringLiteral("RegistrationSource.apple");
+    case RegistrationSource::Google:
+        return QStringLiteral("RegistrationSource.google");
+    case RegistrationSource::Application:
+        return QStringLiteral("RegistrationSource.application");
     }
     return QString();
 }

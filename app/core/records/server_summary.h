@@ -33,7 +33,12 @@ public:
 
     static ServerSummary of(const ServerModel &server)
     {
-        return {true, server.id, server.name, server.flag, server.country, server.status,
+        return {true,
+                server.id,
+                server.name,
+                server.flag,
+                server.country,
+                server.status,
                 server.ipAddress.value_or(QString())};
     }
 

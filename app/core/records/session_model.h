@@ -22,7 +22,10 @@ struct SessionModel
     static QDateTime instantFromEpochMs(qint64 milliseconds);
 
     bool isAccessTokenValid(const QDateTime &now = QDateTime::currentDateTime()) const { return expiresAt > now; }
-    bool isRefreshTokenValid(const QDateTime &now = QDateTime::currentDateTime()) const { return refreshExpiresAt > now; }
+    bool isRefreshTokenValid(const QDateTime &now = QDateTime::currentDateTime()) const
+    {
+        return refreshExpiresAt > now;
+    }
     bool needsRefresh(const QDateTime &now = QDateTime::currentDateTime()) const
     {
         return !isAccessTokenValid(now) && isRefreshTokenValid(now);

@@ -13,29 +13,32 @@ QVariant PageStackModel::data(const QModelIndex &index, int role) const
         return {};
     const Page &page = m_pages.at(index.row());
     switch (role) {
-    case KeyRole: return page.key;
-    case LocationRole: return page.location;
-    case PathRole: return page.path;
-    case RouteNameRole: return page.routeName;
-    case ScreenRole: return page.screen;
-    case ArgumentsRole: return page.arguments;
-    case TitleKeyRole: return page.titleKey;
-    case DialogRole: return page.dialog;
-    default: return {};
+    case KeyRole:
+        return page.key;
+    case LocationRole:
+        return page.location;
+    case PathRole:
+        return page.path;
+    case RouteNameRole:
+        return page.routeName;
+    case ScreenRole:
+        return page.screen;
+    case ArgumentsRole:
+        return page.arguments;
+    case TitleKeyRole:
+        return page.titleKey;
+    case DialogRole:
+        return page.dialog;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> PageStackModel::roleNames() const
 {
     return {
-        {KeyRole, "key"},
-        {LocationRole, "location"},
-        {PathRole, "path"},
-        {RouteNameRole, "routeName"},
-        {ScreenRole, "screen"},
-        {ArgumentsRole, "arguments"},
-        {TitleKeyRole, "titleKey"},
-        {DialogRole, "dialog"},
+        {KeyRole, "key"},       {LocationRole, "location"},   {PathRole, "path"},         {RouteNameRole, "routeName"},
+        {ScreenRole, "screen"}, {ArgumentsRole, "arguments"}, {TitleKeyRole, "titleKey"}, {DialogRole, "dialog"},
     };
 }
 

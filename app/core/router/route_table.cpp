@@ -30,7 +30,10 @@ Page pageFor(const Route &route, const QString &location, const QString &path, c
 
 Route document(const QString &path, const QString &asset, const QString &titleKey)
 {
-    return Route{path, {}, QStringLiteral("HtmlScreen"), titleKey,
+    return Route{path,
+                 {},
+                 QStringLiteral("HtmlScreen"),
+                 titleKey,
                  [asset, titleKey](const QUrlQuery &) {
                      return QVariantMap{{QStringLiteral("document"), asset}, {QStringLiteral("titleKey"), titleKey}};
                  },
@@ -44,8 +47,7 @@ Route plain(const QString &path, const QString &screen, std::vector<Route> child
 
 } // namespace
 
-RouteTable::RouteTable(std::vector<Route> routes)
-    : m_routes(std::move(routes))
+RouteTable::RouteTable(std::vector<Route> routes) : m_routes(std::move(routes))
 {
     flatten(m_routes, QString(), {});
 }
@@ -69,7 +71,9 @@ std::vector<Route> RouteTable::applicationRoutes()
     routes.push_back(document(QStringLiteral("/terms_of_use"), QStringLiteral("assets/html/tos.html"),
                               QStringLiteral("terms_of_use")));
     routes.push_back(plain(QStringLiteral("/login"), QStringLiteral("LoginScreen")));
-    routes.push_back(Route{QStringLiteral("/verify-code"), QStringLiteral("verify-code"), QStringLiteral("VerifyCodeScreen"),
+    routes.push_back(Route{QStringLiteral("/verify-code"),
+                           QStringLiteral("verify-code"),
+                           QStringLiteral("VerifyCodeScreen"),
                            {},
                            [](const QUrlQuery &query) {
                                // Absent parameter: the empty text.
@@ -105,7 +109,7 @@ std::optional<QList<Page>> RouteTable::match(const QString &location) const
     const QUrlQuery query(queryAt < 0 ? QString() : withoutFragment.mid(queryAt + 1));
 
     for (const Flat &flat : m_flat) {
-        if (flat.fullPath != path)      // exact and case-sensitive
+        if (flat.fullPath != path) // exact and case-sensitive
             continue;
         QList<Page> pages;
         QString ancestorPath;

@@ -41,7 +41,7 @@ private:
     struct Flat
     {
         QString fullPath;
-        std::vector<const Route *> chain;   // root first
+        std::vector<const Route *> chain; // root first
     };
     void flatten(const std::vector<Route> &routes, const QString &parentPath, std::vector<const Route *> chain);
 

@@ -5,8 +5,7 @@
 
 namespace veln {
 
-ScreenDirectory::ScreenDirectory(const QString &root, QObject *parent)
-    : QObject(parent)
+ScreenDirectory::ScreenDirectory(const QString &root, QObject *parent) : QObject(parent)
 {
     QDirIterator files(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

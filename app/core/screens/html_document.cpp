@@ -31,10 +31,7 @@ QCoro::Task<void> openWith(UrlOpener &opener, QUrl url)
 
 } // namespace
 
-HtmlDocument::HtmlDocument(QObject *parent)
-    : QObject(parent)
-{
-}
+HtmlDocument::HtmlDocument(QObject *parent) : QObject(parent) { }
 
 HtmlDocument::HtmlDocument(UrlOpener *urlOpener, QObject *parent)
     : QObject(parent)

@@ -6,11 +6,10 @@ namespace veln {
 
 namespace {
 
-const QString kViewerStyles = QStringLiteral(
-    "<style>"
-    "a { color: #84B84C; text-decoration: underline; }"
-    "h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }"
-    "</style>");
+const QString kViewerStyles = QStringLiteral("<style>"
+                                             "a { color: #84B84C; text-decoration: underline; }"
+                                             "h1, h2, h3, h4, h5, h6, strong { color: #1F1F22; }"
+                                             "</style>");
 
 } // namespace
 

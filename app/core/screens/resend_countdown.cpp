@@ -5,10 +5,7 @@
 
 namespace veln {
 
-ResendCountdown::ResendCountdown(QObject *parent)
-    : QObject(parent)
-{
-}
+ResendCountdown::ResendCountdown(QObject *parent) : QObject(parent) { }
 
 ResendCountdown::~ResendCountdown() = default;
 

@@ -4,10 +4,7 @@
 
 namespace veln {
 
-RestingAnimation::RestingAnimation(QObject *parent)
-    : QObject(parent)
-{
-}
+RestingAnimation::RestingAnimation(QObject *parent) : QObject(parent) { }
 
 void RestingAnimation::setShown(bool shown)
 {

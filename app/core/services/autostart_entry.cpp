@@ -89,7 +89,8 @@ bool AutostartEntry::setEnabled(bool enabled)
     }
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCWarning(lcAutostartEntry).noquote() << QStringLiteral("could not write ") + path() + QStringLiteral(": ") + file.errorString();
+        qCWarning(lcAutostartEntry).noquote()
+            << QStringLiteral("could not write ") + path() + QStringLiteral(": ") + file.errorString();
         return false;
     }
     file.write(contents().toUtf8());

@@ -119,7 +119,8 @@ QCoro::Task<bool> KillSwitch::recover()
         co_await std::move(lifted);
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcKillSwitch).noquote() << QStringLiteral("looking for an earlier block failed - ") + errorText(error);
+            qCWarning(lcKillSwitch).noquote()
+                << QStringLiteral("looking for an earlier block failed - ") + errorText(error);
     }
     co_return false;
 }

@@ -7,8 +7,7 @@
 
 namespace veln {
 
-NoticeMessenger::NoticeMessenger(QObject *parent)
-    : QObject(parent)
+NoticeMessenger::NoticeMessenger(QObject *parent) : QObject(parent)
 {
     m_displayTimer.setSingleShot(true);
     m_transitionTimer.setSingleShot(true);

@@ -4,10 +4,7 @@
 
 namespace veln {
 
-PromptHistory::PromptHistory(KeyValueStore &store)
-    : m_store(store)
-{
-}
+PromptHistory::PromptHistory(KeyValueStore &store) : m_store(store) { }
 
 std::optional<QDateTime> PromptHistory::lastPromptTime() const
 {

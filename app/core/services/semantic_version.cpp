@@ -78,8 +78,8 @@ std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion &other) 
     // A release ranks above every pre-release of the same numbers.
     if (m_preRelease.isEmpty() || other.m_preRelease.isEmpty())
         return other.m_preRelease.size() == m_preRelease.size() ? std::strong_ordering::equal
-               : m_preRelease.isEmpty()                          ? std::strong_ordering::greater
-                                                                 : std::strong_ordering::less;
+               : m_preRelease.isEmpty()                         ? std::strong_ordering::greater
+                                                                : std::strong_ordering::less;
     const qsizetype common = std::min(m_preRelease.size(), other.m_preRelease.size());
     for (qsizetype i = 0; i < common; ++i) {
         if (const auto order = compareIdentifiers(m_preRelease[i], other.m_preRelease[i]); order != 0)

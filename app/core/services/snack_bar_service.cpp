@@ -5,10 +5,7 @@
 
 namespace veln {
 
-SnackBarService::SnackBarService(MessengerKey &key)
-    : m_key(key)
-{
-}
+SnackBarService::SnackBarService(MessengerKey &key) : m_key(key) { }
 
 void SnackBarService::show(const QString &text, SnackBarType::Value type)
 {

@@ -8,9 +8,7 @@ namespace veln {
 
 TrayService::TrayService(VpnService &vpnService, TrayIcon &trayIcon)
     : m_vpnService(vpnService)
-    , m_trayIcon(trayIcon)
-{
-}
+    , m_trayIcon(trayIcon) { }
 
 TrayService::~TrayService() = default;
 
@@ -20,11 +18,13 @@ void TrayService::init()
     updateTray(m_vpnService.status());
     // For the life of the service. Queued: a status reaches the tray in the order broadcast,
     // after the code that changed it has run.
-    QObject::connect(m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
-                     [this](VpnStatus status) { updateTray(status); }, Qt::QueuedConnection);
+    QObject::connect(
+        m_vpnService.onChange(), &VpnStatusBroadcast::changed, &m_listening,
+        [this](VpnStatus status) { updateTray(status); }, Qt::QueuedConnection);
     // The tooltip says when traffic is held back for the tunnel, which no status change tells.
-    QObject::connect(&m_vpnService.killSwitch(), &KillSwitch::blockingChanged, &m_listening,
-                     [this] { updateTray(m_vpnService.status()); }, Qt::QueuedConnection);
+    QObject::connect(
+        &m_vpnService.killSwitch(), &KillSwitch::blockingChanged, &m_listening,
+        [this] { updateTray(m_vpnService.status()); }, Qt::QueuedConnection);
 }
 
 void TrayService::refreshTooltip()

@@ -18,8 +18,7 @@ VELN_LOGGING_CATEGORY(lcUpdatePrompt, "UpdatePrompt")
 
 } // namespace
 
-UpdatePrompt::UpdatePrompt(QObject *parent)
-    : UpdatePrompt(CheckerLookup{}, nullptr, Clock::current(), parent)
+UpdatePrompt::UpdatePrompt(QObject *parent) : UpdatePrompt(CheckerLookup{}, nullptr, Clock::current(), parent)
 {
     m_fromEngine = true;
 }

@@ -66,11 +66,21 @@ void VpnService::handleFacilityState(FacilityState state)
 {
     m_lastFacilityState = state;
     switch (state) {
-    case FacilityState::Disconnected: qCInfo(lcVpnService, "disconnected 🔴"); break;
-    case FacilityState::Connecting: qCInfo(lcVpnService, "connecting 🟡"); break;
-    case FacilityState::Connected: qCInfo(lcVpnService, "connected 🟢"); break;
-    case FacilityState::Disconnecting: qCInfo(lcVpnService, "disconnecting 🟠"); break;
-    case FacilityState::Error: qCWarning(lcVpnService, "error ❌"); break;
+    case FacilityState::Disconnected:
+        qCInfo(lcVpnService, "disconnected 🔴");
+        break;
+    case FacilityState::Connecting:
+        qCInfo(lcVpnService, "connecting 🟡");
+        break;
+    case FacilityState::Connected:
+        qCInfo(lcVpnService, "connected 🟢");
+        break;
+    case FacilityState::Disconnecting:
+        qCInfo(lcVpnService, "disconnecting 🟠");
+        break;
+    case FacilityState::Error:
+        qCWarning(lcVpnService, "error ❌");
+        break;
     }
     if (m_reconnect.report)
         m_reconnect.report(state);
@@ -83,11 +93,16 @@ VpnStatus VpnService::statusOf(FacilityState state) const
     if (m_reconnect.holds && m_reconnect.holds(state))
         return VpnStatus::Connecting;
     switch (state) {
-    case FacilityState::Disconnected: return VpnStatus::Disconnected;
-    case FacilityState::Connecting: return VpnStatus::Connecting;
-    case FacilityState::Connected: return VpnStatus::Connected;
-    case FacilityState::Disconnecting: return VpnStatus::Disconnecting;
-    case FacilityState::Error: return VpnStatus::Disconnected;
+    case FacilityState::Disconnected:
+        return VpnStatus::Disconnected;
+    case FacilityState::Connecting:
+        return VpnStatus::Connecting;
+    case FacilityState::Connected:
+        return VpnStatus::Connected;
+    case FacilityState::Disconnecting:
+        return VpnStatus::Disconnecting;
+    case FacilityState::Error:
+        return VpnStatus::Disconnected;
     }
     return VpnStatus::Disconnected;
 }
@@ -140,7 +155,8 @@ QCoro::Task<void> VpnService::connect()
             reportRefusal(error);
             co_return;
         }
-        qCWarning(lcVpnService).noquote() << QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error);
+        qCWarning(lcVpnService).noquote()
+            << QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error);
         if (m_blockFailed)
             m_blockFailed(errorText(error));
         co_return;
@@ -200,8 +216,8 @@ QCoro::Task<void> VpnService::disconnect(bool userRequested)
 
 QCoro::Task<bool> VpnService::changeServer(ServerModel server, std::function<void()> onReconnect)
 {
-    qCInfo(lcVpnService).noquote() << QStringLiteral("changeServer ") + server.serverAddress + QStringLiteral(" (") + server.name
-                                           + QStringLiteral(")");
+    qCInfo(lcVpnService).noquote() << QStringLiteral("changeServer ") + server.serverAddress + QStringLiteral(" (")
+                                          + server.name + QStringLiteral(")");
     if (m_serverChange) {
         // The change under way reconnects to this server once the tunnel is down. Its caller
         // still waits, so its callback is the one to keep: this caller returns now.

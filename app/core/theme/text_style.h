@@ -28,8 +28,12 @@ class TextStyle
 public:
     TextStyle() = default;
     TextStyle(QString family, qreal size, int weight, qreal height, qreal letterSpacing = 0, bool underline = false)
-        : m_family(std::move(family)), m_size(size), m_weight(weight), m_height(height),
-          m_letterSpacing(letterSpacing), m_underline(underline)
+        : m_family(std::move(family))
+        , m_size(size)
+        , m_weight(weight)
+        , m_height(height)
+        , m_letterSpacing(letterSpacing)
+        , m_underline(underline)
     {
     }
 

@@ -3,11 +3,11 @@
 namespace veln {
 
 // Each style is built once, on first use, and never changes.
-#define VELN_STYLE(name, ...)                                                                      \
-    const TextStyle &VelnVpnStyles::name()                                                         \
-    {                                                                                              \
-        static const TextStyle style(__VA_ARGS__);                                                 \
-        return style;                                                                              \
+#define VELN_STYLE(name, ...) \
+    const TextStyle &VelnVpnStyles::name() \
+    { \
+        static const TextStyle style(__VA_ARGS__); \
+        return style; \
     }
 
 VELN_STYLE(titleLarge, kInter, 24, 600, 1.16)

@@ -11,10 +11,7 @@ VELN_LOGGING_CATEGORY(lcBackgroundTasks, "BackgroundTasks")
 
 } // namespace
 
-BackgroundTasks::BackgroundTasks()
-    : m_state(std::make_shared<State>())
-{
-}
+BackgroundTasks::BackgroundTasks() : m_state(std::make_shared<State>()) { }
 
 BackgroundTasks::~BackgroundTasks() = default;
 

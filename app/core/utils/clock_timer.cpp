@@ -5,9 +5,7 @@
 
 namespace veln {
 
-ClockTimer::ClockTimer(QObject *parent)
-    : QObject(parent)
-    , m_timer(Clock::current().createTimer())
+ClockTimer::ClockTimer(QObject *parent) : QObject(parent), m_timer(Clock::current().createTimer())
 {
     connect(m_timer.get(), &Timer::timeout, this, &ClockTimer::onTimeout);
 }

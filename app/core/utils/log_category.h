@@ -15,11 +15,11 @@
 //
 // A user picks lines with QT_LOGGING_RULES as for any Qt category
 // ("veln.*.debug=true", "veln.vpnservice=false").
-#define VELN_LOGGING_CATEGORY(name, tag)                                                                               \
-    const QLoggingCategory &name()                                                                                     \
-    {                                                                                                                  \
-        static const QLoggingCategory category(::veln::LogConsole::registerArea(tag), QtInfoMsg);                      \
-        return category;                                                                                               \
+#define VELN_LOGGING_CATEGORY(name, tag) \
+    const QLoggingCategory &name() \
+    { \
+        static const QLoggingCategory category(::veln::LogConsole::registerArea(tag), QtInfoMsg); \
+        return category; \
     }
 
 namespace veln {

@@ -84,9 +84,7 @@ LogConsole &LogConsole::instance()
 
 LogConsole::LogConsole()
     : m_usePattern(qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
-    , m_writer([this] { run(); })
-{
-}
+    , m_writer([this] { run(); }) { }
 
 LogConsole::~LogConsole()
 {
@@ -290,9 +288,8 @@ void LogConsole::run()
             std::lock_guard fileLock(m_fileMutex);
             if (m_file) {
                 for (const Entry &entry : batch) {
-                    QByteArray line = QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch, Qt::UTC)
-                                          .toString(Qt::ISODateWithMs)
-                                          .toLatin1();
+                    QByteArray line =
+                        QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
                     line += ' ';
                     line += levelName(entry.type);
                     line += ' ';

@@ -76,7 +76,7 @@ private:
         qint64 msecsSinceEpoch;
         QtMsgType type;
         QString line;
-        QString console; // the QT_MESSAGE_PATTERN form, when it differs from the line
+        QString console;      // the QT_MESSAGE_PATTERN form, when it differs from the line
         bool terminal = true; // whether the line goes to stderr too
     };
 

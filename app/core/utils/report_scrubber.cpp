@@ -11,9 +11,9 @@ QString ReportScrubber::scrub(QString text)
     static const QRegularExpression bearer(QStringLiteral("\\b(Bearer|Basic)\\s+[A-Za-z0-9._~+/=-]+"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]*\\.?[A-Za-z0-9_-]*"));
-    static const QRegularExpression pair(
-        QStringLiteral("\\b([A-Za-z_]*(password|passwd|secret|token|code|key|authorization)[A-Za-z_]*)(\"?\\s*[:=]\\s*\"?)[^\\s\"&,;]+"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pair(QStringLiteral("\\b([A-Za-z_]*(password|passwd|secret|token|code|key|"
+                                                        "authorization)[A-Za-z_]*)(\"?\\s*[:=]\\s*\"?)[^\\s\"&,;]+"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression opaque(QStringLiteral("\\b[A-Za-z0-9+/_-]{32,}={0,2}"));
     static const QRegularExpression digits(QStringLiteral("\\b\\d{6,}\\b"));
 
@@ -48,10 +48,12 @@ QString ReportScrubber::scrubSecrets(QString text)
     // Every thread logs: each has its own compiled patterns.
     thread_local const QRegularExpression bearer(QStringLiteral("\\b(Bearer|Basic)\\s+[A-Za-z0-9._~+/=-]+"),
                                                  QRegularExpression::CaseInsensitiveOption);
-    thread_local const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]*\\.?[A-Za-z0-9_-]*"));
-    thread_local const QRegularExpression pair(
-        QStringLiteral("\\b([A-Za-z_]*(password|passwd|secret|token|code|key|authorization)[A-Za-z_]*)(\"?\\s*[:=]\\s*\"?)[^\\s\"&,;]+"),
-        QRegularExpression::CaseInsensitiveOption);
+    thread_local const QRegularExpression jwt(
+        QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]*\\.?[A-Za-z0-9_-]*"));
+    thread_local const QRegularExpression pair(QStringLiteral(
+                                                   "\\b([A-Za-z_]*(password|passwd|secret|token|code|key|authorization)"
+                                                   "[A-Za-z_]*)(\"?\\s*[:=]\\s*\"?)[^\\s\"&,;]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
     // Without "/": paths and D-Bus object paths stay readable.
     thread_local const QRegularExpression opaque(QStringLiteral("\\b[A-Za-z0-9+_-]{32,}={0,2}"));
     thread_local const QRegularExpression uuid(

@@ -66,7 +66,8 @@ QString StackTrace::toString() const
 {
     QStringList lines;
     for (const Frame &frame : frames())
-        lines << QStringLiteral("%1 %2 0x%3").arg(frame.module, frame.function, QString::number(frame.instructionAddress, 16));
+        lines << QStringLiteral("%1 %2 0x%3")
+                     .arg(frame.module, frame.function, QString::number(frame.instructionAddress, 16));
     return lines.join(QLatin1Char('\n'));
 }
 

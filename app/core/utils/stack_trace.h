@@ -14,10 +14,10 @@ class StackTrace
 public:
     struct Frame
     {
-        QString function;         // demangled symbol name; empty when the object exports none
-        QString module;           // file name of the executable or shared object, never its path
+        QString function;               // demangled symbol name; empty when the object exports none
+        QString module;                 // file name of the executable or shared object, never its path
         quint64 instructionAddress = 0; // inside the call (or the faulting instruction), not past it
-        quint64 imageAddress = 0; // load address of `module`; 0 when unknown
+        quint64 imageAddress = 0;       // load address of `module`; 0 when unknown
     };
 
     StackTrace() = default;

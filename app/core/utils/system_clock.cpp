@@ -11,8 +11,7 @@ namespace {
 class QtTimer : public Timer
 {
 public:
-    explicit QtTimer(QObject *parent)
-        : Timer(parent)
+    explicit QtTimer(QObject *parent) : Timer(parent)
     {
         // Precise: a coarse timer may fire up to 5 % early or late, visible on a 10-second time-out.
         m_timer.setTimerType(Qt::PreciseTimer);

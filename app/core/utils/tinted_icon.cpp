@@ -26,8 +26,7 @@ std::shared_ptr<QSvgRenderer> sharedRenderer(const QString &path)
 
 } // namespace
 
-TintedIcon::TintedIcon(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+TintedIcon::TintedIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });

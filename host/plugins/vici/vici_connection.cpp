@@ -34,9 +34,7 @@ QString advice(QLocalSocket::LocalSocketError error, const QString &path)
 
 } // namespace
 
-ViciConnection::ViciConnection(QObject *parent)
-    : QObject(parent)
-    , m_socket(new QLocalSocket(this))
+ViciConnection::ViciConnection(QObject *parent) : QObject(parent), m_socket(new QLocalSocket(this))
 {
     QObject::connect(m_socket, &QLocalSocket::readyRead, this, &ViciConnection::onReadyRead);
     QObject::connect(m_socket, &QLocalSocket::disconnected, this,
@@ -53,7 +51,8 @@ ViciConnection::~ViciConnection()
     const QString reason = QStringLiteral("VICI connection closed");
     for (const auto &pending : std::exchange(m_queue, {})) {
         pending->failure = reason;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { complete(pending); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [pending] { complete(pending); }, Qt::QueuedConnection);
     }
 }
 
@@ -79,7 +78,8 @@ QCoro::Task<void> ViciConnection::open(QString socketPath)
         const QString detail = m_socket->errorString();
         m_socket->abort();
         QString text = advice(error, socketPath);
-        if (error != QLocalSocket::SocketAccessError && QFileInfo::exists(socketPath) && !QFileInfo(socketPath).isWritable())
+        if (error != QLocalSocket::SocketAccessError && QFileInfo::exists(socketPath)
+            && !QFileInfo(socketPath).isWritable())
             text = advice(QLocalSocket::SocketAccessError, socketPath);
         throw ViciConnectionError(text + QStringLiteral(" (") + detail + QStringLiteral(")"));
     }
@@ -152,7 +152,8 @@ QCoro::Task<ViciMessage> ViciConnection::request(const char *command, ViciMessag
     co_return pending->answer.message;
 }
 
-QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(const char *command, const char *event, ViciMessage arguments)
+QCoro::Task<QList<ViciMessage>> ViciConnection::streamedRequest(const char *command, const char *event,
+                                                                ViciMessage arguments)
 {
     // Queued back to back, so nothing else runs on this connection between the three.
     auto subscribe = enqueue(ViciPacket{ViciPacket::EventRegister, event, {}});
@@ -233,7 +234,8 @@ qint64 ViciConnection::peerProcessId() const
 {
     if (!isOpen())
         return 0;
-    struct ucred credentials{};
+    struct ucred credentials
+    { };
     socklen_t length = sizeof credentials;
     if (::getsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return 0;

@@ -145,7 +145,10 @@ ViciMessage &ViciMessage::section(const QByteArray &name)
     return *e.section;
 }
 
-bool ViciMessage::contains(const QByteArray &name) const { return find(name) != nullptr; }
+bool ViciMessage::contains(const QByteArray &name) const
+{
+    return find(name) != nullptr;
+}
 
 ViciMessage::Kind ViciMessage::kind(const QByteArray &name) const
 {

@@ -37,9 +37,9 @@ public:
     ViciMessage &section(const QByteArray &name);
 
     bool contains(const QByteArray &name) const;
-    Kind kind(const QByteArray &name) const; // throws ViciProtocolError when absent
-    QByteArray value(const QByteArray &name) const; // empty when absent or not a value
-    QByteArrayList list(const QByteArray &name) const; // empty when absent or not a list
+    Kind kind(const QByteArray &name) const;                      // throws ViciProtocolError when absent
+    QByteArray value(const QByteArray &name) const;               // empty when absent or not a value
+    QByteArrayList list(const QByteArray &name) const;            // empty when absent or not a list
     const ViciMessage *findSection(const QByteArray &name) const; // null when absent or not a section
     // Names in wire order.
     QByteArrayList names() const;

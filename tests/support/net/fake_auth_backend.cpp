@@ -34,10 +34,10 @@ QUrl withQuery(QUrl url, const QList<QPair<QString, QString>> &items)
 
 } // namespace
 
-FakeAuthBackend::FakeAuthBackend()
-    : m_salt(QString::number(QRandomGenerator::global()->generate64(), 36))
+FakeAuthBackend::FakeAuthBackend() : m_salt(QString::number(QRandomGenerator::global()->generate64(), 36))
 {
-    const QByteArray header = QByteArray(R"({"alg":"none"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray header =
+        QByteArray(R"({"alg":"none"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     const QByteArray claims = QJsonDocument(QJsonObject{{"email", "grace@example.org"}, {"sub", "g-" + m_salt}})
                                   .toJson(QJsonDocument::Compact)
                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -77,8 +77,8 @@ FakeAuthBackend::FakeAuthBackend()
             return TestResponse::json(failure("Unauthorised"), 401);
         return TestResponse::json(envelope(servers));
     });
-    for (const QString &path : {QStringLiteral("/backend/users/server/connected"), QStringLiteral("/backend/users/delete"),
-                               QStringLiteral("/backend/users/logout")}) {
+    for (const QString &path : {QStringLiteral("/backend/users/server/connected"),
+                                QStringLiteral("/backend/users/delete"), QStringLiteral("/backend/users/logout")}) {
         handle("POST", path, [this](const TestRequest &request) {
             if (!authorised(request))
                 return TestResponse::json(failure("Unauthorised"), 401);
@@ -90,18 +90,21 @@ FakeAuthBackend::FakeAuthBackend()
     handle("POST", "/oauth/token", [this](const TestRequest &request) { return token(request); });
 }
 
-void FakeAuthBackend::handle(const QByteArray &method, const QString &path, std::function<TestResponse(const TestRequest &)> endpoint)
+void FakeAuthBackend::handle(const QByteArray &method, const QString &path,
+                             std::function<TestResponse(const TestRequest &)> endpoint)
 {
-    server.route(method, path, TestHttpsServer::Handler([this, path, endpoint](const TestRequest &request, TestHttpsServer::Responder respond) {
-        auto answer = [this, path, endpoint, request, respond] {
-            respond(faults.contains(path) ? faults.value(path) : endpoint(request));
-        };
-        const int delay = delaysMs.value(path);
-        if (delay > 0)
-            QTimer::singleShot(delay, &server, answer);
-        else
-            answer();
-    }));
+    server.route(method, path,
+                 TestHttpsServer::Handler(
+                     [this, path, endpoint](const TestRequest &request, TestHttpsServer::Responder respond) {
+                         auto answer = [this, path, endpoint, request, respond] {
+                             respond(faults.contains(path) ? faults.value(path) : endpoint(request));
+                         };
+                         const int delay = delaysMs.value(path);
+                         if (delay > 0)
+                             QTimer::singleShot(delay, &server, answer);
+                         else
+                             answer();
+                     }));
 }
 
 QList<QByteArray> FakeAuthBackend::authorizations(const QString &path) const
@@ -120,8 +123,10 @@ QJsonObject FakeAuthBackend::issueSession()
     accessToken = QStringLiteral("at-%1-%2").arg(m_salt).arg(m_generation);
     refreshToken = QStringLiteral("rt-%1-%2").arg(m_salt).arg(m_generation);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return QJsonObject{{"access_token", accessToken}, {"expiresAt", now + accessTtlMs},
-                       {"refresh_token", refreshToken}, {"refreshExpiresAt", now + refreshTtlMs}};
+    return QJsonObject{{"access_token", accessToken},
+                       {"expiresAt", now + accessTtlMs},
+                       {"refresh_token", refreshToken},
+                       {"refreshExpiresAt", now + refreshTtlMs}};
 }
 
 bool FakeAuthBackend::authorised(const TestRequest &request) const
@@ -153,10 +158,13 @@ TestResponse FakeAuthBackend::token(const TestRequest &request)
     const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     if (form.queryItemValue("grant_type") != QLatin1String("authorization_code") || !m_challenges.contains(code)
-        || m_challenges.take(code) != QString::fromLatin1(challenge) || form.queryItemValue("client_id") != googleClientId)
+        || m_challenges.take(code) != QString::fromLatin1(challenge)
+        || form.queryItemValue("client_id") != googleClientId)
         return TestResponse::json(QJsonObject{{"error", "invalid_grant"}}, 400);
-    return TestResponse::json(QJsonObject{{"access_token", "ya29-" + m_salt}, {"id_token", googleIdToken},
-                                          {"token_type", "Bearer"}, {"expires_in", 3599}});
+    return TestResponse::json(QJsonObject{{"access_token", "ya29-" + m_salt},
+                                          {"id_token", googleIdToken},
+                                          {"token_type", "Bearer"},
+                                          {"expires_in", 3599}});
 }
 
 } // namespace veln::test

@@ -22,7 +22,11 @@ public:
     qint64 accessTtlMs = 3600 * 1000;
     qint64 refreshTtlMs = 24 * 3600 * 1000;
     QString emailCode = QStringLiteral("482913");
-    QJsonObject user{{"id", 7}, {"firstName", "Ada"}, {"lastName", "Lovelace"}, {"email", "ada@example.org"}, {"registeredBy", "APPLICATION"}};
+    QJsonObject user{{"id", 7},
+                     {"firstName", "Ada"},
+                     {"lastName", "Lovelace"},
+                     {"email", "ada@example.org"},
+                     {"registeredBy", "APPLICATION"}};
     QJsonArray servers;
     QJsonObject ipInfo;
 

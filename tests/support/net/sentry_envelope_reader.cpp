@@ -13,7 +13,8 @@ namespace {
 bool isEventId(const QString &id)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return hex.match(id).hasMatch() || uuid.match(id).hasMatch();
 }
 
@@ -112,7 +113,8 @@ void SentryEnvelopeReader::checkHeader()
     if (!dsn.isValid() || dsn.userName().isEmpty() || dsn.host().isEmpty() || !project.match(dsn.path()).hasMatch())
         m_problems << QStringLiteral("envelope header has no usable dsn (https://<key>@<host>/<project>)");
     const QJsonObject sdk = m_header.value(QStringLiteral("sdk")).toObject();
-    if (sdk.value(QStringLiteral("name")).toString().isEmpty() || sdk.value(QStringLiteral("version")).toString().isEmpty())
+    if (sdk.value(QStringLiteral("name")).toString().isEmpty()
+        || sdk.value(QStringLiteral("version")).toString().isEmpty())
         m_problems << QStringLiteral("envelope header has no sdk name and version");
     const QJsonValue sentAt = m_header.value(QStringLiteral("sent_at"));
     if (!sentAt.isUndefined() && !isRfc3339(sentAt.toString()))
@@ -131,8 +133,10 @@ QJsonObject SentryEnvelopeReader::event() const
 QList<QJsonObject> SentryEnvelopeReader::frames() const
 {
     QList<QJsonObject> frames;
-    const QJsonArray values = event().value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray();
-    for (const QJsonValue &frame : values.first().toObject().value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray())
+    const QJsonArray values =
+        event().value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray();
+    for (const QJsonValue &frame :
+         values.first().toObject().value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray())
         frames << frame.toObject();
     return frames;
 }
@@ -149,13 +153,12 @@ void SentryEnvelopeReader::checkEvent(const QJsonObject &event)
     const QJsonValue timestamp = event.value(QStringLiteral("timestamp"));
     if (!(timestamp.isDouble() || isRfc3339(timestamp.toString())))
         m_problems << QStringLiteral("timestamp is neither RFC 3339 nor a number");
-    static const QStringList platforms{QStringLiteral("as3"), QStringLiteral("c"), QStringLiteral("cfml"),
-                                       QStringLiteral("cocoa"), QStringLiteral("csharp"), QStringLiteral("elixir"),
-                                       QStringLiteral("haskell"), QStringLiteral("go"), QStringLiteral("groovy"),
-                                       QStringLiteral("java"), QStringLiteral("javascript"), QStringLiteral("native"),
-                                       QStringLiteral("node"), QStringLiteral("objc"), QStringLiteral("other"),
-                                       QStringLiteral("perl"), QStringLiteral("php"), QStringLiteral("python"),
-                                       QStringLiteral("ruby")};
+    static const QStringList platforms{
+        QStringLiteral("as3"),    QStringLiteral("c"),      QStringLiteral("cfml"),       QStringLiteral("cocoa"),
+        QStringLiteral("csharp"), QStringLiteral("elixir"), QStringLiteral("haskell"),    QStringLiteral("go"),
+        QStringLiteral("groovy"), QStringLiteral("java"),   QStringLiteral("javascript"), QStringLiteral("native"),
+        QStringLiteral("node"),   QStringLiteral("objc"),   QStringLiteral("other"),      QStringLiteral("perl"),
+        QStringLiteral("php"),    QStringLiteral("python"), QStringLiteral("ruby")};
     if (!platforms.contains(event.value(QStringLiteral("platform")).toString()))
         m_problems << QStringLiteral("platform is not one of the documented values");
     static const QStringList levels{QStringLiteral("fatal"), QStringLiteral("error"), QStringLiteral("warning"),
@@ -167,7 +170,8 @@ void SentryEnvelopeReader::checkEvent(const QJsonObject &event)
             m_problems << QStringLiteral("%1 is missing").arg(QLatin1String(key));
     }
 
-    const QJsonArray values = event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray();
+    const QJsonArray values =
+        event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray();
     if (values.isEmpty())
         m_problems << QStringLiteral("exception.values is empty");
     for (const QJsonValue &value : values) {
@@ -180,7 +184,8 @@ void SentryEnvelopeReader::checkEvent(const QJsonObject &event)
             m_problems << QStringLiteral("mechanism without its required type");
         if (!mechanism.value(QStringLiteral("handled")).isBool())
             m_problems << QStringLiteral("mechanism.handled is not a boolean");
-        const QJsonArray frames = exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+        const QJsonArray frames =
+            exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
         if (frames.isEmpty())
             m_problems << QStringLiteral("exception without stacktrace.frames");
         static const QRegularExpression address(QStringLiteral("^0x[0-9a-f]+$"));

@@ -59,8 +59,7 @@ TestResponse TestResponse::dropConnection()
     return response;
 }
 
-TestHttpsServer::TestHttpsServer(QObject *parent)
-    : QObject(parent)
+TestHttpsServer::TestHttpsServer(QObject *parent) : QObject(parent)
 {
     const TestCertificates &certificates = TestCertificates::instance();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -163,7 +162,8 @@ void TestHttpsServer::readRequests(QSslSocket *socket)
                 target_socket->abort();
                 return;
             }
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + dev::httpReasonPhrase(response.status) + "\r\n";
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                             + dev::httpReasonPhrase(response.status) + "\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
             for (const auto &header : response.headers)

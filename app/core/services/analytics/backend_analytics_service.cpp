@@ -14,10 +14,7 @@ VELN_LOGGING_CATEGORY(lcBackendAnalyticsService, "BackendAnalyticsService")
 
 } // namespace
 
-BackendAnalyticsService::BackendAnalyticsService(AnalyticsBackend &backend)
-    : m_backend(backend)
-{
-}
+BackendAnalyticsService::BackendAnalyticsService(AnalyticsBackend &backend) : m_backend(backend) { }
 
 QCoro::Task<void> BackendAnalyticsService::init()
 {
@@ -37,7 +34,8 @@ QCoro::Task<void> BackendAnalyticsService::logEvent(const Event &event)
 QCoro::Task<void> BackendAnalyticsService::logError(QString message, std::exception_ptr error, StackTrace stackTrace)
 {
     const QString text = errorText(error);
-    qCWarning(lcBackendAnalyticsService).noquote() << QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + text;
+    qCWarning(lcBackendAnalyticsService).noquote()
+        << QStringLiteral("Logging error: ") + message + QStringLiteral(", ") + text;
     ErrorReport report;
     report.type = errorTypeName(error);
     report.value = text;

@@ -33,7 +33,10 @@ class DisconnectFromVpnEvent : public Event
 {
 public:
     DisconnectFromVpnEvent(ServerModel server, bool userRequested)
-        : m_server(std::move(server)), m_userRequested(userRequested) { }
+        : m_server(std::move(server))
+        , m_userRequested(userRequested)
+    {
+    }
     QString name() const override { return QStringLiteral("disconnect_from_vpn"); }
     EventParameters toMap() const override;
 

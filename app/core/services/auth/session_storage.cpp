@@ -42,10 +42,7 @@ std::optional<qint64> integerOf(const QJsonValue &value)
 
 } // namespace
 
-SessionStorage::SessionStorage(SecureStore &store)
-    : m_store(store)
-{
-}
+SessionStorage::SessionStorage(SecureStore &store) : m_store(store) { }
 
 QStringList SessionStorage::keys()
 {

@@ -13,19 +13,26 @@ QString jsonTypeName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return QStringLiteral("Null");
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return json::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List<dynamic>");
-    case QJsonValue::Object: return QStringLiteral("Map<String, dynamic>");
+    case QJsonValue::Undefined:
+        return QStringLiteral("Null");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return json::isInteger(value) ? QStringLiteral("int") : QStringLiteral("double");
+    case QJsonValue::String:
+        return QStringLiteral("String");
+    case QJsonValue::Array:
+        return QStringLiteral("List<dynamic>");
+    case QJsonValue::Object:
+        return QStringLiteral("Map<String, dynamic>");
     }
     return QString();
 }
 
 [[noreturn]] void castFailure(const QJsonValue &value, const QString &expected)
 {
-    throw TypeError(QStringLiteral("type '%1' is not a subtype of type '%2' in type cast").arg(jsonTypeName(value), expected));
+    throw TypeError(
+        QStringLiteral("type '%1' is not a subtype of type '%2' in type cast").arg(jsonTypeName(value), expected));
 }
 
 } // namespace

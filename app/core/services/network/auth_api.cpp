@@ -24,10 +24,7 @@ SessionModel readSession(const QJsonValue &payload)
 
 } // namespace
 
-AuthApi::AuthApi(HttpClient &client)
-    : m_client(client)
-{
-}
+AuthApi::AuthApi(HttpClient &client) : m_client(client) { }
 
 QCoro::Task<AuthResponseModel> AuthApi::googleLogin(QString idToken)
 {
@@ -47,7 +44,8 @@ QCoro::Task<void> AuthApi::emailLogin(QString email)
 
 QCoro::Task<AuthResponseModel> AuthApi::emailVerifyCode(QString code, QString email)
 {
-    auto sent = m_client.post(QStringLiteral("/auth/verify-code"), json::compact(CodeVerificationRequest{code, email}.toJson()));
+    auto sent =
+        m_client.post(QStringLiteral("/auth/verify-code"), json::compact(CodeVerificationRequest{code, email}.toJson()));
     const HttpResponse reply = co_await sent;
     const ApiResponse envelope = ApiResponse::fromBody(reply.data);
     if (!envelope.success)

@@ -32,12 +32,16 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         auto destroyed = std::make_shared<QMetaObject::Connection>();
-        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [awaiting, destroyed] {
-            QObject::disconnect(*destroyed);
-            awaiting.resume();
-        }, Qt::SingleShotConnection);
-        *destroyed = QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(),
-                                      [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+        QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply,
+            [awaiting, destroyed] {
+                QObject::disconnect(*destroyed);
+                awaiting.resume();
+            },
+            Qt::SingleShotConnection);
+        *destroyed = QObject::connect(
+            m_reply, &QObject::destroyed, QCoreApplication::instance(), [awaiting] { awaiting.resume(); },
+            Qt::QueuedConnection);
     }
 
     void await_resume() const noexcept { }
@@ -55,9 +59,7 @@ bool isJsonMediaType(const QString &contentType)
 
 } // namespace
 
-HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
+HttpClient::HttpClient(HttpClientOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     m_network.setAutoDeleteReplies(false);
 }
@@ -81,7 +83,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, QVariantMap extra)
     co_return co_await sent;
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<QByteArray> body, QVariantMap extra, QUrlQuery query)
+QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<QByteArray> body, QVariantMap extra,
+                                           QUrlQuery query)
 {
     HttpRequest request;
     request.method = "POST";
@@ -206,7 +209,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
     // the status line (the connection closed mid-body) leaves a status but a cut-off body,
     // which must not pass for the server's answer.
     const QNetworkReply::NetworkError failure = rawReply->error();
-    const bool connectionFailed = failure != QNetworkReply::NoError && failure < QNetworkReply::ProxyConnectionRefusedError;
+    const bool connectionFailed =
+        failure != QNetworkReply::NoError && failure < QNetworkReply::ProxyConnectionRefusedError;
     if (!status.isValid() || connectionFailed) {
         if (failure == QNetworkReply::OperationCanceledError)
             throw HttpError(HttpErrorKind::Cancel, QStringLiteral("The request was cancelled"), request);

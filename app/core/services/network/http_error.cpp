@@ -5,11 +5,16 @@ namespace veln {
 QString kindName(HttpErrorKind kind)
 {
     switch (kind) {
-    case HttpErrorKind::BadResponse: return QStringLiteral("badResponse");
-    case HttpErrorKind::ConnectionError: return QStringLiteral("connectionError");
-    case HttpErrorKind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case HttpErrorKind::Cancel: return QStringLiteral("cancel");
-    case HttpErrorKind::Unknown: return QStringLiteral("unknown");
+    case HttpErrorKind::BadResponse:
+        return QStringLiteral("badResponse");
+    case HttpErrorKind::ConnectionError:
+        return QStringLiteral("connectionError");
+    case HttpErrorKind::ConnectionTimeout:
+        return QStringLiteral("connectionTimeout");
+    case HttpErrorKind::Cancel:
+        return QStringLiteral("cancel");
+    case HttpErrorKind::Unknown:
+        return QStringLiteral("unknown");
     }
     return QString();
 }

@@ -46,8 +46,7 @@ int IcmpEchoProbe::openEchoSocket(int family)
                     family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
 }
 
-IcmpEchoProbe::IcmpEchoProbe(QHostAddress address, std::chrono::milliseconds timeout, SocketOpener opener,
-                             QObject *parent)
+IcmpEchoProbe::IcmpEchoProbe(QHostAddress address, std::chrono::milliseconds timeout, SocketOpener opener, QObject *parent)
     : QObject(parent)
     , m_address(std::move(address))
     , m_timeout(timeout)
@@ -68,7 +67,10 @@ void IcmpEchoProbe::start()
     const int family = v6 ? AF_INET6 : AF_INET;
     // Whatever fails below is reported from the event loop, so a caller never sees finished()
     // before start() has returned.
-    auto failLater = [this] { QMetaObject::invokeMethod(this, [this] { finish(-1); }, Qt::QueuedConnection); };
+    auto failLater = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { finish(-1); }, Qt::QueuedConnection);
+    };
     if (m_address.isNull()) {
         failLater();
         return;

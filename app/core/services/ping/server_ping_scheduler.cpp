@@ -32,7 +32,10 @@ ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTarge
                                                             std::chrono::milliseconds timeout)
 {
     return [targets, opener, timeout](const QString &address, QObject *context, std::function<void(int)> done) {
-        auto unknownLater = [context, done] { QMetaObject::invokeMethod(context, [done] { done(kUnknown); }, Qt::QueuedConnection); };
+        auto unknownLater = [context, done] {
+            QMetaObject::invokeMethod(
+                context, [done] { done(kUnknown); }, Qt::QueuedConnection);
+        };
         if (targets == AppConfig::PingTargets::None) {
             unknownLater();
             return;

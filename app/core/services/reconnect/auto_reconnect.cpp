@@ -200,7 +200,8 @@ void AutoReconnect::stop(StopReason reason)
 {
     cancelTimers();
     m_stopReason = reason;
-    qCWarning(lcAutoReconnect).noquote() << QStringLiteral("stopped after %1 attempt(s), reason %2").arg(m_attempts).arg(static_cast<int>(reason));
+    qCWarning(lcAutoReconnect).noquote()
+        << QStringLiteral("stopped after %1 attempt(s), reason %2").arg(m_attempts).arg(static_cast<int>(reason));
     moveTo(State::Stopped);
     Q_EMIT stopped(reason);
 }
@@ -255,8 +256,8 @@ QCoro::Task<void> AutoReconnect::attempt(bool refreshCredentials)
             co_return;
         qCWarning(lcAutoReconnect).noquote() << QStringLiteral("attempt refused: ") + error.message();
         failure = error.kind() == VpnFacilityError::Kind::PermissionDenied ? ReconnectPolicy::Event::NotPermitted
-            : error.kind() == VpnFacilityError::Kind::Unavailable         ? ReconnectPolicy::Event::FacilityMissing
-                                                                          : ReconnectPolicy::Event::AttemptFailed;
+                  : error.kind() == VpnFacilityError::Kind::Unavailable    ? ReconnectPolicy::Event::FacilityMissing
+                                                                           : ReconnectPolicy::Event::AttemptFailed;
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -349,7 +350,8 @@ QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
     if (m_service.server() && !m_routeCheck(m_service.server()->serverAddress)) {
-        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("no route to the server (") + occasion + QStringLiteral("): the tunnel is left to the facility");
+        qCWarning(lcAutoReconnect).noquote() << QStringLiteral("no route to the server (") + occasion
+                                                    + QStringLiteral("): the tunnel is left to the facility");
         co_return;
     }
     bool alive = false;

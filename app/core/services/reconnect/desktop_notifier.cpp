@@ -29,10 +29,13 @@ DesktopNotifier::DesktopNotifier(QDBusConnection sessionBus, QObject *parent)
 QString DesktopNotifier::stopKey(ReconnectPolicy::StopReason reason)
 {
     switch (reason) {
-    case ReconnectPolicy::StopReason::CredentialsRefused: return QStringLiteral("reconnect_stopped_credentials");
-    case ReconnectPolicy::StopReason::NotPermitted: return QStringLiteral("reconnect_stopped_not_permitted");
+    case ReconnectPolicy::StopReason::CredentialsRefused:
+        return QStringLiteral("reconnect_stopped_credentials");
+    case ReconnectPolicy::StopReason::NotPermitted:
+        return QStringLiteral("reconnect_stopped_not_permitted");
     case ReconnectPolicy::StopReason::FacilityMissing:
-    case ReconnectPolicy::StopReason::None: return QStringLiteral("reconnect_stopped_no_facility");
+    case ReconnectPolicy::StopReason::None:
+        return QStringLiteral("reconnect_stopped_no_facility");
     }
     return QStringLiteral("reconnect_stopped_no_facility");
 }
@@ -57,7 +60,8 @@ void DesktopNotifier::notify(const QString &key, bool urgent)
     if (!m_bus.isConnected())
         return;
     const QString body = Translator::instance().translate(key);
-    QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsService,
+                                                       QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgent ? 2 : 1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("veln-vpn"));
@@ -70,7 +74,8 @@ void DesktopNotifier::notify(const QString &key, bool urgent)
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            qCWarning(lcDesktopNotifier).noquote() << QStringLiteral("no notification shown (") + key + QStringLiteral("): ") + reply.error().message();
+            qCWarning(lcDesktopNotifier).noquote()
+                << QStringLiteral("no notification shown (") + key + QStringLiteral("): ") + reply.error().message();
             return;
         }
         m_lastId = reply.value();

@@ -37,7 +37,8 @@ QByteArray interfaceName(const nlmsghdr *header, int index)
     const int headerLength = link ? NLMSG_LENGTH(sizeof(ifinfomsg)) : NLMSG_LENGTH(sizeof(ifaddrmsg));
     int length = static_cast<int>(header->nlmsg_len) - NLMSG_ALIGN(headerLength);
     const unsigned short wanted = link ? IFLA_IFNAME : IFA_LABEL;
-    for (auto *attribute = reinterpret_cast<const rtattr *>(reinterpret_cast<const char *>(header) + NLMSG_ALIGN(headerLength));
+    for (auto *attribute =
+             reinterpret_cast<const rtattr *>(reinterpret_cast<const char *>(header) + NLMSG_ALIGN(headerLength));
          RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
         if (attribute->rta_type == wanted)
             return QByteArray(static_cast<const char *>(RTA_DATA(attribute)));
@@ -47,22 +48,22 @@ QByteArray interfaceName(const nlmsghdr *header, int index)
 }
 } // namespace
 
-NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QObject *parent)
-    : QObject(parent)
+NetworkMonitor::NetworkMonitor(QDBusConnection systemBus, bool followKernel, QObject *parent) : QObject(parent)
 {
     if (systemBus.isConnected()) {
-        const bool state = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, kNetworkManagerService, QStringLiteral("StateChanged"), this,
-                                             SLOT(onStateChanged(uint)));
-        const bool properties = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("PropertiesChanged"), this,
-                                                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        const bool state = systemBus.connect(kNetworkManagerService, kNetworkManagerPath, kNetworkManagerService,
+                                             QStringLiteral("StateChanged"), this, SLOT(onStateChanged(uint)));
+        const bool properties =
+            systemBus.connect(kNetworkManagerService, kNetworkManagerPath,
+                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                              this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
         m_followsNetworkManager = state && properties;
     }
     if (followKernel)
         openNetlink();
     qCInfo(lcNetworkMonitor).noquote() << (QStringLiteral("following NetworkManager: %1, the kernel: %2")
-            .arg(m_followsNetworkManager ? QStringLiteral("yes") : QStringLiteral("no"),
-                 followsKernel() ? QStringLiteral("yes") : QStringLiteral("no")));
+                                               .arg(m_followsNetworkManager ? QStringLiteral("yes") : QStringLiteral("no"),
+                                                    followsKernel() ? QStringLiteral("yes") : QStringLiteral("no")));
 }
 
 NetworkMonitor::~NetworkMonitor()

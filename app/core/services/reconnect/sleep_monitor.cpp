@@ -10,13 +10,13 @@ VELN_LOGGING_CATEGORY(lcSleepMonitor, "SleepMonitor")
 
 } // namespace
 
-SleepMonitor::SleepMonitor(QDBusConnection systemBus, QObject *parent)
-    : QObject(parent)
+SleepMonitor::SleepMonitor(QDBusConnection systemBus, QObject *parent) : QObject(parent)
 {
     if (systemBus.isConnected())
-        m_following = systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                        QStringLiteral("org.freedesktop.login1.Manager"),
-                                        QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+        m_following =
+            systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                              QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                              SLOT(onPrepareForSleep(bool)));
 }
 
 void SleepMonitor::onPrepareForSleep(bool sleeping)

@@ -5,10 +5,7 @@
 
 namespace veln {
 
-AuthInterceptor::AuthInterceptor(SessionHolder &authService)
-    : m_authService(authService)
-{
-}
+AuthInterceptor::AuthInterceptor(SessionHolder &authService) : m_authService(authService) { }
 
 QCoro::Task<Interceptor::Decision> AuthInterceptor::onRequest(HttpRequest request)
 {
