@@ -4,6 +4,7 @@
 // with the window's copy running (the command goes to it over the single-instance socket).
 // Run inside the tunnel lab (tst_command_line_e2e, tests/e2e/run-e2e.sh), the catalogue is the
 // lab's and the program drives the lab's real client charon: --connect brings a real tunnel up.
+#include "support/child_process.h"
 #include "config/app_config.h"
 #include "dev_backend.h"
 #include "plugins/keychain_secure_store.h"
@@ -103,17 +104,6 @@ public:
     bool up = false;
 };
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 class TestCommandLine : public QObject
@@ -170,7 +160,7 @@ class TestCommandLine : public QObject
         if (!process.waitForStarted())
             return run;
         if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kCommandTimeoutMs)) {
-            stop(process);
+            stopChild(process);
             return run;
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -369,7 +359,7 @@ private Q_SLOTS:
         const Run plain = veln({});
         QCOMPARE(plain.exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT((log += app.readAll()).contains("another launch asked for the window"), kStartTimeoutMs);
-        stop(app);
+        stopChild(app);
     }
 };
 

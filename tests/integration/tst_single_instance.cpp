@@ -1,6 +1,8 @@
 // One copy of Veln VPN per user session, with real processes: the installed program's binary
 // started twice, the second handing over to the first and ending; a copy that died leaving its
 // socket behind does not stop the next launch from taking over.
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -9,6 +11,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using veln::test::stopChild;
 
 namespace {
 
@@ -72,17 +76,6 @@ bool answers(const QString &socketPath)
     return connected;
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -124,7 +117,7 @@ void TestSingleInstance::secondLaunchHandsOverAndEnds()
     QVERIFY(third->waitForFinished(kStartTimeoutMs));
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
-    stop(*first);
+    stopChild(*first);
 }
 
 void TestSingleInstance::launchAfterACrashTakesOver()
@@ -149,7 +142,7 @@ void TestSingleInstance::launchAfterACrashTakesOver()
     QByteArray log;
     QTRY_VERIFY_WITH_TIMEOUT(printed(*next, log, "another launch asked for the window"), kStartTimeoutMs);
     QCOMPARE(next->state(), QProcess::Running);
-    stop(*next);
+    stopChild(*next);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

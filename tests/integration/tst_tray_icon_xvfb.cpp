@@ -1,6 +1,7 @@
 // The tray icon in a real system tray: a virtual X display (Xvfb) with an XEmbed tray host
 // (trayer). The tray icon runs in a child process on the xcb platform, driven like the client
 // drives it; this process looks at the display's window tree from outside.
+#include "support/child_process.h"
 #include "desktop_tray_icon.h"
 #include "system_tray_icon_backend.h"
 
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 using namespace veln;
+using veln::test::quitWhenInputCloses;
+using veln::test::stopChild;
 
 namespace {
 
@@ -65,24 +68,8 @@ int runChild(int argc, char *argv[])
     out << "menu=" << entries.join(QLatin1Char(',')) << '\n';
     out << "ready" << Qt::endl;
 
-    QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        if (::read(fileno(stdin), buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
+    const auto input = quitWhenInputCloses(app);
     return app.exec();
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 } // namespace
@@ -132,8 +119,8 @@ void TrayIconXvfbTest::initTestCase()
 
 void TrayIconXvfbTest::cleanupTestCase()
 {
-    stop(m_trayer);
-    stop(m_xvfb);
+    stopChild(m_trayer, 5000);
+    stopChild(m_xvfb, 5000);
 }
 
 QString TrayIconXvfbTest::windowTree()

@@ -4,6 +4,7 @@
 // and menu over the real services and providers, on the development backend and the fake VPN
 // facility. This process reads the menu's layout, checks its labels and chooses "Connect" the
 // way a panel does, then sees the app connect.
+#include "support/child_process.h"
 #include "provider_test_fixture.h"
 
 #include "desktop_tray_icon.h"
@@ -75,24 +76,8 @@ int runChild(int argc, char *argv[])
             out << "connect=" << world.vpnFacility.connectCalls.at(reported).serverAddress << Qt::endl;
     });
     watch.start(20);
-    QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        if (::read(fileno(stdin), buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
+    const auto input = quitWhenInputCloses(app);
     return app.exec();
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // One entry of a com.canonical.dbusmenu layout: (ia{sv}av), the children as variants.
@@ -211,8 +196,8 @@ void TrayMenuDbusTest::initTestCase()
 void TrayMenuDbusTest::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(kBusName);
-    stop(m_dbus);
-    stop(m_xvfb);
+    stopChild(m_dbus, 5000);
+    stopChild(m_xvfb, 5000);
 }
 
 QVariant TrayMenuDbusTest::property(const QString &service, const QString &path, const QString &interface,
