@@ -310,7 +310,8 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
         } else if (m_state == FacilityState::Disconnecting && m_cancelRequested) {
             // The terminate overtook the initiate and found nothing; take the new SA down now.
             try {
-                co_await terminateSa(kTerminateTimeoutMs);
+                auto terminating = terminateSa(kTerminateTimeoutMs);
+                co_await std::move(terminating);
             } catch (const VpnFacilityError &error) {
                 if (self)
                     qCWarning(lcViciVpnFacility).noquote()
@@ -405,7 +406,8 @@ QCoro::Task<void> ViciVpnFacility::takeDown(int waitForPeerMs)
         co_return;
     moveTo(FacilityState::Disconnecting);
     m_cancelRequested = m_initiating;
-    co_await terminateSa(waitForPeerMs);
+    auto terminating = terminateSa(waitForPeerMs);
+    co_await std::move(terminating);
 }
 
 QCoro::Task<void> ViciVpnFacility::terminateSa(int waitForPeerMs)
