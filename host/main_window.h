@@ -19,6 +19,9 @@ public:
     static constexpr QSize kMinimumSize{360, 700};
     static constexpr QSize kMaximumSize{430, 932};
     static constexpr std::chrono::milliseconds kLatestShow{1000};
+    // How long a window started hidden waits for a system tray to appear before it opens: at
+    // login the desktop's panel may come up a moment after this program.
+    static constexpr std::chrono::milliseconds kTrayGrace{3000};
 
     MainWindow();
     ~MainWindow() override;
@@ -26,7 +29,8 @@ public:
     // Sets the platform facilities, sizes and centres the window and runs the client; the window is
     // shown with the client's first interface (at the latest after kLatestShow).
     // startHidden: the window stays hidden until the tray icon or another launch asks for it
-    // (started at login, minimised to the tray).
+    // (started at login, minimised to the tray); where no system tray is there to ask (none by
+    // kTrayGrace), it opens all the same.
     void start(bool startHidden = false);
 
     // Shows, raises and activates the window (another launch asked for it). `activationToken` is
@@ -45,6 +49,7 @@ public:
 
 private:
     void setUpPlatformFacilities();
+    void showUnlessATrayComesUp();
 
     std::unique_ptr<Engine> m_engine;
 };
