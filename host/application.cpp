@@ -56,7 +56,6 @@ int Application::run(int argc, char *argv[])
 
     markStartup("single-instance-claimed");
     prepareClientBeforeWindow();
-    markStartup("fonts-registered");
 
     int result = 0;
     {

@@ -79,10 +79,17 @@ void MainWindow::start(bool startHidden)
     // The icon once the first frame is on screen: looking it up in the icon theme and drawing
     // the artwork at the sizes X11 asks for costs milliseconds the first frame need not wait
     // for, and window managers and docks take an icon set later. The installed icon theme's
-    // icon (hicolor), else the bundled artwork when run from a build.
-    onNextFramePresented(this, this, [] {
-        QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"),
-                                                        QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
+    // icon (hicolor), else the bundled artwork when run from a build. Queued once more: the
+    // frame's other handlers (start-up going on with its services, the start-up probe) were
+    // queued by the same swap behind this one, and the icon's 4-7 ms would hold them all.
+    onNextFramePresented(this, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quorvix.desktop"),
+                                                                QIcon(QStringLiteral(":/assets/images/app_icon.svg"))));
+            },
+            Qt::QueuedConnection);
     });
     resize(kContentSize);
     setMinimumSize(kMinimumSize);

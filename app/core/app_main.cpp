@@ -9,6 +9,7 @@
 #include "providers/provider_tree.h"
 #include "services/services.h"
 #include "theme/app_theme.h"
+#include "theme/velnvpn_styles.h"
 #include "i18n/translator.h"
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
@@ -17,6 +18,8 @@
 #include "set_up_di.h"
 
 #include <QCoroTimer>
+#include <QFontMetricsF>
+#include <QImageReader>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -134,6 +137,15 @@ QCoro::Task<void> main(Engine &engine)
 void prepareClientBeforeWindow()
 {
     AppTheme::install();
+    markStartup("fonts-registered");
+    // What building the launch frame would do first, done while this thread has nothing else to
+    // do until the graphics driver is loaded (the window waits for it): the title's font matched
+    // against the font configuration, its file opened and the title shaped, and the GIF reader's
+    // plug-in looked up and loaded. Both are kept per process, so the splash's text and picture
+    // find them ready; the decoded frame itself is dropped.
+    QFontMetricsF(VelnVpnStyles::titleMedium().font()).horizontalAdvance(QStringLiteral("Veln VPN"));
+    QImageReader(QStringLiteral(":/assets/images/capybara_with_oranges.gif")).read();
+    markStartup("launch-frame-warmed");
 }
 
 void prepareClient(Engine &engine)

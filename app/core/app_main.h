@@ -13,7 +13,7 @@ QCoro::Task<void> main(Engine &engine);
 
 // Start-up work that needs neither the window nor the engine, which the host does before it
 // makes its window, while the graphics driver loads on a worker thread (GraphicsWarmUp): the
-// bundled fonts.
+// bundled fonts, and the font and picture decoder that the launch frame's splash needs first.
 void prepareClientBeforeWindow();
 
 // Start-up work that overlaps the host setting up its window: compiling the application frame
