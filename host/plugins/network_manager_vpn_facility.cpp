@@ -4,6 +4,7 @@
 #include "utils/log_category.h"
 
 #include <QCoroDBusPendingCall>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -365,6 +366,14 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         co_await initialise();
     if (!self)
         co_return;
+    // A block put up beside this connect resolves the server's name for both: the tunnel must
+    // aim at the address the block lets through (a name may resolve to several).
+    while (!m_resolvingFor.isEmpty() && m_resolvingFor == config.serverAddress) {
+        auto answered = qCoro(this, &NetworkManagerVpnFacility::blockResolved, std::chrono::seconds(20));
+        co_await std::move(answered);
+        if (!self)
+            co_return;
+    }
     if (m_state == FacilityState::Connecting || m_state == FacilityState::Disconnecting)
         throw VpnFacilityError(QStringLiteral("The VPN connection is busy; wait until it is up or down"));
     if (m_state == FacilityState::Connected && !m_active.isEmpty() && m_serverAddress == config.serverAddress)
@@ -831,16 +840,21 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     QPointer<NetworkManagerVpnFacility> self(this);
     if (serverAddress.isEmpty())
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel can only be blocked for a known VPN server"));
+    m_blockSteps.start();
     if (!m_initialised)
         co_await initialise();
     if (!self)
         co_return;
     // The server's addresses are looked up now, while the network's resolver is still reachable.
+    // A connect asked for meanwhile waits for them (see connect()).
+    m_resolvingFor = serverAddress;
     auto resolving = resolve(serverAddress);
     const QList<QHostAddress> servers = co_await std::move(resolving);
     if (!self)
         co_return;
+    m_resolvingFor.clear();
     if (servers.isEmpty()) {
+        Q_EMIT blockResolved();
         throw VpnFacilityError(
             QStringLiteral("The VPN server %1 could not be found, so traffic outside the tunnel cannot be blocked")
                 .arg(serverAddress));
@@ -852,12 +866,17 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
         m_blockedHost.clear();
         m_blockedAddress.clear();
     }
+    Q_EMIT blockResolved();
+    if (!self)
+        co_return;
     const QVariant wanted = blockSettings(servers);
+    m_blockSteps.mark("server address known, profile written");
 
     auto looking = profileByUuid(m_blockUuid);
     const QString existing = co_await std::move(looking);
     if (!self)
         co_return;
+    m_blockSteps.mark("profile looked up (GetConnectionByUuid)");
     QString profile = existing;
     QString active;
     bool added = false;
@@ -871,6 +890,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
                 co_return;
             profile = reply.arguments().value(0).value<QDBusObjectPath>().path();
             added = true;
+            m_blockSteps.mark("profile added (AddConnection2)");
         } else {
             // Another server (or a block left by an earlier run): the same profile, new rules.
             const QDBusMessage update = request(profile, kProfileInterface, QStringLiteral("Update2"),
@@ -883,6 +903,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             active = co_await std::move(findingActive);
             if (!self)
                 co_return;
+            m_blockSteps.mark("profile updated (Update2), its activation looked up");
         }
         if (active.isEmpty()) {
             const QDBusMessage activate = request(kPath, kInterface, QStringLiteral("ActivateConnection"),
@@ -894,6 +915,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             if (!self)
                 co_return;
             active = reply.arguments().value(0).value<QDBusObjectPath>().path();
+            m_blockSteps.mark("activation asked for (ActivateConnection)");
         } else {
             // Up already: the new rules replace the old ones in place, with no moment unblocked.
             const QDBusMessage findDevice =
@@ -910,9 +932,12 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             co_await std::move(reapplying);
             if (!self)
                 co_return;
+            m_blockSteps.mark("rules reapplied (GetDeviceByIpIface, Reapply)");
         }
         auto activated = waitUntilActivated(active);
         co_await std::move(activated);
+        if (self)
+            m_blockSteps.mark("activated: rules in place (State polled)");
     } catch (const VpnFacilityError &) {
         // Nothing half done stays behind: a profile this call added goes again.
         if (self && added)

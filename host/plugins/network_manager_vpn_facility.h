@@ -2,6 +2,7 @@
 
 #include "platform/vpn_facility.h"
 #include "utils/background_tasks.h"
+#include "utils/step_times.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -97,6 +98,8 @@ public:
     QString blockInterface() const { return m_blockInterface; }
     // Profile clean-ups still waiting for NetworkManager's answer (nobody else waits for them).
     int cleanUpsRunning() const { return m_background.running(); }
+    // Where the last blockOutsideTunnel()'s time went, step by step.
+    const QList<StepTimes::Step> &lastBlockSteps() const { return m_blockSteps.steps(); }
     // NetworkManager's object path of the active connection followed, empty when none.
     QString activeConnectionPath() const { return m_active; }
 
@@ -131,6 +134,10 @@ private:
     void settleDown();
     void moveTo(FacilityState state);
 
+Q_SIGNALS:
+    // The addresses of the server a block is being put up for are known (m_blockedAddress).
+    void blockResolved();
+
 private Q_SLOTS:
     void onVpnStateChanged(uint state, uint reason, const QDBusMessage &message);
     void onPluginFailure(uint failure);
@@ -153,12 +160,14 @@ private:
     // with the block in force its own look-up may go nowhere (the network's resolver is outside).
     QString m_blockedHost;
     QHostAddress m_blockedAddress;
+    QString m_resolvingFor; // the server whose addresses a block is looking up now
     QString m_lastFailure;
     bool m_downAskedFor = false;                     // the last VPN disconnected came with "disconnected by the user"
     QString m_pluginFailure;                         // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;                       // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
     BackgroundTasks m_background;                    // profile clean-ups nobody waits for
+    StepTimes m_blockSteps;
 };
 
 } // namespace veln
