@@ -1,6 +1,7 @@
 // Prints what the kill switch costs a connect on the root path: VpnService.connect() until the
 // connected broadcast with "Block traffic outside the VPN" on and off, alternating run by run,
-// and the facility's block and lift calls alone (an nft transaction in charon's namespace).
+// beside the order a connect had before (the block in force first, then the tunnel), and the
+// facility's block and lift calls alone (an nft transaction in charon's namespace).
 // Nothing is added on the data path: the table's rules are matched in the kernel.
 // Then where a block's time goes: the facility's own steps, and libnftables' one call beside a
 // cache fetch alone (a dry run cannot split it: the kernel checks its batch and aborts it, which
@@ -145,15 +146,31 @@ int main(int argc, char **argv)
         into.values << ms(driver.broadcastAt() - start);
         return disconnect();
     };
+    // The order a connect had before the block and the tunnel were asked for together: the
+    // block first, the tunnel once it is in force (the switch off, so the service adds nothing).
+    const auto blockThenConnect = [&](Figures &into) {
+        QCoro::waitFor(service.setBlockOutsideTunnel(false));
+        idle();
+        const Clock::time_point start = Clock::now();
+        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
+            return false;
+        QCoro::waitFor(service.connect());
+        if (!driver.waitStatus(VpnStatus::Connected))
+            return false;
+        into.values << ms(driver.broadcastAt() - start);
+        QCoro::waitFor(service.disconnect(true));
+        return driver.waitStatus(VpnStatus::Disconnected) && QCoro::waitFor(ok(facility.liftBlock()));
+    };
 
-    Figures warm, off, on, block, lift, nftContext, nftCache, nftRest;
+    Figures warm, off, on, sequential, block, lift, nftContext, nftCache, nftRest;
     StepFigures steps;
     if (!connectOnce(true, warm) || !connectOnce(false, warm)) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
         return 1;
     }
     for (int i = 0; i < runs; ++i) {
-        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
+        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
+            || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
             return 1;
         idle();
         const Clock::time_point blockStart = Clock::now();
@@ -183,6 +200,8 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
+    std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
     steps.print("blockOutsideTunnel() step by step:");

@@ -1,7 +1,8 @@
 // Prints what the kill switch costs a connect through NetworkManager (as the user nobody, in
 // tests/e2e/nm-lab.sh): VpnService.connect() until the connected broadcast with "Block traffic
 // outside the VPN" on and off, alternating run by run (each "on" run puts the block up afresh,
-// the user's Disconnect lifts it), then the facility's block and lift calls alone, the block
+// the user's Disconnect lifts it), beside the order a connect had before (the block in force
+// first, then the tunnel), then the facility's block and lift calls alone, the block
 // step by step (D-Bus round trips, NetworkManager's activation, its rules in place).
 // Nothing is added on the data path: the block is routing rules, looked up by the kernel.
 #include "plugins/network_manager_vpn_facility.h"
@@ -63,14 +64,30 @@ int main(int argc, char **argv)
         QCoro::waitFor(service.disconnect(true));
         return driver.waitStatus(VpnStatus::Disconnected);
     };
+    // The order a connect had before the block and the tunnel were asked for together: the
+    // block first, the tunnel once it is in force (the switch off, so the service adds nothing).
+    const auto blockThenConnect = [&](Figures &into) {
+        QCoro::waitFor(service.setBlockOutsideTunnel(false));
+        idle();
+        const Clock::time_point start = Clock::now();
+        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(server.serverAddress))))
+            return false;
+        QCoro::waitFor(service.connect());
+        if (!driver.waitStatus(VpnStatus::Connected))
+            return false;
+        into.values << ms(driver.broadcastAt() - start);
+        QCoro::waitFor(service.disconnect(true));
+        return driver.waitStatus(VpnStatus::Disconnected) && QCoro::waitFor(ok(facility.liftBlock()));
+    };
 
     // Warm-up: charon-nm is started by NetworkManager on first use.
-    Figures warm, off, on, block, lift;
+    Figures warm, off, on, sequential, block, lift;
     StepFigures steps;
     if (!connectOnce(true, warm) || !connectOnce(false, warm))
         return 1;
     for (int i = 0; i < runs; ++i) {
-        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
+        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
+            || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
             return 1;
         idle();
         const Clock::time_point blockStart = Clock::now();
@@ -90,6 +107,8 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
+    std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
     steps.print("blockOutsideTunnel() step by step:");
