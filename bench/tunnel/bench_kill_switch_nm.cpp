@@ -51,10 +51,18 @@ int main(int argc, char **argv)
         loop.exec();
     };
     // The user's own Disconnect: it lifts the block, so every "on" run puts it up afresh.
+    // When the block of an "on" run was confirmed, from the Connect press.
+    Figures blockedAfter;
+    Clock::time_point pressed;
+    QObject::connect(&service.killSwitch(), &KillSwitch::blockingChanged, &app, [&] {
+        if (service.killSwitch().blocking())
+            blockedAfter.values << ms(Clock::now() - pressed);
+    });
     const auto connectOnce = [&](bool on, Figures &into) {
         QCoro::waitFor(service.setBlockOutsideTunnel(on));
         idle();
         const Clock::time_point start = Clock::now();
+        pressed = start;
         QCoro::waitFor(service.connect());
         if (!driver.waitStatus(VpnStatus::Connected)) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(facility.lastFailure()));
@@ -107,6 +115,7 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(blockedAfter.line("switch on: connect -> block confirmed")));
     std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
     std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
