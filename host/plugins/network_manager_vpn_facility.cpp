@@ -13,6 +13,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -139,6 +140,10 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
 
     m_options.bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                           SLOT(onVpnStateChanged(uint, uint, QDBusMessage)));
+    // The block's activation is followed by its reports, not by polling its state: a poll is one
+    // more request NetworkManager has to answer while it brings the tunnel up.
+    m_options.bus.connect(kService, QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
+                          SLOT(onActiveStateChanged(uint, uint, QDBusMessage)));
     // NetworkManager often fails a VPN with "unknown reason" (a wrong password, measured); the
     // plug-in's own Failure signal says more. From any sender: charon-nm is started afresh by
     // NetworkManager, so its unique name changes.
@@ -587,6 +592,12 @@ void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const
     }
 }
 
+void NetworkManagerVpnFacility::onActiveStateChanged(uint state, uint reason, const QDBusMessage &message)
+{
+    Q_UNUSED(reason)
+    Q_EMIT activeStateChanged(message.path(), state);
+}
+
 void NetworkManagerVpnFacility::onPluginFailure(uint failure)
 {
     if (m_state != FacilityState::Connecting)
@@ -806,30 +817,34 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
 {
     using namespace std::chrono_literals;
     QPointer<NetworkManagerVpnFacility> self(this);
-    // The bridge is up within milliseconds; this bounds a NetworkManager that hangs.
-    for (int round = 0; round < 200; ++round) {
-        const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
-        uint state = kActiveDeactivated;
-        try {
-            auto propertyRead = property(getState);
-            const QVariant value = co_await std::move(propertyRead);
-            state = value.toUInt();
-        } catch (const VpnFacilityError &) {
-            // the active connection is gone: it failed
-        }
-        if (!self)
-            co_return;
-        if (state == kActiveActivated)
-            co_return;
-        if (state == kActiveDeactivating || state == kActiveDeactivated)
-            break;
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(5ms);
-        co_await pause;
-        if (!self)
-            co_return;
+    // The state now, then its reports: nothing runs in between that could miss one. The bridge
+    // is up within milliseconds; the limit bounds a NetworkManager that hangs.
+    const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
+    uint state = kActiveDeactivated;
+    try {
+        auto propertyRead = property(getState);
+        const QVariant value = co_await std::move(propertyRead);
+        state = value.toUInt();
+    } catch (const VpnFacilityError &) {
+        // the active connection is gone: it failed
     }
+    if (!self)
+        co_return;
+    QElapsedTimer waited;
+    waited.start();
+    while (state != kActiveActivated && state != kActiveDeactivating && state != kActiveDeactivated) {
+        const auto left = std::chrono::milliseconds(1000 - waited.elapsed());
+        if (left <= 0ms)
+            break;
+        auto reported = qCoro(this, &NetworkManagerVpnFacility::activeStateChanged, left);
+        const auto report = co_await std::move(reported);
+        if (!self)
+            co_return;
+        if (report && std::get<0>(*report) == active)
+            state = std::get<1>(*report);
+    }
+    if (state == kActiveActivated)
+        co_return;
     throw VpnFacilityError(
         QStringLiteral("NetworkManager did not bring up the profile \"%1\" that blocks traffic outside the tunnel")
             .arg(blockName));
@@ -937,7 +952,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
         auto activated = waitUntilActivated(active);
         co_await std::move(activated);
         if (self)
-            m_blockSteps.mark("activated: rules in place (State polled)");
+            m_blockSteps.mark("activated: rules in place (StateChanged)");
     } catch (const VpnFacilityError &) {
         // Nothing half done stays behind: a profile this call added goes again.
         if (self && added)

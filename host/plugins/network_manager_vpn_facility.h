@@ -137,9 +137,12 @@ private:
 Q_SIGNALS:
     // The addresses of the server a block is being put up for are known (m_blockedAddress).
     void blockResolved();
+    // NetworkManager reported a new state of an active connection (NMActiveConnectionState).
+    void activeStateChanged(QString activePath, uint state);
 
 private Q_SLOTS:
     void onVpnStateChanged(uint state, uint reason, const QDBusMessage &message);
+    void onActiveStateChanged(uint state, uint reason, const QDBusMessage &message);
     void onPluginFailure(uint failure);
     void onNetworkManagerGone();
 
