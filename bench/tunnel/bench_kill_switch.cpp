@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         return driver.waitStatus(VpnStatus::Disconnected) && QCoro::waitFor(ok(facility.liftBlock()));
     };
 
-    Figures warm, off, on, sequential, block, lift, nftContext, nftCache, nftRest;
+    Figures warm, off, on, sequential, pairedOn, pairedSequential, block, lift, nftContext, nftCache, nftRest;
     StepFigures steps;
     if (!connectOnce(true, warm) || !connectOnce(false, warm)) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
@@ -180,6 +180,9 @@ int main(int argc, char **argv)
         if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
             || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
             return 1;
+        // Neighbouring runs paired: a shared machine's load drifts more than the switch costs.
+        pairedOn.values << on.values.last() - off.values.last();
+        pairedSequential.values << sequential.values.last() - off.values.last();
         idle();
         const Clock::time_point blockStart = Clock::now();
         if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
@@ -208,9 +211,11 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedOn.line("added by the switch, run by run")));
     std::printf("%s\n", qPrintable(blockedAfter.line("switch on: connect -> block confirmed")));
     std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
     std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedSequential.line("added that way, run by run")));
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
     steps.print("blockOutsideTunnel() step by step:");

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     };
 
     // Warm-up: charon-nm is started by NetworkManager on first use.
-    Figures warm, off, on, sequential, block, lift;
+    Figures warm, off, on, sequential, pairedOn, pairedSequential, block, lift;
     StepFigures steps;
     if (!connectOnce(true, warm) || !connectOnce(false, warm))
         return 1;
@@ -97,6 +97,9 @@ int main(int argc, char **argv)
         if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
             || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
             return 1;
+        // Neighbouring runs paired: a shared machine's load drifts more than the switch costs.
+        pairedOn.values << on.values.last() - off.values.last();
+        pairedSequential.values << sequential.values.last() - off.values.last();
         idle();
         const Clock::time_point blockStart = Clock::now();
         if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(server.serverAddress))))
@@ -115,9 +118,11 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedOn.line("added by the switch, run by run")));
     std::printf("%s\n", qPrintable(blockedAfter.line("switch on: connect -> block confirmed")));
     std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
     std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedSequential.line("added that way, run by run")));
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
     steps.print("blockOutsideTunnel() step by step:");
