@@ -4,7 +4,6 @@
 #include "utils/log_category.h"
 
 #include <QCoroDBusPendingCall>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -373,9 +372,13 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         co_return;
     // A block put up beside this connect resolves the server's name for both: the tunnel must
     // aim at the address the block lets through (a name may resolve to several).
-    while (!m_resolvingFor.isEmpty() && m_resolvingFor == config.serverAddress) {
-        auto answered = qCoro(this, &NetworkManagerVpnFacility::blockResolved, std::chrono::seconds(20));
-        co_await std::move(answered);
+    if (!m_resolvingFor.isEmpty() && m_resolvingFor == config.serverAddress) {
+        // Its answer reaches this frame through a timer of the frame's own (see resolve()).
+        QTimer resolved;
+        resolved.setSingleShot(true);
+        QObject::connect(this, &NetworkManagerVpnFacility::blockResolved, &resolved, [&resolved] { resolved.start(0); });
+        resolved.start(20000);
+        co_await resolved;
         if (!self)
             co_return;
     }
@@ -830,18 +833,27 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
     }
     if (!self)
         co_return;
+    // Reports reach this frame through a connection to a timer of its own, so both end with the
+    // frame; a burst of reports (the tunnel's own come at the same moment) ends one wait.
+    QTimer reported;
+    reported.setSingleShot(true);
+    QObject::connect(this, &NetworkManagerVpnFacility::activeStateChanged, &reported,
+                     [&state, &reported, active](const QString &path, uint report) {
+                         if (path != active)
+                             return;
+                         state = report;
+                         reported.start(0);
+                     });
     QElapsedTimer waited;
     waited.start();
     while (state != kActiveActivated && state != kActiveDeactivating && state != kActiveDeactivated) {
         const auto left = std::chrono::milliseconds(1000 - waited.elapsed());
         if (left <= 0ms)
             break;
-        auto reported = qCoro(this, &NetworkManagerVpnFacility::activeStateChanged, left);
-        const auto report = co_await std::move(reported);
+        reported.start(left);
+        co_await reported;
         if (!self)
             co_return;
-        if (report && std::get<0>(*report) == active)
-            state = std::get<1>(*report);
     }
     if (state == kActiveActivated)
         co_return;
