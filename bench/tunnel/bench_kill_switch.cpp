@@ -1,7 +1,12 @@
 // Prints what the kill switch costs a connect on the root path: VpnService.connect() until the
 // connected broadcast with "Block traffic outside the VPN" on and off, alternating run by run,
-// and the facility's block and lift calls alone (an nft transaction in charon's namespace).
+// beside the order a connect had before (the block in force first, then the tunnel), and the
+// facility's block and lift calls alone (an nft transaction in charon's namespace).
 // Nothing is added on the data path: the table's rules are matched in the kernel.
+// Then where a block's time goes: the facility's own steps, and libnftables' one call beside a
+// cache fetch alone (a dry run cannot split it: the kernel checks its batch and aborts it, which
+// waits for a grace period, some 25 ms).
+#include "plugins/nftables_kill_switch.h"
 #include "plugins/vici_vpn_facility.h"
 #include "figures.h"
 #include "service_driver.h"
@@ -14,10 +19,94 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace veln;
 using namespace veln::test;
 using namespace veln::bench;
+
+namespace {
+
+// The process behind a unix socket (charon behind its VICI socket).
+qint64 peerOf(QString socketPath)
+{
+    socketPath.remove(QStringLiteral("unix://"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toLocal8Bit();
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const bool known = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                       && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0;
+    ::close(fd);
+    return known ? credentials.pid : -1;
+}
+
+struct NftSplit
+{
+    double context = 0; // nft_ctx_new and its buffers
+    double cache = 0;   // a listing of the tables: the cache fetch a command starts with
+    double full = 0;    // the block's script: cache fetch, parse, evaluation, netlink commit
+};
+
+// The block's script through libnftables in charon's namespace, after a listing of the tables
+// alone; the table is removed again afterwards (not timed).
+std::optional<NftSplit> splitNft(qint64 pid, const QByteArray &script)
+{
+    void *handle = ::dlopen("libnftables.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return std::nullopt;
+    auto ctxNew = reinterpret_cast<void *(*)(unsigned)>(::dlsym(handle, "nft_ctx_new"));
+    auto ctxFree = reinterpret_cast<void (*)(void *)>(::dlsym(handle, "nft_ctx_free"));
+    auto buffer = reinterpret_cast<int (*)(void *)>(::dlsym(handle, "nft_ctx_buffer_error"));
+    auto run = reinterpret_cast<int (*)(void *, const char *)>(::dlsym(handle, "nft_run_cmd_from_buffer"));
+    auto output = reinterpret_cast<int (*)(void *)>(::dlsym(handle, "nft_ctx_buffer_output"));
+    if (!ctxNew || !ctxFree || !buffer || !output || !run)
+        return std::nullopt;
+    std::optional<NftSplit> split;
+    std::thread worker([&] {
+        const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/net";
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
+            return;
+        ::close(fd);
+        NftSplit figures;
+        Clock::time_point at = Clock::now();
+        void *context = ctxNew(0);
+        buffer(context);
+        output(context);
+        figures.context = ms(Clock::now() - at);
+        at = Clock::now();
+        const int listRc = run(context, "list tables");
+        figures.cache = ms(Clock::now() - at);
+        ctxFree(context);
+        context = ctxNew(0);
+        buffer(context);
+        output(context);
+        at = Clock::now();
+        const int rc = run(context, script.constData());
+        figures.full = ms(Clock::now() - at);
+        run(context, "table inet veln_killswitch\ndelete table inet veln_killswitch\n");
+        ctxFree(context);
+        if (listRc == 0 && rc == 0)
+            split = figures;
+    });
+    worker.join();
+    return split;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,42 +136,93 @@ int main(int argc, char **argv)
         QTimer::singleShot(150, &loop, &QEventLoop::quit);
         loop.exec();
     };
+    // When the block of an "on" run was confirmed, from the Connect press.
+    Figures blockedAfter;
+    Clock::time_point pressed;
+    QObject::connect(&service.killSwitch(), &KillSwitch::blockingChanged, &app, [&] {
+        if (service.killSwitch().blocking())
+            blockedAfter.values << ms(Clock::now() - pressed);
+    });
     const auto connectOnce = [&](bool on, Figures &into) {
         QCoro::waitFor(service.setBlockOutsideTunnel(on));
         idle();
         const Clock::time_point start = Clock::now();
+        pressed = start;
         QCoro::waitFor(service.connect());
         if (!driver.waitStatus(VpnStatus::Connected))
             return false;
         into.values << ms(driver.broadcastAt() - start);
         return disconnect();
     };
+    // The order a connect had before the block and the tunnel were asked for together: the
+    // block first, the tunnel once it is in force (the switch off, so the service adds nothing).
+    const auto blockThenConnect = [&](Figures &into) {
+        QCoro::waitFor(service.setBlockOutsideTunnel(false));
+        idle();
+        const Clock::time_point start = Clock::now();
+        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
+            return false;
+        QCoro::waitFor(service.connect());
+        if (!driver.waitStatus(VpnStatus::Connected))
+            return false;
+        into.values << ms(driver.broadcastAt() - start);
+        QCoro::waitFor(service.disconnect(true));
+        return driver.waitStatus(VpnStatus::Disconnected) && QCoro::waitFor(ok(facility.liftBlock()));
+    };
 
-    Figures warm, off, on, block, lift;
+    Figures warm, off, on, sequential, pairedOn, pairedSequential, block, lift, nftContext, nftCache, nftRest;
+    StepFigures steps;
     if (!connectOnce(true, warm) || !connectOnce(false, warm)) {
         std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
         return 1;
     }
     for (int i = 0; i < runs; ++i) {
-        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
+        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
+            || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
             return 1;
+        // Neighbouring runs paired: a shared machine's load drifts more than the switch costs.
+        pairedOn.values << on.values.last() - off.values.last();
+        pairedSequential.values << sequential.values.last() - off.values.last();
         idle();
         const Clock::time_point blockStart = Clock::now();
         if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
             return 1;
         const Clock::time_point liftStart = Clock::now();
         block.values << ms(liftStart - blockStart);
+        steps.add(facility.lastBlockSteps());
         if (!QCoro::waitFor(ok(facility.liftBlock())))
             return 1;
         lift.values << ms(Clock::now() - liftStart);
+
+        idle();
+        const QList<QHostAddress> servers{QHostAddress(lab->value(QStringLiteral("SERVER1_ADDR")))};
+        const qint64 charon = peerOf(lab->clientVici());
+        const QString script = NftablesKillSwitch::ruleset(servers, NftablesKillSwitch::attachedNetworks(charon));
+        const QString body = script.mid(script.indexOf(QStringLiteral("table inet veln_killswitch {")));
+        if (const std::optional<NftSplit> split =
+                splitNft(charon, (QStringLiteral("create table inet veln_killswitch\n") + body).toUtf8())) {
+            nftContext.values << split->context;
+            nftCache.values << split->cache;
+            nftRest.values << split->full - split->cache;
+        }
     }
 
     std::printf("Kill switch on the namespace lab (charon over VICI, table in charon's namespace)\n");
     std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
     std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedOn.line("added by the switch, run by run")));
+    std::printf("%s\n", qPrintable(blockedAfter.line("switch on: connect -> block confirmed")));
+    std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
+    std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
+    std::printf("%s\n", qPrintable(pairedSequential.line("added that way, run by run")));
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
+    steps.print("blockOutsideTunnel() step by step:");
+    std::printf("libnftables' run split (a fresh context each):\n");
+    std::printf("  %s\n", qPrintable(nftContext.line("context created")));
+    std::printf("  %s\n", qPrintable(nftCache.line("cache fetch alone (list tables)")));
+    std::printf("  %s\n", qPrintable(nftRest.line("parse + evaluate + commit (run - fetch)")));
     LogConsole::instance().flush();
     return 0;
 }

@@ -64,6 +64,8 @@ int main(int argc, char **argv)
     if (!QCoro::waitFor(ok(service.init())))
         return 1;
     service.setServer(lab->server());
+    // The tunnel alone, as nmcli brings it up; the kill switch's cost is bench_kill_switch_nm's.
+    QCoro::waitFor(service.setBlockOutsideTunnel(false));
 
     const auto waitStatus = [&](VpnStatus status) { return driver.waitStatus(status); };
     const auto disconnect = [&] { return driver.disconnect(); };
@@ -153,33 +155,6 @@ int main(int argc, char **argv)
     }
     nmcli({QStringLiteral("connection"), QStringLiteral("delete"), QStringLiteral("uuid"), uuid});
 
-    // 4. The same connect with the kill switch put up first, as the service does when it is on:
-    //    its profile added and activated (its rules in place), then the tunnel through it.
-    Figures blockUp, blockedConnect, blockLift;
-    for (int i = 0; i < runs; ++i) {
-        const Clock::time_point start = Clock::now();
-        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(server.serverAddress))))
-            return 1;
-        blockUp.values << ms(Clock::now() - start);
-        QCoro::waitFor(service.connect());
-        if (!waitStatus(VpnStatus::Connected)) {
-            std::fprintf(stderr, "connect through the block failed: %s\n", qPrintable(facility.lastFailure()));
-            return 1;
-        }
-        blockedConnect.values << ms(driver.broadcastAt() - start);
-        if (!disconnect())
-            return 1;
-        const Clock::time_point liftStart = Clock::now();
-        if (!QCoro::waitFor(ok(facility.liftBlock())))
-            return 1;
-        blockLift.values << ms(Clock::now() - liftStart);
-        // NetworkManager takes the bridge of a deleted profile away in the background (some 50 ms
-        // here); a block put up meanwhile waits for that. Nobody connects again that fast.
-        QEventLoop pause;
-        QTimer::singleShot(300, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-
     std::printf(
         "Tunnel set-up through NetworkManager %s + charon-nm (IKEv2 + EAP-MSCHAPv2, kernel-libipsec), as uid %d\n",
         qPrintable(facility.networkManagerVersion()), int(getuid()));
@@ -188,10 +163,6 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(serviceDown.line("VpnService.disconnect() -> disconnected")));
     std::printf("%s\n", qPrintable(nmcliDown.line("nmcli connection down (process included)")));
     std::printf("%s\n", qPrintable(nmcliAlone.line("nmcli general (start-up alone)")));
-    std::printf("%s\n", qPrintable(blockUp.line("kill switch up (blockOutsideTunnel)")));
-    std::printf("%s\n", qPrintable(blockedConnect.line("kill switch up + connect -> connected")));
-    std::printf("%s\n", qPrintable(blockLift.line("kill switch lifted (liftBlock)")));
-    std::printf("kill switch's cost on connect (medians): %+.2f ms\n", blockedConnect.median() - serviceConnect.median());
     if (nmcliUp.median() > 0)
         std::printf("ratio VpnService / nmcli up (medians): %.2f\n", serviceConnect.median() / nmcliUp.median());
     if (nmcliUp.median() > nmcliAlone.median())

@@ -1,9 +1,13 @@
 #pragma once
 // Figures and helpers shared by the tunnel benchmarks.
 
+#include "utils/step_times.h"
+
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +45,27 @@ struct Figures
         QList<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
         return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
+    }
+};
+
+// Step-by-step figures of one operation over its runs, printed in the order the steps came.
+struct StepFigures
+{
+    QStringList order;
+    QHash<QString, Figures> byStep;
+    void add(const QList<StepTimes::Step> &steps)
+    {
+        for (const StepTimes::Step &step : steps) {
+            if (!byStep.contains(step.first))
+                order << step.first;
+            byStep[step.first].values << step.second;
+        }
+    }
+    void print(const char *title) const
+    {
+        std::printf("%s\n", title);
+        for (const QString &step : order)
+            std::printf("  %s\n", qPrintable(byStep.value(step).line(qPrintable(step))));
     }
 };
 

@@ -51,7 +51,12 @@ public:
         if (m_lastBroadcast == status && m_service.status() == status)
             return true;
         m_awaited = status;
-        QTimer::singleShot(30000, &m_loop, [this] { m_loop.quit(); });
+        // One limit per wait, stopped with it: a limit left running from an earlier wait would end
+        // a later one early (a benchmark that runs longer than the limit then reads a failure).
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        limit.start(30000);
         m_loop.exec();
         m_awaited.reset();
         return m_lastBroadcast == status;

@@ -12,6 +12,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -138,6 +139,10 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
 
     m_options.bus.connect(kService, QString(), kVpnInterface, QStringLiteral("VpnStateChanged"), this,
                           SLOT(onVpnStateChanged(uint, uint, QDBusMessage)));
+    // The block's activation is followed by its reports, not by polling its state: a poll is one
+    // more request NetworkManager has to answer while it brings the tunnel up.
+    m_options.bus.connect(kService, QString(), kActiveInterface, QStringLiteral("StateChanged"), this,
+                          SLOT(onActiveStateChanged(uint, uint, QDBusMessage)));
     // NetworkManager often fails a VPN with "unknown reason" (a wrong password, measured); the
     // plug-in's own Failure signal says more. From any sender: charon-nm is started afresh by
     // NetworkManager, so its unique name changes.
@@ -365,6 +370,18 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         co_await initialise();
     if (!self)
         co_return;
+    // A block put up beside this connect resolves the server's name for both: the tunnel must
+    // aim at the address the block lets through (a name may resolve to several).
+    if (!m_resolvingFor.isEmpty() && m_resolvingFor == config.serverAddress) {
+        // Its answer reaches this frame through a timer of the frame's own (see resolve()).
+        QTimer resolved;
+        resolved.setSingleShot(true);
+        QObject::connect(this, &NetworkManagerVpnFacility::blockResolved, &resolved, [&resolved] { resolved.start(0); });
+        resolved.start(20000);
+        co_await resolved;
+        if (!self)
+            co_return;
+    }
     if (m_state == FacilityState::Connecting || m_state == FacilityState::Disconnecting)
         throw VpnFacilityError(QStringLiteral("The VPN connection is busy; wait until it is up or down"));
     if (m_state == FacilityState::Connected && !m_active.isEmpty() && m_serverAddress == config.serverAddress)
@@ -576,6 +593,12 @@ void NetworkManagerVpnFacility::onVpnStateChanged(uint state, uint reason, const
     } else if (m_activating) {
         m_earlyStates.insert(path, qMakePair(state, reason));
     }
+}
+
+void NetworkManagerVpnFacility::onActiveStateChanged(uint state, uint reason, const QDBusMessage &message)
+{
+    Q_UNUSED(reason)
+    Q_EMIT activeStateChanged(message.path(), state);
 }
 
 void NetworkManagerVpnFacility::onPluginFailure(uint failure)
@@ -797,30 +820,43 @@ QCoro::Task<void> NetworkManagerVpnFacility::waitUntilActivated(QString active)
 {
     using namespace std::chrono_literals;
     QPointer<NetworkManagerVpnFacility> self(this);
-    // The bridge is up within milliseconds; this bounds a NetworkManager that hangs.
-    for (int round = 0; round < 200; ++round) {
-        const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
-        uint state = kActiveDeactivated;
-        try {
-            auto propertyRead = property(getState);
-            const QVariant value = co_await std::move(propertyRead);
-            state = value.toUInt();
-        } catch (const VpnFacilityError &) {
-            // the active connection is gone: it failed
-        }
-        if (!self)
-            co_return;
-        if (state == kActiveActivated)
-            co_return;
-        if (state == kActiveDeactivating || state == kActiveDeactivated)
+    // The state now, then its reports: nothing runs in between that could miss one. The bridge
+    // is up within milliseconds; the limit bounds a NetworkManager that hangs.
+    const QDBusMessage getState = propertyRequest(active, kActiveInterface, QStringLiteral("State"));
+    uint state = kActiveDeactivated;
+    try {
+        auto propertyRead = property(getState);
+        const QVariant value = co_await std::move(propertyRead);
+        state = value.toUInt();
+    } catch (const VpnFacilityError &) {
+        // the active connection is gone: it failed
+    }
+    if (!self)
+        co_return;
+    // Reports reach this frame through a connection to a timer of its own, so both end with the
+    // frame; a burst of reports (the tunnel's own come at the same moment) ends one wait.
+    QTimer reported;
+    reported.setSingleShot(true);
+    QObject::connect(this, &NetworkManagerVpnFacility::activeStateChanged, &reported,
+                     [&state, &reported, active](const QString &path, uint report) {
+                         if (path != active)
+                             return;
+                         state = report;
+                         reported.start(0);
+                     });
+    QElapsedTimer waited;
+    waited.start();
+    while (state != kActiveActivated && state != kActiveDeactivating && state != kActiveDeactivated) {
+        const auto left = std::chrono::milliseconds(1000 - waited.elapsed());
+        if (left <= 0ms)
             break;
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(5ms);
-        co_await pause;
+        reported.start(left);
+        co_await reported;
         if (!self)
             co_return;
     }
+    if (state == kActiveActivated)
+        co_return;
     throw VpnFacilityError(
         QStringLiteral("NetworkManager did not bring up the profile \"%1\" that blocks traffic outside the tunnel")
             .arg(blockName));
@@ -831,16 +867,21 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     QPointer<NetworkManagerVpnFacility> self(this);
     if (serverAddress.isEmpty())
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel can only be blocked for a known VPN server"));
+    m_blockSteps.start();
     if (!m_initialised)
         co_await initialise();
     if (!self)
         co_return;
     // The server's addresses are looked up now, while the network's resolver is still reachable.
+    // A connect asked for meanwhile waits for them (see connect()).
+    m_resolvingFor = serverAddress;
     auto resolving = resolve(serverAddress);
     const QList<QHostAddress> servers = co_await std::move(resolving);
     if (!self)
         co_return;
+    m_resolvingFor.clear();
     if (servers.isEmpty()) {
+        Q_EMIT blockResolved();
         throw VpnFacilityError(
             QStringLiteral("The VPN server %1 could not be found, so traffic outside the tunnel cannot be blocked")
                 .arg(serverAddress));
@@ -852,12 +893,17 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
         m_blockedHost.clear();
         m_blockedAddress.clear();
     }
+    Q_EMIT blockResolved();
+    if (!self)
+        co_return;
     const QVariant wanted = blockSettings(servers);
+    m_blockSteps.mark("server address known, profile written");
 
     auto looking = profileByUuid(m_blockUuid);
     const QString existing = co_await std::move(looking);
     if (!self)
         co_return;
+    m_blockSteps.mark("profile looked up (GetConnectionByUuid)");
     QString profile = existing;
     QString active;
     bool added = false;
@@ -871,6 +917,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
                 co_return;
             profile = reply.arguments().value(0).value<QDBusObjectPath>().path();
             added = true;
+            m_blockSteps.mark("profile added (AddConnection2)");
         } else {
             // Another server (or a block left by an earlier run): the same profile, new rules.
             const QDBusMessage update = request(profile, kProfileInterface, QStringLiteral("Update2"),
@@ -883,6 +930,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             active = co_await std::move(findingActive);
             if (!self)
                 co_return;
+            m_blockSteps.mark("profile updated (Update2), its activation looked up");
         }
         if (active.isEmpty()) {
             const QDBusMessage activate = request(kPath, kInterface, QStringLiteral("ActivateConnection"),
@@ -894,6 +942,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             if (!self)
                 co_return;
             active = reply.arguments().value(0).value<QDBusObjectPath>().path();
+            m_blockSteps.mark("activation asked for (ActivateConnection)");
         } else {
             // Up already: the new rules replace the old ones in place, with no moment unblocked.
             const QDBusMessage findDevice =
@@ -910,9 +959,12 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
             co_await std::move(reapplying);
             if (!self)
                 co_return;
+            m_blockSteps.mark("rules reapplied (GetDeviceByIpIface, Reapply)");
         }
         auto activated = waitUntilActivated(active);
         co_await std::move(activated);
+        if (self)
+            m_blockSteps.mark("activated: rules in place (StateChanged)");
     } catch (const VpnFacilityError &) {
         // Nothing half done stays behind: a profile this call added goes again.
         if (self && added)

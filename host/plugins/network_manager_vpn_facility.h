@@ -2,6 +2,7 @@
 
 #include "platform/vpn_facility.h"
 #include "utils/background_tasks.h"
+#include "utils/step_times.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -100,6 +101,8 @@ public:
     QString blockInterface() const { return m_blockInterface; }
     // Profile clean-ups still waiting for NetworkManager's answer (nobody else waits for them).
     int cleanUpsRunning() const { return m_background.running(); }
+    // Where the last blockOutsideTunnel()'s time went, step by step.
+    const QList<StepTimes::Step> &lastBlockSteps() const { return m_blockSteps.steps(); }
     // NetworkManager's object path of the active connection followed, empty when none.
     QString activeConnectionPath() const { return m_active; }
 
@@ -134,8 +137,15 @@ private:
     void settleDown();
     void moveTo(FacilityState state);
 
+Q_SIGNALS:
+    // The addresses of the server a block is being put up for are known (m_blockedAddress).
+    void blockResolved();
+    // NetworkManager reported a new state of an active connection (NMActiveConnectionState).
+    void activeStateChanged(QString activePath, uint state);
+
 private Q_SLOTS:
     void onVpnStateChanged(uint state, uint reason, const QDBusMessage &message);
+    void onActiveStateChanged(uint state, uint reason, const QDBusMessage &message);
     void onPluginFailure(uint failure);
     void onNetworkManagerGone();
 
@@ -156,12 +166,14 @@ private:
     // with the block in force its own look-up may go nowhere (the network's resolver is outside).
     QString m_blockedHost;
     QHostAddress m_blockedAddress;
+    QString m_resolvingFor; // the server whose addresses a block is looking up now
     QString m_lastFailure;
     bool m_downAskedFor = false;                     // the last VPN disconnected came with "disconnected by the user"
     QString m_pluginFailure;                         // what the VPN plug-in itself said went wrong, this attempt
     bool m_activating = false;                       // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
     BackgroundTasks m_background;                    // profile clean-ups nobody waits for
+    StepTimes m_blockSteps;
 };
 
 } // namespace veln

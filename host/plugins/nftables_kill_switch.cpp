@@ -190,13 +190,15 @@ struct Libnftables
 
 } // namespace
 
-QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QByteArray script)
+QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QByteArray script, StepTimes *steps)
 {
     if (const Libnftables *lib = Libnftables::get()) {
         Outcome outcome;
+        StepTimes inner;
         // The namespace is entered by a thread of its own, which then ends: no other thread of
         // this process ever leaves its namespace.
-        std::unique_ptr<QThread> worker(QThread::create([&outcome, lib, pid, &script] {
+        std::unique_ptr<QThread> worker(QThread::create([&outcome, &inner, lib, pid, &script] {
+            inner.start();
             const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/net";
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
@@ -208,16 +210,22 @@ QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QBy
                 return;
             }
             ::close(fd);
+            inner.mark("nft: namespace entered (open + setns)");
             void *context = lib->ctxNew(0);
             lib->bufferError(context);
             lib->bufferOutput(context);
+            inner.mark("nft: context created");
             const int rc = lib->run(context, script.constData());
+            inner.mark("nft: run (parse, cache, netlink commit)");
             outcome = Outcome{rc == 0 ? 0 : 1, QString::fromUtf8(lib->errorText(context)).trimmed()};
             lib->ctxFree(context);
+            inner.mark("nft: context freed");
         }));
         worker->start();
         auto finished = qCoro(worker.get()).waitForFinished();
         co_await std::move(finished);
+        if (steps)
+            steps->markAround(inner, "nft: worker thread started and joined");
         co_return outcome;
     }
 
@@ -252,18 +260,19 @@ QCoro::Task<NftablesKillSwitch::Outcome> NftablesKillSwitch::nft(qint64 pid, QBy
 QCoro::Task<void> NftablesKillSwitch::block(qint64 pid, QList<QHostAddress> servers)
 {
     const QString script = ruleset(servers, attachedNetworks(pid));
+    m_steps.mark("attached networks read, ruleset written");
     // Where no table is in force (the usual Connect), it is only created: deleting one in the
     // same transaction makes the kernel wait for a grace period, some 25 ms here. "create" fails
     // when the table exists, and then the whole table is replaced (a change of server).
     const QString body = script.mid(script.indexOf(QStringLiteral("table inet %1 {").arg(tableName)));
-    auto creating = nft(pid, (QStringLiteral("create table inet %1\n").arg(tableName) + body).toUtf8());
+    auto creating = nft(pid, (QStringLiteral("create table inet %1\n").arg(tableName) + body).toUtf8(), &m_steps);
     const Outcome created = co_await std::move(creating);
     if (created.exitCode == 0) {
         qCInfo(lcNftablesKillSwitch).noquote()
             << QStringLiteral("table %1 in force in the namespace of process %2").arg(tableName).arg(pid);
         co_return;
     }
-    auto running = nft(pid, script.toUtf8());
+    auto running = nft(pid, script.toUtf8(), &m_steps);
     const Outcome outcome = co_await std::move(running);
     if (outcome.exitCode != 0)
         throw VpnFacilityError(QStringLiteral("Traffic outside the tunnel could not be blocked (nftables): ")

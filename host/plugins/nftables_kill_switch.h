@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/step_times.h"
+
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QList>
@@ -40,14 +42,20 @@ public:
     // The nft script that replaces the table.
     static QString ruleset(const QList<QHostAddress> &servers, const QList<Subnet> &attached);
 
+    // Where the last block()'s time went (its caller starts it, to count its own steps too).
+    StepTimes &steps() { return m_steps; }
+
 private:
     struct Outcome
     {
         int exitCode = -1;
         QString errors;
     };
-    // Runs an nft script in the network namespace of pid.
-    QCoro::Task<Outcome> nft(qint64 pid, QByteArray script);
+    // Runs an nft script in the network namespace of pid; steps, when given, learns where the
+    // time went.
+    QCoro::Task<Outcome> nft(qint64 pid, QByteArray script, StepTimes *steps = nullptr);
+
+    StepTimes m_steps;
 };
 
 } // namespace veln

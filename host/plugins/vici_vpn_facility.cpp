@@ -636,10 +636,12 @@ QCoro::Task<qint64> ViciVpnFacility::charonProcess()
 QCoro::Task<void> ViciVpnFacility::blockOutsideTunnel(QString serverAddress)
 {
     QPointer<ViciVpnFacility> self(this);
+    m_killSwitch.steps().start();
     auto finding = charonProcess();
     const qint64 pid = co_await std::move(finding);
     if (!self)
         co_return;
+    m_killSwitch.steps().mark("charon's process found (SO_PEERCRED)");
     QList<QHostAddress> servers;
     if (QHostAddress literal; literal.setAddress(serverAddress)) {
         servers << literal;
@@ -650,6 +652,7 @@ QCoro::Task<void> ViciVpnFacility::blockOutsideTunnel(QString serverAddress)
         if (servers.isEmpty())
             throw VpnFacilityError(QStringLiteral("The server's name could not be resolved: ") + info.errorString());
     }
+    m_killSwitch.steps().mark("server address known");
     auto blocking = m_killSwitch.block(pid, servers);
     co_await std::move(blocking);
 }

@@ -58,6 +58,8 @@ public:
     QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override;
     QCoro::Task<void> liftBlock() override;
     QCoro::Task<bool> blockInForce() override;
+    // Where the last blockOutsideTunnel()'s time went, step by step.
+    const QList<StepTimes::Step> &lastBlockSteps() { return m_killSwitch.steps().steps(); }
 
     // The shunt that drops IPv6 while a tunnel is wanted whose server assigns no IPv6 address.
     static inline const QByteArray ipv6BlockName = QByteArrayLiteral("Veln VPN IPv6 block");

@@ -384,6 +384,30 @@ private Q_SLOTS:
         await(m_facility->liftBlock());
     }
 
+    // The same with the block and the tunnel asked for at once, as the app does on Connect: the
+    // tunnel waits for the block's look-up of the name and aims at the address it lets through.
+    void blockAndTunnelAskedForTogether()
+    {
+        const QString name = lab("SERVER_NAME");
+        auto blocking = m_facility->blockOutsideTunnel(name);
+        connectTo(name);
+        await(std::move(blocking));
+        QVERIFY2(TunnelLab::saOn(lab("SERVER_VICI"), QByteArrayLiteral("rw-name")),
+                 "the server was not asked for its name");
+        QByteArray data;
+        QVERIFY(run(QStringLiteral("nmcli"),
+                    {QStringLiteral("-g"), QStringLiteral("vpn.data"), QStringLiteral("connection"),
+                     QStringLiteral("show"), QStringLiteral("uuid"), m_facility->profileUuid()},
+                    &data));
+        QVERIFY2(data.contains("address = " + lab("SERVER_ADDR").toUtf8() + ","),
+                 "charon-nm was not given the address the block lets through: " + data);
+        const Row seen = row("together by name, blocked", lab("SERVER_ADDR"));
+        QVERIFY2(seen.inClear() == 0 && seen.atNetwork == 0, qPrintable(seen.text()));
+        QVERIFY2(seen.ike > 0, "the probes did not go through the tunnel");
+        disconnectTunnel();
+        await(m_facility->liftBlock());
+    }
+
     // The server vanishes: nothing in clear while the tunnel still looks up, nor once it has
     // gone; a later run of the app finds the block, and lifting it restores the network.
     void serverKilled()

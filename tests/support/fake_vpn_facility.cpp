@@ -2,6 +2,7 @@
 
 #include "platform/vpn_facility_error.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
 
@@ -77,6 +78,10 @@ QCoro::Task<FacilityState> FakeVpnFacility::currentState()
 QCoro::Task<void> FakeVpnFacility::blockOutsideTunnel(QString serverAddress)
 {
     calls << QStringLiteral("block ") + serverAddress;
+    if (blockAnswer) {
+        auto opened = qCoro(blockAnswer, &Gate::opened);
+        co_await std::move(opened);
+    }
     if (failBlock)
         throw VpnFacilityError(*failBlock);
     block = serverAddress;

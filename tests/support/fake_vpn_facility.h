@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vpn_facility.h"
+#include "support/gate.h"
 
 #include <QList>
 #include <QString>
@@ -52,6 +53,8 @@ public:
     // "restarts" the app keeps the facility). Empty: no block; else the exempt server.
     std::optional<QString> block;
     std::optional<QString> failBlock;
+    // Set: blockOutsideTunnel() waits until it opens before it answers (a firewall's work).
+    Gate *blockAnswer = nullptr;
     // Every connect, disconnect, block and lift in order: "connect A", "disconnect", "drop dead",
     // "block A", "lift".
     QStringList calls;

@@ -16,6 +16,7 @@
 #include "support/fake_secure_store.h"
 #include "support/fake_vpn_facility.h"
 #include "support/await.h"
+#include "support/gate.h"
 #include "support/signed_in_backend.h"
 
 #include <QtTest>
@@ -228,6 +229,55 @@ private Q_SLOTS:
         QCOMPARE(rig.facility.calls, calls);
         QCOMPARE(rig.facility.block.value_or(QString()), blockLeft);
         QCOMPARE(rig.provider->trafficBlocked(), trafficBlocked);
+        const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
+        QCOMPARE(last, notice.isEmpty() ? QString() : Translator::instance().translate(notice));
+    }
+
+    // A block that takes its time (the firewall's work) does not hold the tunnel up: both are
+    // asked for at once. The tunnel reads connecting until the block is confirmed, whatever the
+    // facility says; a block that then fails takes the tunnel down, and connected was never shown.
+    void tunnelAskedForBesideTheBlock_data()
+    {
+        QTest::addColumn<bool>("blockFails");
+        QTest::addColumn<QStringList>("extraCalls");
+        QTest::addColumn<VpnStatus>("finalStatus");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("block confirmed: connected then") << false << QStringList() << VpnStatus::Connected << "";
+        QTest::newRow("block refused: tunnel taken down, said in words")
+            << true << QStringList{"disconnect"} << VpnStatus::Disconnecting << "kill_switch_failed";
+    }
+
+    void tunnelAskedForBesideTheBlock()
+    {
+        QFETCH(bool, blockFails);
+        QFETCH(QStringList, extraCalls);
+        QFETCH(VpnStatus, finalStatus);
+        QFETCH(QString, notice);
+
+        Rig rig;
+        rig.start();
+        Gate blockAnswer;
+        rig.facility.blockAnswer = &blockAnswer;
+        QList<VpnStatus> shown;
+        QObject::connect(rig.vpn->onChange(), &VpnStatusBroadcast::changed, &blockAnswer,
+                         [&shown](VpnStatus status) { shown << status; });
+        auto connecting = rig.provider->connect();
+        Rig::settle();
+        const QString one = QStringLiteral("vpn1.example.org");
+        QCOMPARE(rig.facility.calls, (QStringList{"block " + one, "connect " + one}));
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Connected);
+        QCOMPARE(rig.vpn->status(), VpnStatus::Connecting);
+
+        if (blockFails)
+            rig.facility.failBlock = QStringLiteral("nft: permission denied");
+        blockAnswer.open();
+        await(std::move(connecting));
+        Rig::settle();
+        QCOMPARE(rig.facility.calls, (QStringList{"block " + one, "connect " + one} + extraCalls));
+        QCOMPARE(rig.vpn->status(), finalStatus);
+        QCOMPARE(shown.contains(VpnStatus::Connected), !blockFails);
+        QCOMPARE(rig.vpn->killSwitch().blocking(), !blockFails);
         const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
         QCOMPARE(last, notice.isEmpty() ? QString() : Translator::instance().translate(notice));
     }

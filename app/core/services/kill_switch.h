@@ -11,8 +11,9 @@ class VpnFacility;
 
 // "Block traffic outside the VPN". From Connect until a deliberate end (Disconnect, sign-out,
 // account deletion) nothing may leave the machine outside the tunnel: the facility's block is
-// put in place before the tunnel is asked for and stays through connecting, a drop and a change
-// of server (the exemption moves with the server). Quitting leaves it with the tunnel; a start
+// asked for on Connect (beside the tunnel, which may not count as connected before the block is
+// confirmed) and stays through connecting, a drop and a change of server (the exemption moves
+// with the server). Quitting leaves it with the tunnel; a start
 // after a crash finds it and keeps it when the user still wants the tunnel, else lifts it.
 //
 // State: blocking() is whether this client's block is in force as far as this run knows.

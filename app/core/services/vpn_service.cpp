@@ -10,6 +10,9 @@
 #include <QCoroSignal>
 #include <QPointer>
 
+#include <exception>
+#include <optional>
+
 namespace veln {
 
 namespace {
@@ -92,6 +95,8 @@ VpnStatus VpnService::statusOf(FacilityState state) const
     // While the client brings a dropped tunnel back, the window and the tray read connecting.
     if (m_reconnect.holds && m_reconnect.holds(state))
         return VpnStatus::Connecting;
+    if (state == FacilityState::Connected && m_blockUnconfirmed)
+        return VpnStatus::Connecting;
     switch (state) {
     case FacilityState::Disconnected:
         return VpnStatus::Disconnected;
@@ -135,41 +140,90 @@ QCoro::Task<void> VpnService::connect()
     const ServerModel server = *m_server; // the choice may change while this awaits
     qCInfo(lcVpnService, "connect...");
     tellIntent(true);
+    IkeEapConfig config;
+    config.serverAddress = server.serverAddress;
+    config.username = server.username;
+    config.password = server.password;
     // The service may be gone when the facility answers (signed out, app quitting).
     const QPointer<QObject> alive(&m_following);
+
+    // With no block of ours in force, the block and the tunnel are asked for together: the block
+    // lets IKE and ESP to this server through, so the tunnel's exchange is never held up by it,
+    // it is in force as soon as it would be alone, and the connect is not longer by its cost.
+    // Until the block is confirmed the tunnel counts as connecting. A block in force already
+    // (a change of server, a start after a crash) still exempts the old server: the tunnel then
+    // waits for the exemption to move, or its first IKE packets would be dropped.
+    const bool together = m_killSwitch.isEnabled() && !m_killSwitch.blocking();
+    auto blocking = m_killSwitch.engage(server.serverAddress);
+    std::optional<QCoro::Task<void>> connecting;
+    if (together && !blocking.isReady()) { // a block refused outright needs no tunnel
+        m_blockUnconfirmed = true;
+        connecting.emplace(m_facility.connect(config));
+    }
+    std::exception_ptr blockError;
     try {
-        // Before the tunnel is asked for: nothing may leave in clear while it comes up.
-        auto blocking = m_killSwitch.engage(server.serverAddress);
-        co_await std::move(blocking);
-        if (!alive)
-            co_return;
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        tellIntent(false);
-        const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
-        if (facilityError && facilityError->kind() == VpnFacilityError::Kind::PermissionDenied) {
-            // The system refuses this user network control altogether: the connect would be
-            // refused the same way, and the user is told so rather than about the block.
-            qCWarning(lcVpnService).noquote() << QStringLiteral("connect error - ") + errorText(error);
-            reportRefusal(error);
-            co_return;
+        co_await blocking;
+    } catch (...) {
+        blockError = std::current_exception();
+    }
+    std::exception_ptr tunnelError;
+    if (connecting) {
+        try {
+            co_await *connecting;
+        } catch (...) {
+            tunnelError = std::current_exception();
         }
-        qCWarning(lcVpnService).noquote()
-            << QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error);
-        if (m_blockFailed)
-            m_blockFailed(errorText(error));
+    }
+    if (!alive)
+        co_return;
+    if (blockError) {
+        tellIntent(false);
+        if (connecting && !tunnelError) {
+            // Nothing unprotected stays: the tunnel asked for beside the block goes again.
+            try {
+                auto stopping = m_facility.disconnect();
+                co_await std::move(stopping);
+            } catch (const std::exception &error) {
+                if (alive)
+                    qCWarning(lcVpnService).noquote()
+                        << QStringLiteral("stopping the tunnel without its block failed - ") + errorText(error);
+            }
+            if (!alive)
+                co_return;
+        }
+        m_blockUnconfirmed = false;
+        reapplyFacilityState();
+        try {
+            std::rethrow_exception(blockError);
+        } catch (const std::exception &error) {
+            const auto *facilityError = dynamic_cast<const VpnFacilityError *>(&error);
+            if (facilityError && facilityError->kind() == VpnFacilityError::Kind::PermissionDenied) {
+                // The system refuses this user network control altogether: the connect would be
+                // refused the same way, and the user is told so rather than about the block.
+                qCWarning(lcVpnService).noquote() << QStringLiteral("connect error - ") + errorText(error);
+                reportRefusal(error);
+            } else {
+                qCWarning(lcVpnService).noquote()
+                    << QStringLiteral("connect stopped, traffic could not be blocked - ") + errorText(error);
+                if (m_blockFailed)
+                    m_blockFailed(errorText(error));
+            }
+        }
         co_return;
     }
+    if (m_blockUnconfirmed) {
+        m_blockUnconfirmed = false;
+        reapplyFacilityState(); // a tunnel up before its block was confirmed reads connected now
+    }
     try {
-        IkeEapConfig config;
-        config.serverAddress = server.serverAddress;
-        config.username = server.username;
-        config.password = server.password;
-        auto connecting = m_facility.connect(config);
-        co_await std::move(connecting);
-        if (!alive)
-            co_return;
+        if (tunnelError)
+            std::rethrow_exception(tunnelError);
+        if (!connecting) {
+            auto asking = m_facility.connect(config);
+            co_await std::move(asking);
+            if (!alive)
+                co_return;
+        }
         const ConnectToVpnEvent event(server);
         auto logged = m_analytics.logEvent(event);
         co_await std::move(logged);

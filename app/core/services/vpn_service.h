@@ -114,6 +114,8 @@ private:
     std::function<void()> m_notPermitted;
     std::function<void(QString)> m_blockFailed;
     KillSwitch m_killSwitch;
+    // The block asked for beside the tunnel is not confirmed yet: an up tunnel reads connecting.
+    bool m_blockUnconfirmed = false;
     ReconnectHooks m_reconnect;
 };
 
