@@ -118,7 +118,7 @@ QCoro::Task<void> main(Engine &engine)
         markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it owns the services and serves the QML singletons of the engine's screens.
-        auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
+        auto *tree = new ProviderTree(engine.platform(), std::move(services), engine.clock(), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
         markStartup("provider-tree-built");

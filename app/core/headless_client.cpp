@@ -15,7 +15,7 @@ QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
     co_await std::move(analyticsReady);
     auto servicesReady = setUpDI(engine);
     std::unique_ptr<Services> services = co_await std::move(servicesReady);
-    auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
+    auto *tree = new ProviderTree(engine.platform(), std::move(services), engine.clock(), &engine);
     tree->attachTo(engine.qmlEngine());
     tree->build();
     co_return tree;

@@ -128,7 +128,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     {
         VpnFacility &facility = required(platform.vpnFacility, "vpn facility");
         auto reconnect = std::make_unique<AutoReconnect>(
-            *services->vpn, facility, Clock::current(),
+            *services->vpn, facility, engine.clock(),
             [newNetworkService = services->newNetworkService](qint64 serverId) {
                 return freshServer(newNetworkService, serverId);
             },

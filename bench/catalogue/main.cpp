@@ -121,7 +121,7 @@ void printPhases(ProviderWorld &world, int count)
     world.services().preferences->saveServers(servers);
     const double cache = msSince(clock);
 
-    ServerListModel model;
+    ServerListModel model(world.clock);
     clock.restart();
     model.setServers(servers);
     const double fill = msSince(clock);

@@ -17,6 +17,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/tunnel_lab.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 
 #include <QCoreApplication>
@@ -66,10 +67,10 @@ int main(int argc, char **argv)
     BackendAnalyticsService analytics(backend);
     ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 2});
     VpnService service(preferences, analytics, facility);
+    SystemClock clock;
     AutoReconnect reconnect(
-        service, facility, veln::Clock::current(), {},
-        [&]() -> QCoro::Task<bool> { co_return lab->run(QStringLiteral("ping")); }, ReconnectPolicy(),
-        [&](const QString &) { return lab->run(QStringLiteral("has-route")); });
+        service, facility, clock, {}, [&]() -> QCoro::Task<bool> { co_return lab->run(QStringLiteral("ping")); },
+        ReconnectPolicy(), [&](const QString &) { return lab->run(QStringLiteral("has-route")); });
     std::unique_ptr<NetworkMonitor> network = monitorIn(lab->value(QStringLiteral("CLI_NS")));
     QObject::connect(network.get(), &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
     try {

@@ -5,6 +5,7 @@
 #include "services/reconnect/auto_reconnect.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/vpn_service.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
@@ -305,7 +306,8 @@ private Q_SLOTS:
             return done;
         };
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
-        AutoReconnect reconnect(*m_service, *m_facility, Clock::current(), {},
+        SystemClock clock;
+        AutoReconnect reconnect(*m_service, *m_facility, clock, {},
                                 [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
         NetworkMonitor network(bus, true);
         QVERIFY(network.followsNetworkManager());

@@ -22,6 +22,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/tunnel_lab.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 #include "utils/log_console.h"
 
@@ -69,6 +70,7 @@ struct App
     BackendAnalyticsService analytics{backend};
     ViciVpnFacility facility;
     VpnService service{preferences, analytics, facility};
+    SystemClock clock;
     std::optional<ServerModel> catalogue; // what a fresh fetch of the catalogue answers
     int catalogueFetches = 0;
     AutoReconnect reconnect;
@@ -82,7 +84,7 @@ struct App
         : lab(lab)
         , facility(ViciVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
         , reconnect(
-              service, facility, Clock::current(),
+              service, facility, clock,
               [this](qint64) -> QCoro::Task<std::optional<ServerModel>> {
                   ++catalogueFetches;
                   co_return catalogue;

@@ -26,7 +26,6 @@ private Q_SLOTS:
     {
         ProviderWorld world;
         QVERIFY2(world.start(), qPrintable(world.backend->errorString()));
-        FakeClock::Installed installed(world.clock);
 
         // The tray icon: records each call.
         test::FakeTrayIcon trayIcon;

@@ -24,7 +24,6 @@ class TestWorld : public QObject
 public:
     test::ProviderWorld world;
     test::ConnectionTrap trap;
-    std::unique_ptr<FakeClock::Installed> installedClock;
 
     // Moves the application's clock (timers of the screens fire on the way).
     Q_INVOKABLE void advance(int milliseconds) { world.clock.advance(std::chrono::milliseconds(milliseconds)); }
@@ -88,7 +87,6 @@ public Q_SLOTS:
         if (!m_world->world.start() || !m_world->trap.listen())
             qFatal("the development backend did not start");
         m_world->setIpLocation(QStringLiteral("Lisbon, Portugal"));
-        m_world->installedClock = std::make_unique<FakeClock::Installed>(m_world->world.clock);
         test::await(Translator::instance().init(m_world->world.keyValues, QLocale(QStringLiteral("en_US"))));
     }
     void qmlEngineAvailable(QQmlEngine *engine)

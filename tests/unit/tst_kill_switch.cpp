@@ -57,7 +57,6 @@ ServerModel server(qint64 id)
 struct Rig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
@@ -89,7 +88,7 @@ struct Rig
         analytics = std::make_unique<BackendAnalyticsService>(analyticsBackend);
         vpn = std::make_unique<VpnService>(*preferences, *analytics, facility);
         provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, *preferences, net.network(), *vpn, &clock);
+                                                 snackBar, *preferences, net.network(), *vpn, clock);
         await(provider->init());
         settle();
     }

@@ -91,7 +91,6 @@ ServerModel frankfurt()
 struct Rig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
@@ -118,7 +117,7 @@ struct Rig
         key.attach(&notices);
         vpn = std::make_unique<VpnService>(preferences, analytics, facility);
         const VpnProvider::UserState state{&user, [this] { return user.authorized; }};
-        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, &clock);
+        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, clock);
         await(provider->init());
         menu = std::make_unique<TrayMenu>(tray, *provider, state, [this] { ++quits; });
         settle();

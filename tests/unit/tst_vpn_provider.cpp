@@ -62,7 +62,6 @@ QString translated(const char *key)
 struct Rig : VpnServiceRig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     MessengerKey key;
     NoticeMessenger notices;
@@ -89,7 +88,7 @@ struct Rig : VpnServiceRig
     {
         makeService();
         provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, preferences, net.network(), *service, &clock);
+                                                 snackBar, preferences, net.network(), *service, clock);
         await(provider->init());
         settle();
     }

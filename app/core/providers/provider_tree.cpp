@@ -33,11 +33,6 @@ namespace {
 constexpr char kTreeProperty[] = "_veln_providerTree";
 } // namespace
 
-ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, QObject *parent)
-    : ProviderTree(platform, std::move(services), Clock::current(), parent)
-{
-}
-
 ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
@@ -72,6 +67,7 @@ void ProviderTree::attachTo(QQmlEngine *engine)
 {
     m_qmlEngine = engine;
     engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
+    m_clock.attachTo(engine);
     if (m_services->router)
         m_services->router->attachTo(engine);
     if (m_services->messengerKey)
@@ -123,7 +119,7 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
-        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences);
+        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences, m_clock);
         m_background.start(m_servers->loadFromCacheFirst()); // reading the cache involves no waiting
         wireSelection();
     }
@@ -135,7 +131,7 @@ VpnProvider &ProviderTree::vpnProvider()
     if (!m_vpn) {
         UserProvider &user = userProvider();
         m_vpn = std::make_unique<VpnProvider>(user, *m_services->snackBar, *m_services->preferences,
-                                              m_services->newNetworkService(), *m_services->vpn, &m_clock);
+                                              m_services->newNetworkService(), *m_services->vpn, m_clock);
         // A server picked in the list is looked up in the catalogue here, so the EAP credential
         // never passes through QML.
         m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });

@@ -82,21 +82,21 @@ private:
 };
 
 VpnProvider::VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock, QObject *parent)
     : VpnProvider(UserState{&userProvider, [&userProvider] { return userProvider.isAuthorized(); }}, snackBar,
                   preferences, std::move(network), vpnService, clock, parent)
 {
 }
 
 VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_network(std::move(network))
     , m_snackBar(snackBar)
     , m_user(std::move(userState))
     , m_vpnService(vpnService)
-    , m_clock(clock ? *clock : Clock::current())
+    , m_clock(clock)
 {
     m_errorDetector = std::make_unique<ConnectionErrorDetector>(
         m_clock,

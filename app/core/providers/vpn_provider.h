@@ -63,12 +63,9 @@ public:
     };
 
     VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
-                QObject *parent = nullptr);
-    // clock: nullptr → Clock::current().
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock, QObject *parent = nullptr);
     VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
-                QObject *parent = nullptr);
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock, QObject *parent = nullptr);
     ~VpnProvider() override;
 
     // QML's instance: the provider tree's (C++-owned).

@@ -32,9 +32,8 @@ public:
         m_engine.platform().versionSource = std::unique_ptr<FakeVersionSource>(m_source);
         m_engine.platform().appVersion = std::make_unique<FixedAppVersion>(QStringLiteral("1.0.0"));
         m_engine.platform().urlOpener = std::unique_ptr<RecordingUrlOpener>(m_opener);
-        Clock::setCurrent(&m_clock);
+        m_engine.setClock(m_clock);
     }
-    ~UpdateFixture() override { Clock::setCurrent(nullptr); }
 
     KeyValueStore &store() { return *m_store; }
     // The dialog QML makes in `engine` finds this fixture's facilities.
