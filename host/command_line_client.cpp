@@ -67,9 +67,11 @@ struct Headless
 QCoro::Task<CommandLineAnswer> answer(Headless &headless)
 {
     Engine &engine = headless.engine;
+    // Read once, here; the headless client gets its own copy.
+    std::optional<AppConfig> config;
     try {
-        AppConfig::setCurrent(AppConfig::load());
-        setUpPlatform(engine.platform(), AppConfig::current(), engine.qmlEngine());
+        config = AppConfig::load();
+        setUpPlatform(engine.platform(), *config, engine.qmlEngine());
         // The services' tray status item, which a process without a window does not show.
         engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(nullptr, std::make_unique<NoTrayIconBackend>(),
                                                                        [](const QString &) { return QIcon(); });
@@ -101,7 +103,7 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
 
     ProviderTree *tree = nullptr;
     try {
-        auto started = startHeadlessClient(engine);
+        auto started = startHeadlessClient(engine, *std::move(config));
         tree = co_await std::move(started);
     } catch (const std::exception &error) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <optional>
+
 namespace veln {
 
 namespace {
@@ -36,9 +38,9 @@ MainWindow::~MainWindow()
     m_engine.reset();
 }
 
-void MainWindow::setUpPlatformFacilities()
+void MainWindow::setUpPlatformFacilities(const AppConfig &config)
 {
-    setUpPlatform(m_engine->platform(), AppConfig::current(), m_engine->qmlEngine());
+    setUpPlatform(m_engine->platform(), config, m_engine->qmlEngine());
     m_engine->platform().trayIcon = std::make_unique<DesktopTrayIcon>(this);
 }
 
@@ -96,17 +98,18 @@ void MainWindow::start(bool startHidden)
 
     // A configuration that cannot be used stops start-up here: the window opens empty and the
     // reason is on the console.
-    bool configured = true;
+    // Read once: the client gets its own copy and nothing reads the file again.
+    std::optional<AppConfig> config;
     try {
-        AppConfig::setCurrent(AppConfig::load());
+        config = AppConfig::load();
         markStartup("configuration-loaded");
-        setUpPlatformFacilities();
+        setUpPlatformFacilities(*config);
         markStartup("platform-facilities-set-up");
     } catch (const std::exception &error) {
         qCCritical(lcVeln).noquote() << errorText(error);
-        configured = false;
+        config.reset();
     }
-    if (!configured) {
+    if (!config) {
         show();
         reportStartupFailed("configuration");
         return;
@@ -118,7 +121,7 @@ void MainWindow::start(bool startHidden)
             m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
         QTimer::singleShot(kLatestShow, this, [this] { show(); });
     }
-    runClient(*m_engine);
+    runClient(*m_engine, *std::move(config));
 }
 
 } // namespace veln

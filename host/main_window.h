@@ -8,6 +8,7 @@
 namespace veln {
 
 class Engine;
+struct AppConfig;
 
 // The single main window: hosts the client's interface at the design frame's size and sets
 // the platform facilities before the client starts.
@@ -44,7 +45,7 @@ public:
     Engine &engine() { return *m_engine; }
 
 private:
-    void setUpPlatformFacilities();
+    void setUpPlatformFacilities(const AppConfig &config);
 
     std::unique_ptr<Engine> m_engine;
 };

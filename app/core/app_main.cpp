@@ -41,9 +41,9 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 
 // Flags and photos load through managers that trust the HTTP client's CAs and keep a disk cache.
 // The factory is a child of the engine object, so it outlives the QML engine it serves.
-void installImageCache(Engine &engine)
+void installImageCache(Engine &engine, const AppConfig &config)
 {
-    ImageCacheFactory::install(*engine.qmlEngine(), engine);
+    ImageCacheFactory::install(*engine.qmlEngine(), engine, config);
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
@@ -92,14 +92,14 @@ void showRoutedInterface(Engine &engine)
 
 } // namespace
 
-QCoro::Task<void> main(Engine &engine)
+QCoro::Task<void> main(Engine &engine, AppConfig config)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine
     //    and began compiling the application frame. The bundled fonts are registered now (a
     //    host that registered them before making its window finds them there).
     AppTheme::install();
     markStartup("theme-and-fonts");
-    installImageCache(engine);
+    installImageCache(engine, config);
     // 2. The analytics application, with this deployment's options.
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
@@ -113,7 +113,7 @@ QCoro::Task<void> main(Engine &engine)
     startBackgroundWork(engine);
     try {
         // 4. Every long-lived service, in a fixed order.
-        auto servicesReady = setUpDI(engine);
+        auto servicesReady = setUpDI(engine, std::move(config));
         std::unique_ptr<Services> services = co_await std::move(servicesReady);
         markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
@@ -141,17 +141,17 @@ void prepareClient(Engine &engine)
     engine.precompile(kRootComponent);
 }
 
-void runClient(Engine &engine)
+void runClient(Engine &engine, AppConfig config)
 {
-    [](Engine &engine) -> QCoro::Task<void> {
+    [](Engine &engine, AppConfig config) -> QCoro::Task<void> {
         try {
-            auto started = main(engine);
+            auto started = main(engine, std::move(config));
             co_await std::move(started);
         } catch (const std::exception &error) {
             qCCritical(lcVeln).noquote() << QStringLiteral("Unhandled start-up error: ") + errorText(error);
             reportStartupFailed("error");
         }
-    }(engine);
+    }(engine, std::move(config));
 }
 
 } // namespace veln

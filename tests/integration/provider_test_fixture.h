@@ -131,10 +131,10 @@ struct ProviderWorld
         if (!backend->start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
-        AppConfig::setCurrent(*config);
         platform.shareSheet = std::unique_ptr<ShareSheet>(shareSheet);
 
         auto services = std::make_unique<Services>();
+        services->config = *config;
         services->router = std::make_unique<Router>(RouteTable::application());
         services->newHttpClient = [this] { return newClient(); };
         auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);

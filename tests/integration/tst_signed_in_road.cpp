@@ -105,7 +105,6 @@ struct RunningApp
         if (!backend.start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend.clientConfig()));
-        AppConfig::setCurrent(*config);
 
         auto keychain = std::make_unique<FakeSecureStore>();
         {
@@ -144,7 +143,7 @@ struct RunningApp
         auto trayIcon = std::make_unique<FakeTrayIcon>();
         tray = trayIcon.get();
         engine->platform().trayIcon = std::move(trayIcon);
-        await(veln::main(*engine));
+        await(veln::main(*engine, *config));
         return engine->root() != nullptr;
     }
 

@@ -59,7 +59,7 @@ bool DevAppWorld::start(const Options &options)
     }
     if (options.ipServiceFails)
         m_backend->setFault(QStringLiteral("/json"), dev::DevFault{.status = 503});
-    AppConfig::setCurrent(AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig())));
+    const AppConfig config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig()));
 
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(options.windowSize);
@@ -78,8 +78,8 @@ bool DevAppWorld::start(const Options &options)
     auto keychain = std::make_unique<FakeSecureStore>();
     if (options.signedIn) {
         RecordingAnalyticsService analytics;
-        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())),
-                           *keychain, nullptr);
+        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(config)), *keychain,
+                           nullptr);
         try {
             await(signIn.init());
             await(signIn.loginWithEmail(QStringLiteral("lin@example.org")));
@@ -106,7 +106,7 @@ bool DevAppWorld::start(const Options &options)
     if (options.showWindow)
         m_window->show();
     try {
-        await(veln::main(*m_engine));
+        await(veln::main(*m_engine, config));
     } catch (const std::exception &error) {
         m_error = QStringLiteral("start-up: ") + QString::fromUtf8(error.what());
         return false;

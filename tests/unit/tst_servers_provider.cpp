@@ -58,7 +58,7 @@ struct Rig
             preferences.saveServers(cached);
         if (rawCache)
             store.values.insert(PreferencesService::kServerCache, *rawCache);
-        provider = std::make_unique<ServersProvider>(net.network(), preferences, clock);
+        provider = std::make_unique<ServersProvider>(net.network(), preferences, AppConfig::PingTargets::Any, clock);
         QObject::connect(provider.get(), &ServersProvider::changed, provider.get(),
                          [this] { states << provider->loadingState(); });
         // As the provider tree does right after construction.
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QFETCH(int, resets);
         QFETCH(QList<int>, changedRows);
         SystemClock clock;
-        ServerListModel model(clock);
+        ServerListModel model(AppConfig::PingTargets::Any, clock);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setServers(servers(1, 3));
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);

@@ -1,5 +1,6 @@
 // Start-up with a language chosen on an earlier run: the lookup is in that language, and the
 // layout direction follows it, when the interface is first built.
+#include "config/app_config.h"
 #include "app_main.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
@@ -61,7 +62,7 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
 
     QString localeWhenBuilt;
     connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });
-    test::await(veln::main(engine));
+    test::await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults())));
 
     QCOMPARE(localeWhenBuilt, stored);
     const std::optional<QString> expected = TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code))

@@ -119,7 +119,8 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
-        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences, m_clock);
+        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences,
+                                                      m_services->config.serverPingTargets, m_clock);
         m_background.start(m_servers->loadFromCacheFirst()); // reading the cache involves no waiting
         wireSelection();
     }
@@ -157,7 +158,7 @@ void ProviderTree::wireSelection()
 AppLinks &ProviderTree::appLinks()
 {
     if (!m_appLinks) {
-        const AppConfig &config = AppConfig::current();
+        const AppConfig &config = m_services->config;
         m_appLinks = std::make_unique<AppLinks>(config.supportEmail, config.siteUrl);
     }
     return *m_appLinks;

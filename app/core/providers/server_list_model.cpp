@@ -6,8 +6,8 @@
 
 namespace veln {
 
-ServerListModel::ServerListModel(Clock &clock, QObject *parent)
-    : ServerListModel(ServerPingScheduler::icmpProber(AppConfig::current().serverPingTargets, clock), clock, parent)
+ServerListModel::ServerListModel(AppConfig::PingTargets targets, Clock &clock, QObject *parent)
+    : ServerListModel(ServerPingScheduler::icmpProber(targets, clock), clock, parent)
 {
 }
 

@@ -31,8 +31,9 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, FlagRole, StatusRole, SelectedRole, PingRole };
     Q_ENUM(Role)
 
-    // Measures with ICMP echoes within the configuration's serverPing.targets, on `clock`'s time.
-    explicit ServerListModel(Clock &clock, QObject *parent = nullptr);
+    // Measures with ICMP echoes within `targets` (the configuration's serverPing.targets), on
+    // `clock`'s time.
+    ServerListModel(AppConfig::PingTargets targets, Clock &clock, QObject *parent = nullptr);
     // Measures with `prober` (tests).
     ServerListModel(ServerPingScheduler::Prober prober, Clock &clock, QObject *parent = nullptr);
 

@@ -48,9 +48,9 @@ public:
     };
     Q_ENUM(LoadingState)
 
-    // `clock` counts the list's ping measurements.
-    ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, Clock &clock,
-                    QObject *parent = nullptr);
+    // The list measures its pings within `pingTargets` (the configuration's), on `clock`'s time.
+    ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
+                    AppConfig::PingTargets pingTargets, Clock &clock, QObject *parent = nullptr);
     ~ServersProvider() override;
 
     // QML's instance: the provider tree's (C++-owned), created on this first read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_config.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/autostart_entry.h"
@@ -28,6 +29,8 @@ namespace veln {
 // service outlives the ones that hold it.
 struct Services
 {
+    // The configuration the run started with: read once by the host, never again.
+    AppConfig config;
     std::unique_ptr<Router> router;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<ReferralService> referral;
