@@ -27,8 +27,10 @@ int Application::run(int argc, char *argv[])
     // veln-vpn --status and the other commands: no window, no tray.
     if (CommandLineClient::isCommand(argc, argv))
         return CommandLineClient::run(argc, argv);
-    // Qt's own start-up warnings (platform plug-in, fonts) already join the client's stream.
-    LogConsole::install();
+    // The process's one log console, owned here for the whole run. Qt's own start-up warnings
+    // (platform plug-in, fonts) already join the client's stream.
+    LogConsole console;
+    console.install();
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
@@ -46,13 +48,13 @@ int Application::run(int argc, char *argv[])
     SingleInstance instance;
     if (!instance.claim()) {
         qCInfo(lcApplication, "Veln VPN is already running; brought its window forward");
-        LogConsole::instance().flush();
+        console.flush();
         return 0;
     }
     // A log a user can send to support (~/.local/share/Quorvix/Veln VPN/logs/veln-vpn.log),
     // opened by the one copy that runs, so that two processes never rotate the same file.
-    LogConsole::instance().openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                    + QStringLiteral("/logs/veln-vpn.log"));
+    console.openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                     + QStringLiteral("/logs/veln-vpn.log"));
 
     markStartup("single-instance-claimed");
     prepareClientBeforeWindow();
@@ -74,7 +76,7 @@ int Application::run(int argc, char *argv[])
     // Requests still in flight when the window and its engine went resume with their
     // cancellation on a turn of the event loop that exec() no longer gives them.
     QCoreApplication::sendPostedEvents();
-    LogConsole::instance().flush();
+    console.flush();
     return result;
 }
 

@@ -146,9 +146,10 @@ int CommandLineClient::run(int argc, char *argv[])
 {
     // The application's log stays off the terminal unless asked for: a script reads the
     // command's output alone.
-    LogConsole::instance().setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
+    LogConsole console;
+    console.setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
     // Qt's own warnings join the application's log too, and stay off the terminal with it.
-    LogConsole::install();
+    console.install();
     // No window in this process whatever the desktop; the offscreen platform needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -167,7 +168,7 @@ int CommandLineClient::run(int argc, char *argv[])
     }
     // Writes the services deferred (the preferences file) are done as the engine goes.
     QCoreApplication::sendPostedEvents();
-    LogConsole::instance().flush();
+    console.flush();
     qInstallMessageHandler(nullptr);
     return exitCode;
 }

@@ -5,6 +5,7 @@
 #include "plugins/vici_vpn_facility.h"
 #include "figures.h"
 #include "service_driver.h"
+#include "support/test_log_console.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
@@ -83,6 +84,6 @@ int main(int argc, char **argv)
     std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     return 0;
 }

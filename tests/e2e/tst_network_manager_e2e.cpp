@@ -7,6 +7,7 @@
 #include "services/vpn_service.h"
 #include "utils/system_clock.h"
 #include "utils/clock.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY2(m_lab, "VELN_NM_LAB must name a lab built by nm-lab.sh (run through run-nm-e2e.sh)");
         // The point is an ordinary user: root would pass polkit without any rule.
         QVERIFY2(getuid() != 0, "the facility must be driven by an unprivileged user");
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
         // The tunnel itself; the kill switch has its own lab (tst_leak_e2e).
@@ -151,7 +152,7 @@ private Q_SLOTS:
         }
         settleCleanUps();
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
     }
 
     void aMissingPluginIsNamed()

@@ -16,6 +16,7 @@
 #include "services/reconnect/sleep_monitor.h"
 #include "services/vpn_service.h"
 #include "i18n/translator.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
 #include "support/fake_analytics_backend.h"
@@ -195,13 +196,13 @@ private Q_SLOTS:
         if (!m_notifications->isRunning())
             QSKIP(qPrintable(m_notifications->why()));
         await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
     }
 
     void cleanupTestCase()
     {
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
         m_notifications.reset();
         m_logind.reset();
     }

@@ -19,6 +19,7 @@
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
+#include "support/test_log_console.h"
 #include "support/gate.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
@@ -185,7 +186,7 @@ struct ProviderWorld
 
     static QStringList logLines(const LogCapture &capture)
     {
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         return capture.lines();
     }
 };

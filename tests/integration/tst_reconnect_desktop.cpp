@@ -6,6 +6,7 @@
 #include "services/reconnect/desktop_notifier.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/reconnect/sleep_monitor.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
 #include "support/fake_key_value_store.h"
@@ -49,13 +50,13 @@ private Q_SLOTS:
         await(Translator::instance().init(m_languageStore, QLocale(QLocale::German)));
         DesktopNotifier notifier(server.connection());
         QStringList lines;
-        const int observer = LogConsole::instance().addObserver([&](const QString &line) { lines << line; });
+        const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelDropped();
         QTRY_VERIFY(lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_dropped")));
         notifier.reconnectStopped(ReconnectPolicy::StopReason::CredentialsRefused);
         QTRY_VERIFY(
             lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_stopped_credentials")));
-        LogConsole::instance().removeObserver(observer);
+        test::testLogConsole().removeObserver(observer);
 
         const QStringList calls = server.calls(QStringLiteral("/org/freedesktop/Notifications"));
         QStringList bodies;
@@ -79,12 +80,12 @@ private Q_SLOTS:
             return;
         DesktopNotifier notifier(otherService.connection());
         QStringList lines;
-        const int observer = LogConsole::instance().addObserver([&](const QString &line) { lines << line; });
+        const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelRestored();
         QTRY_VERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
             return line.startsWith(QStringLiteral("DesktopNotifier: no notification shown (reconnect_restored)"));
         }));
-        LogConsole::instance().removeObserver(observer);
+        test::testLogConsole().removeObserver(observer);
         DesktopNotifier nowhere(QDBusConnection(QStringLiteral("no such connection")));
         nowhere.tunnelDropped();
         nowhere.reconnectStopped(ReconnectPolicy::StopReason::NotPermitted);

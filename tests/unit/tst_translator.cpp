@@ -1,5 +1,6 @@
 // The translation lookup: start language, key lookup, placeholders, language changes, the
 // QML side (qsTr answered from the tables, rebuilt on a change), and the language list.
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
@@ -160,7 +161,7 @@ void TranslatorTest::missingKeyIsShownAndWarned()
     LogCapture capture;
     QCOMPARE(translator.translate(QStringLiteral("hello")), QStringLiteral("Hello"));
     QCOMPARE(translator.translate(QStringLiteral("absent.key")), QStringLiteral("absent.key"));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     QCOMPARE(capture.lines().size(), 1);
     QVERIFY(capture.lines().first().startsWith(QStringLiteral("Translator: ")));
     QVERIFY(capture.lines().first().contains(QStringLiteral("absent.key")));
@@ -321,7 +322,7 @@ void TranslatorTest::qtContextsFallThroughQuietly()
     QCOMPARE(bridge.translate("QPlatformTheme", "Cancel"), QString());
     QCOMPARE(bridge.translate("Main", "hello"), QStringLiteral("Hello"));
     QCOMPARE(bridge.translate("Main", "absent"), QStringLiteral("absent"));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     QCOMPARE(capture.lines().size(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/snack_bar_service.h"
+#include "support/test_log_console.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "utils/log_console.h"
@@ -305,7 +306,7 @@ private Q_SLOTS:
         rig.start();
         QCOMPARE(rig.provider->status(), VpnStatus::Connected);
         QVERIFY(rig.provider->isSessionRunning());
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         QCOMPARE(logs.lines().filter(QStringLiteral("Saved server unusable")).size(), 1);
         // The user picks a server again: signed in without one, the first of the catalogue.
         QVERIFY(QTest::qWaitFor([&] { return rig.provider->server().has_value(); }, 5000));
