@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "i18n/translator.h"
 #include "utils/first_frame_probe.h"
 #include "utils/graphics_warm_up.h"
 #include "services/autostart_entry.h"
@@ -45,7 +46,10 @@ int Application::run(int argc, char *argv[])
 
     // One copy per user session: a second launch brings the running window forward and ends
     // before it makes a window or a tray icon of its own.
-    SingleInstance instance;
+    // The run's texts (the window, the tray, the answers to other launches), owned here so that
+    // they outlive everything that shows them.
+    Translator translator(Translator::kTableFolder);
+    SingleInstance instance(translator);
     if (!instance.claim()) {
         qCInfo(lcApplication, "Veln VPN is already running; brought its window forward");
         console.flush();
@@ -62,12 +66,13 @@ int Application::run(int argc, char *argv[])
 
     int result = 0;
     {
-        MainWindow window;
+        MainWindow window(translator);
         markStartup("window-and-engine");
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
-        instance.setCommandHandler([engine = QPointer<Engine>(&window.engine())](CommandLineRequest request) {
-            return CommandLineClient::answerInWindow(engine, std::move(request));
+        instance.setCommandHandler([engine = QPointer<Engine>(&window.engine()),
+                                    texts = QPointer<const Translator>(&translator)](CommandLineRequest request) {
+            return CommandLineClient::answerInWindow(engine, texts, std::move(request));
         });
         // Started at login (the autostart entry): in the tray only, until the user opens it.
         window.start(QCoreApplication::arguments().contains(AutostartEntry::minimisedArgument()));

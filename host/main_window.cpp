@@ -26,7 +26,7 @@ VELN_LOGGING_CATEGORY(lcMainWindow, "MainWindow")
 
 } // namespace
 
-MainWindow::MainWindow() : m_engine(std::make_unique<Engine>())
+MainWindow::MainWindow(Translator &translator) : m_translator(translator), m_engine(std::make_unique<Engine>())
 {
     prepareClient(*m_engine);
     setTitle(QStringLiteral("Veln VPN"));
@@ -121,7 +121,7 @@ void MainWindow::start(bool startHidden)
             m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
         QTimer::singleShot(kLatestShow, this, [this] { show(); });
     }
-    runClient(*m_engine, *std::move(config));
+    runClient(*m_engine, *std::move(config), m_translator);
 }
 
 } // namespace veln

@@ -9,6 +9,7 @@ namespace veln {
 
 class Engine;
 struct AppConfig;
+class Translator;
 
 // The single main window: hosts the client's interface at the design frame's size and sets
 // the platform facilities before the client starts.
@@ -21,7 +22,8 @@ public:
     static constexpr QSize kMaximumSize{430, 932};
     static constexpr std::chrono::milliseconds kLatestShow{1000};
 
-    MainWindow();
+    // `translator` is the host's; it must outlive the window.
+    explicit MainWindow(Translator &translator);
     ~MainWindow() override;
 
     // Sets the platform facilities, sizes and centres the window and runs the client; the window is
@@ -47,6 +49,7 @@ public:
 private:
     void setUpPlatformFacilities(const AppConfig &config);
 
+    Translator &m_translator;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -30,10 +30,9 @@ namespace {
 // not hold start-up.
 constexpr std::chrono::milliseconds kLaunchFrameWait(250);
 
-QCoro::Task<void> initialiseLocalisation(Engine &engine)
+QCoro::Task<void> initialiseLocalisation(Engine &engine, Translator &translator)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
-    Translator &translator = Translator::instance();
     auto initialised = translator.init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(initialised);
     translator.install(engine.qmlEngine());
@@ -92,7 +91,7 @@ void showRoutedInterface(Engine &engine)
 
 } // namespace
 
-QCoro::Task<void> main(Engine &engine, AppConfig config)
+QCoro::Task<void> main(Engine &engine, AppConfig config, Translator &translator)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine
     //    and began compiling the application frame. The bundled fonts are registered now (a
@@ -105,7 +104,7 @@ QCoro::Task<void> main(Engine &engine, AppConfig config)
     co_await std::move(analyticsReady);
     markStartup("analytics-ready");
     // 3. Localisation: the starting language is known before the first frame.
-    auto localised = initialiseLocalisation(engine);
+    auto localised = initialiseLocalisation(engine, translator);
     co_await std::move(localised);
     markStartup("localisation-ready");
     auto launchFrameShown = showLaunchFrame(engine);
@@ -113,7 +112,7 @@ QCoro::Task<void> main(Engine &engine, AppConfig config)
     startBackgroundWork(engine);
     try {
         // 4. Every long-lived service, in a fixed order.
-        auto servicesReady = setUpDI(engine, std::move(config));
+        auto servicesReady = setUpDI(engine, std::move(config), translator);
         std::unique_ptr<Services> services = co_await std::move(servicesReady);
         markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
@@ -141,17 +140,17 @@ void prepareClient(Engine &engine)
     engine.precompile(kRootComponent);
 }
 
-void runClient(Engine &engine, AppConfig config)
+void runClient(Engine &engine, AppConfig config, Translator &translator)
 {
-    [](Engine &engine, AppConfig config) -> QCoro::Task<void> {
+    [](Engine &engine, AppConfig config, Translator &translator) -> QCoro::Task<void> {
         try {
-            auto started = main(engine, std::move(config));
+            auto started = main(engine, std::move(config), translator);
             co_await std::move(started);
         } catch (const std::exception &error) {
             qCCritical(lcVeln).noquote() << QStringLiteral("Unhandled start-up error: ") + errorText(error);
             reportStartupFailed("error");
         }
-    }(engine, std::move(config));
+    }(engine, std::move(config), translator);
 }
 
 } // namespace veln

@@ -10,11 +10,11 @@
 
 namespace veln {
 
-QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine, AppConfig config)
+QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine, AppConfig config, Translator &translator)
 {
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
-    auto servicesReady = setUpDI(engine, std::move(config));
+    auto servicesReady = setUpDI(engine, std::move(config), translator);
     std::unique_ptr<Services> services = co_await std::move(servicesReady);
     auto *tree = new ProviderTree(engine.platform(), std::move(services), engine.clock(), &engine);
     tree->attachTo(engine.qmlEngine());

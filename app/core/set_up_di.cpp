@@ -75,10 +75,11 @@ QStringList startupSecureStoreKeys()
     return QStringList{PreferencesService::kServerSecrets} + SessionStorage::keys();
 }
 
-QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config)
+QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config, Translator &translator)
 {
     auto services = std::make_unique<Services>();
     services->config = std::move(config);
+    services->translator = &translator;
     const AppConfig &configuration = services->config;
     Platform &platform = engine.platform();
 
@@ -137,7 +138,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config)
             [ipInfoUrl = configuration.ipInfoUrl] { return probeThroughTunnel(ipInfoUrl); });
         auto network = std::make_unique<NetworkMonitor>(QDBusConnection::systemBus());
         auto sleep = std::make_unique<SleepMonitor>(QDBusConnection::systemBus());
-        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), translator);
         QObject::connect(network.get(), &NetworkMonitor::changed, reconnect.get(), &AutoReconnect::networkChanged);
         QObject::connect(sleep.get(), &SleepMonitor::resumed, reconnect.get(), &AutoReconnect::resumed);
         QObject::connect(reconnect.get(), &AutoReconnect::dropped, notifier.get(), &DesktopNotifier::tunnelDropped);
@@ -155,7 +156,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config)
         services->autostartEntry = std::make_unique<AutostartEntry>(id, QCoreApplication::applicationFilePath());
     }
     // 11. Tray status service, last: in place once the tray shows the current status.
-    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"));
+    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"), translator);
     services->tray->init();
     co_return services;
 }

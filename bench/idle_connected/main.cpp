@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
                      [&world] { world.clock.advance(std::chrono::seconds(1)); });
     wallClock.start(1000);
     FakeTrayIcon trayIcon;
-    TrayService tray(*world.services().vpn, trayIcon);
+    TrayService tray(*world.services().vpn, trayIcon, *world.services().translator);
     tray.init();
 
     world.tree->build();

@@ -16,6 +16,7 @@
 #include "services/reconnect/sleep_monitor.h"
 #include "services/vpn_service.h"
 #include "i18n/translator.h"
+#include "support/test_translator.h"
 #include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
@@ -94,7 +95,7 @@ struct App
               // The route as the client's namespace has it (this process lives outside it).
               [this](const QString &) { return this->lab.run(QStringLiteral("has-route")); })
         , sleep(logind.connection())
-        , notifier(notifications.connection())
+        , notifier(notifications.connection(), test::testTranslator())
     {
         network = inNetworkNamespace(lab.value(QStringLiteral("CLI_NS")),
                                      [] { return std::make_unique<NetworkMonitor>(QDBusConnection(QString()), true); });
@@ -195,7 +196,7 @@ private Q_SLOTS:
                                                             QStringLiteral("org.freedesktop.Notifications"));
         if (!m_notifications->isRunning())
             QSKIP(qPrintable(m_notifications->why()));
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English)));
         m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
     }
 
@@ -282,8 +283,8 @@ private Q_SLOTS:
         const QStringList texts = notificationTexts().mid(notificationsBefore);
         if (newTunnel) {
             QCOMPARE(app.seen.first(), VpnStatus::Connecting);
-            QCOMPARE(texts, (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                                         Translator::instance().translate(QStringLiteral("reconnect_restored"))}));
+            QCOMPARE(texts, (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                                         test::testTranslator().translate(QStringLiteral("reconnect_restored"))}));
         } else {
             QVERIFY(app.seen.isEmpty());
             QVERIFY(texts.isEmpty());
@@ -367,8 +368,8 @@ private Q_SLOTS:
         QCOMPARE(app.catalogueFetches, 1);
         QCOMPARE(app.seen.count(VpnStatus::Disconnected), 1);
         QCOMPARE(notificationTexts().mid(notificationsBefore),
-                 (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                              Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
+                 (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                              test::testTranslator().translate(QStringLiteral("reconnect_stopped_credentials"))}));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
 #include "support/test_log_console.h"
+#include "support/test_translator.h"
 #include "support/gate.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
@@ -136,6 +137,7 @@ struct ProviderWorld
 
         auto services = std::make_unique<Services>();
         services->config = *config;
+        services->translator = &testTranslator();
         services->router = std::make_unique<Router>(RouteTable::application());
         services->newHttpClient = [this] { return newClient(); };
         auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);

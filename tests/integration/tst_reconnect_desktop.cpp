@@ -6,6 +6,7 @@
 #include "services/reconnect/desktop_notifier.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/reconnect/sleep_monitor.h"
+#include "support/test_translator.h"
 #include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
@@ -47,8 +48,8 @@ private Q_SLOTS:
         DbusMockService server(QStringLiteral("notification_daemon"), QStringLiteral("org.freedesktop.Notifications"));
         if (skipWithout(server))
             return;
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::German)));
-        DesktopNotifier notifier(server.connection());
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::German)));
+        DesktopNotifier notifier(server.connection(), test::testTranslator());
         QStringList lines;
         const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelDropped();
@@ -66,10 +67,10 @@ private Q_SLOTS:
                 bodies << fields.at(4);
         }
         QCOMPARE(bodies,
-                 (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                              Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
+                 (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                              test::testTranslator().translate(QStringLiteral("reconnect_stopped_credentials"))}));
         QVERIFY(bodies.first().startsWith(QStringLiteral("Die VPN-Verbindung")));
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English)));
     }
 
     // A bus without a notification server, and no bus at all: the calls fail quietly.
@@ -78,7 +79,7 @@ private Q_SLOTS:
         DbusMockService otherService(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
         if (skipWithout(otherService))
             return;
-        DesktopNotifier notifier(otherService.connection());
+        DesktopNotifier notifier(otherService.connection(), test::testTranslator());
         QStringList lines;
         const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelRestored();
@@ -86,7 +87,7 @@ private Q_SLOTS:
             return line.startsWith(QStringLiteral("DesktopNotifier: no notification shown (reconnect_restored)"));
         }));
         test::testLogConsole().removeObserver(observer);
-        DesktopNotifier nowhere(QDBusConnection(QStringLiteral("no such connection")));
+        DesktopNotifier nowhere(QDBusConnection(QStringLiteral("no such connection")), test::testTranslator());
         nowhere.tunnelDropped();
         nowhere.reconnectStopped(ReconnectPolicy::StopReason::NotPermitted);
     }

@@ -30,7 +30,7 @@ private Q_SLOTS:
         // The tray icon: records each call.
         test::FakeTrayIcon trayIcon;
         const auto trayStatuses = [&] { return trayIcon.values(QStringLiteral("show")); };
-        TrayService tray(*world.services().vpn, trayIcon);
+        TrayService tray(*world.services().vpn, trayIcon, *world.services().translator);
         tray.init();
         QCOMPARE(trayIcon.methods().first(), QStringLiteral("initialise"));
         QTRY_COMPARE(trayStatuses(), QStringList{QStringLiteral("disconnected")});

@@ -1,5 +1,7 @@
 #include "support/dev_app_world.h"
 
+#include "i18n/translator.h"
+
 #include "support/secret_log_watch.h"
 
 #include "app_main.h"
@@ -64,6 +66,7 @@ bool DevAppWorld::start(const Options &options)
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(options.windowSize);
     m_window->setColor(Qt::white);
+    m_translator = std::make_unique<Translator>(Translator::kTableFolder);
     m_engine = std::make_unique<Engine>();
     m_engine->setWindow(m_window.get());
 
@@ -106,7 +109,7 @@ bool DevAppWorld::start(const Options &options)
     if (options.showWindow)
         m_window->show();
     try {
-        await(veln::main(*m_engine, config));
+        await(veln::main(*m_engine, config, *m_translator));
     } catch (const std::exception &error) {
         m_error = QStringLiteral("start-up: ") + QString::fromUtf8(error.what());
         return false;

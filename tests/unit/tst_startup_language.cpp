@@ -8,6 +8,7 @@
 #include "platform/secure_store.h"
 #include "i18n/translation_table.h"
 #include "i18n/translator.h"
+#include "support/test_translator.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -61,14 +62,14 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
 
     QString localeWhenBuilt;
-    connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });
-    test::await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults())));
+    connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = test::testTranslator().localeName(); });
+    test::await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator()));
 
     QCOMPARE(localeWhenBuilt, stored);
     const std::optional<QString> expected = TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code))
                                                 .lookup(QStringLiteral("choose_language"));
     QVERIFY(expected);
-    QCOMPARE(Translator::instance().translate(QStringLiteral("choose_language")), *expected);
+    QCOMPARE(test::testTranslator().translate(QStringLiteral("choose_language")), *expected);
 
     QQuickItem *root = engine.root();
     QVERIFY(root);

@@ -1,6 +1,7 @@
 #include "providers/provider_tree.h"
 
 #include "config/app_config.h"
+#include "i18n/translator.h"
 #include "platform/platform.h"
 #include "platform/share_sheet.h"
 #include "providers/app_links.h"
@@ -68,6 +69,8 @@ void ProviderTree::attachTo(QQmlEngine *engine)
     m_qmlEngine = engine;
     engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
     m_clock.attachTo(engine);
+    if (m_services->translator)
+        m_services->translator->attachTo(engine);
     if (m_services->router)
         m_services->router->attachTo(engine);
     if (m_services->messengerKey)
@@ -89,7 +92,8 @@ void ProviderTree::build()
     if (m_platform.trayIcon && !m_trayMenu) {
         UserProvider &user = userProvider();
         m_trayMenu = std::make_unique<TrayMenu>(*m_platform.trayIcon, vpn,
-                                                VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }});
+                                                VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }},
+                                                *m_services->translator);
     }
 }
 
@@ -97,8 +101,9 @@ UserProvider &ProviderTree::userProvider()
 {
     if (!m_user) {
         UserProvider::Collaborators collaborators{
-            *m_services->router,   *m_services->auth,     *m_services->preferences,    *m_services->analytics,
-            *m_services->snackBar, *m_services->referral, m_platform.shareSheet.get(), m_clock,
+            *m_services->router,     *m_services->auth,     *m_services->preferences,    *m_services->analytics,
+            *m_services->snackBar,   *m_services->referral, m_platform.shareSheet.get(), m_clock,
+            *m_services->translator,
         };
         m_user = std::make_unique<UserProvider>(collaborators, m_services->newNetworkService());
         m_background.start(m_user->init()); // continues in the background, handles its own failures
@@ -132,7 +137,8 @@ VpnProvider &ProviderTree::vpnProvider()
     if (!m_vpn) {
         UserProvider &user = userProvider();
         m_vpn = std::make_unique<VpnProvider>(user, *m_services->snackBar, *m_services->preferences,
-                                              m_services->newNetworkService(), *m_services->vpn, m_clock);
+                                              m_services->newNetworkService(), *m_services->vpn, m_clock,
+                                              *m_services->translator);
         // A server picked in the list is looked up in the catalogue here, so the EAP credential
         // never passes through QML.
         m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "services/update_checker.h"
+#include "support/test_translator.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_version_source.h"
@@ -85,7 +86,7 @@ public Q_SLOTS:
     {
         // English texts, so the test reads the body as a user would. The tables are resources and
         // the store is in memory, so the lookup is ready when init() returns.
-        Translator &translator = Translator::instance();
+        Translator &translator = test::testTranslator();
         translator.init(m_fixture->store(), QLocale(QStringLiteral("en")));
         translator.install(engine);
         m_fixture->attachTo(engine);
