@@ -10,10 +10,12 @@
 #include "utils/frame_presentation.h"
 #include "utils/log_category.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <optional>
@@ -96,9 +98,9 @@ void MainWindow::start(bool startHidden)
         setFramePosition(centredPosition(content.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
-    // A configuration that cannot be used stops start-up here: the window opens empty and the
-    // reason is on the console.
-    // Read once: the client gets its own copy and nothing reads the file again.
+    // Read once: the client gets its own copy and nothing reads the file again. A configuration
+    // that cannot be used stops start-up here: the window opens empty and the reason is on the
+    // console.
     std::optional<AppConfig> config;
     try {
         config = AppConfig::load();
@@ -120,8 +122,34 @@ void MainWindow::start(bool startHidden)
         QObject::connect(
             m_engine.get(), &Engine::rootChanged, this, [this] { show(); }, Qt::SingleShotConnection);
         QTimer::singleShot(kLatestShow, this, [this] { show(); });
+    } else {
+        showUnlessATrayComesUp();
     }
     runClient(*m_engine, *std::move(config), m_translator);
+}
+
+void MainWindow::showUnlessATrayComesUp()
+{
+    // Hidden is only safe while a tray icon can bring the window back: without a tray the
+    // user would have neither until a second launch.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    qCInfo(lcMainWindow, "started hidden, but there is no system tray (yet)");
+    auto *poll = new QTimer(this);
+    poll->setInterval(std::chrono::milliseconds(250));
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, this, [this, poll, waited] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            qCInfo(lcMainWindow, "the system tray came up: the window stays hidden");
+            poll->deleteLater();
+        } else if (waited.elapsed() >= kTrayGrace.count()) {
+            qCInfo(lcMainWindow, "no system tray: the window opens");
+            poll->deleteLater();
+            show();
+        }
+    });
+    poll->start();
 }
 
 } // namespace veln

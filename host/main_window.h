@@ -21,6 +21,9 @@ public:
     static constexpr QSize kMinimumSize{360, 700};
     static constexpr QSize kMaximumSize{430, 932};
     static constexpr std::chrono::milliseconds kLatestShow{1000};
+    // How long a window started hidden waits for a system tray to appear before it opens: at
+    // login the desktop's panel may come up a moment after this program.
+    static constexpr std::chrono::milliseconds kTrayGrace{3000};
 
     // `translator` is the host's; it must outlive the window.
     explicit MainWindow(Translator &translator);
@@ -29,7 +32,8 @@ public:
     // Sets the platform facilities, sizes and centres the window and runs the client; the window is
     // shown with the client's first interface (at the latest after kLatestShow).
     // startHidden: the window stays hidden until the tray icon or another launch asks for it
-    // (started at login, minimised to the tray).
+    // (started at login, minimised to the tray); where no system tray is there to ask (none by
+    // kTrayGrace), it opens all the same.
     void start(bool startHidden = false);
 
     // Shows, raises and activates the window (another launch asked for it). `activationToken` is
@@ -48,6 +52,7 @@ public:
 
 private:
     void setUpPlatformFacilities(const AppConfig &config);
+    void showUnlessATrayComesUp();
 
     Translator &m_translator;
     std::unique_ptr<Engine> m_engine;

@@ -54,18 +54,26 @@ QCoro::Task<std::optional<ServerModel>> freshServer(std::function<std::unique_pt
 
 // Whether the tunnel carries traffic: while it is up every route goes through it (and with the
 // kill switch nothing goes around it), so any answer of the IP-information service means yes.
+// A dead tunnel is found within two short tries (its new tunnel is due within seconds of the
+// network's return); the second try keeps one lost packet from tearing down a live tunnel.
 QCoro::Task<bool> probeThroughTunnel(QUrl ipInfoUrl)
 {
     if (!ipInfoUrl.isValid() || ipInfoUrl.isEmpty())
         co_return true; // nothing to ask: no verdict against the tunnel
-    QNetworkAccessManager manager;
-    manager.setTransferTimeout(4000);
-    QNetworkRequest request(ipInfoUrl);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    std::unique_ptr<QNetworkReply> reply(manager.head(request));
-    co_await reply.get();
-    const QNetworkReply::NetworkError error = reply->error();
-    co_return error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied;
+    constexpr int kTries = 2;
+    constexpr int kTryTimeoutMs = 1500;
+    for (int tries = 0; tries < kTries; ++tries) {
+        QNetworkAccessManager manager;
+        manager.setTransferTimeout(kTryTimeoutMs);
+        QNetworkRequest request(ipInfoUrl);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        std::unique_ptr<QNetworkReply> reply(manager.head(request));
+        co_await reply.get();
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied)
+            co_return true;
+    }
+    co_return false;
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // - from a change of the client's address to traffic through the tunnel (MOBIKE or a new SA);
 // - from the link's return (after it was away longer than dead-peer detection while the
 //   responder restarted and forgot the SA) to traffic through the tunnel.
-// Waits poll every few milliseconds (QTest::qWaitFor), which adds up to about 10 ms to a figure.
+// - where the time of the last one goes (the check after the change, the probe, the old SA's
+//   teardown, the new attempt, its first traffic).
+// Waits for a status poll every few milliseconds (QTest::qWaitFor), which adds up to about 10 ms
+// to a figure; traffic is an echo request every 50 ms, which adds up to 50 ms.
 #include "../tunnel/figures.h"
 #include "plugins/vici_vpn_facility.h"
 #include "services/analytics/backend_analytics_service.h"
@@ -21,6 +24,9 @@
 #include "utils/clock.h"
 
 #include <QCoreApplication>
+#include <QCoroProcess>
+#include <QMetaEnum>
+#include <QProcess>
 #include <QTest>
 
 #include <fcntl.h>
@@ -48,6 +54,46 @@ std::unique_ptr<NetworkMonitor> monitorIn(const QString &ns)
     return monitor;
 }
 
+// What happened when, from the start of one measurement: where the time of a figure goes.
+struct Timeline
+{
+    bench::Clock::time_point origin = bench::Clock::now();
+    QList<QPair<double, QString>> marks;
+    void mark(const QString &what) { marks.append({ms(bench::Clock::now() - origin), what}); }
+    void restart()
+    {
+        origin = bench::Clock::now();
+        marks.clear();
+    }
+    // When `what` first happened (at or after `after`), or -1.
+    double at(const QString &what, double after = 0) const
+    {
+        for (const auto &[when, mark] : marks) {
+            if (mark == what && when >= after)
+                return when;
+        }
+        return -1;
+    }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto &[when, mark] : marks)
+            parts << QStringLiteral("%1 %2").arg(when, 0, 'f', 0).arg(mark);
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
+QString nameOf(AutoReconnect::State state)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<AutoReconnect::State>().valueToKey(static_cast<int>(state)));
+}
+
+QString nameOf(FacilityState state)
+{
+    static const char *const names[] = {"Disconnected", "Connecting", "Connected", "Disconnecting", "Error"};
+    return QString::fromLatin1(names[static_cast<int>(state)]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,9 +114,21 @@ int main(int argc, char **argv)
     ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 2});
     VpnService service(preferences, analytics, facility);
     SystemClock clock;
+    Timeline timeline;
     AutoReconnect reconnect(
-        service, facility, clock, {}, [&]() -> QCoro::Task<bool> { co_return lab->run(QStringLiteral("ping")); },
+        service, facility, clock, {},
+        [&]() -> QCoro::Task<bool> {
+            timeline.mark(QStringLiteral("probe"));
+            auto pinging = lab->runAsync(QStringLiteral("ping"));
+            const bool alive = co_await std::move(pinging);
+            timeline.mark(alive ? QStringLiteral("probe alive") : QStringLiteral("probe dead"));
+            co_return alive;
+        },
         ReconnectPolicy(), [&](const QString &) { return lab->run(QStringLiteral("has-route")); });
+    QObject::connect(&reconnect, &AutoReconnect::stateChanged, &reconnect,
+                     [&](AutoReconnect::State state) { timeline.mark(nameOf(state)); });
+    QObject::connect(&facility, &VpnFacility::stateChanged, &reconnect,
+                     [&](FacilityState state) { timeline.mark(QStringLiteral("charon ") + nameOf(state)); });
     std::unique_ptr<NetworkMonitor> network = monitorIn(lab->value(QStringLiteral("CLI_NS")));
     QObject::connect(network.get(), &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
     try {
@@ -85,7 +143,25 @@ int main(int argc, char **argv)
     const auto connected = [&] {
         return QTest::qWaitFor([&] { return service.status() == VpnStatus::Connected; }, 60000);
     };
-    const auto traffic = [&] { return QTest::qWaitFor([&] { return lab->run(QStringLiteral("ping")); }, 60000); };
+    // One echo request every 50 ms from the client's namespace to the server's inside address
+    // until the first answer (at most 60 s), without holding back the event loop.
+    const auto traffic = [&] {
+        const auto pinging = [&]() -> QCoro::Task<bool> {
+            QProcess ping;
+            ping.start(QStringLiteral("ip"),
+                       {QStringLiteral("netns"), QStringLiteral("exec"), lab->value(QStringLiteral("CLI_NS")),
+                        QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"),
+                        QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("0.05"), QStringLiteral("-w"),
+                        QStringLiteral("60"), lab->value(QStringLiteral("INSIDE_ADDR"))});
+            auto watched = qCoro(ping);
+            auto finishing = watched.waitForFinished(65000);
+            const bool finished = co_await std::move(finishing);
+            co_return finished &&ping.exitStatus() == QProcess::NormalExit &&ping.exitCode() == 0;
+        };
+        const bool through = await(pinging(), 70000);
+        timeline.mark(QStringLiteral("traffic"));
+        return through;
+    };
     const auto freshTunnel = [&] {
         await(service.connect());
         // The tunnel's own address is a change of network too: its check is over first.
@@ -97,6 +173,8 @@ int main(int argc, char **argv)
     };
 
     Figures serverBack, addressChanged, linkBack;
+    // Where the time of the link-back figure goes.
+    Figures toProbe, probing, terminating, toAttempt, initiating, toTraffic;
     for (int run = 0; run < runs; ++run) {
         // The server answers again.
         if (!freshTunnel())
@@ -134,10 +212,28 @@ int main(int argc, char **argv)
         lab->run(QStringLiteral("start-responder"));
         QTest::qWait(8000);
         started = bench::Clock::now();
+        timeline.restart();
         lab->run(QStringLiteral("link-up"));
         if (!traffic())
             return 1;
         linkBack.values << ms(bench::Clock::now() - started);
+        std::fprintf(stderr, "link back: %s\n", qPrintable(timeline.text()));
+        {
+            const double probe = timeline.at(QStringLiteral("probe"));
+            const double dead = timeline.at(QStringLiteral("probe dead"), probe);
+            const double down = timeline.at(QStringLiteral("charon Disconnected"), dead);
+            const double attempt = timeline.at(QStringLiteral("Attempting"), down);
+            const double up = timeline.at(QStringLiteral("charon Connected"), attempt);
+            const double through = timeline.at(QStringLiteral("traffic"), up);
+            if (probe >= 0 && dead >= 0 && down >= 0 && attempt >= 0 && up >= 0 && through >= 0) {
+                toProbe.values << probe;
+                probing.values << dead - probe;
+                terminating.values << down - dead;
+                toAttempt.values << attempt - down;
+                initiating.values << up - attempt;
+                toTraffic.values << through - up;
+            }
+        }
         if (!down())
             return 1;
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
@@ -145,5 +241,11 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(serverBack.line("server answers again -> connected")));
     std::printf("%s\n", qPrintable(addressChanged.line("client's address changed -> traffic")));
     std::printf("%s\n", qPrintable(linkBack.line("link back (server forgot the SA) -> traffic")));
+    std::printf("%s\n", qPrintable(toProbe.line("  link back -> probe starts")));
+    std::printf("%s\n", qPrintable(probing.line("  probe -> found dead")));
+    std::printf("%s\n", qPrintable(terminating.line("  found dead -> old SA gone")));
+    std::printf("%s\n", qPrintable(toAttempt.line("  old SA gone -> new attempt")));
+    std::printf("%s\n", qPrintable(initiating.line("  new attempt -> connected")));
+    std::printf("%s\n", qPrintable(toTraffic.line("  connected -> traffic seen")));
     return 0;
 }

@@ -88,6 +88,9 @@ public:
     QString lastFailure() const { return m_lastFailure; }
     bool lastFailureRefusedCredentials() const override;
     bool lastDownAskedFor() const override { return m_downAskedFor; }
+    // charon-nm runs no dead-peer detection: NetworkManager keeps a tunnel to a server that
+    // restarted (and forgot it) activated.
+    bool detectsDeadPeers() const override { return false; }
     // NetworkManager's version, known after initialise().
     QString networkManagerVersion() const { return m_version; }
     // The UUID of this user's profile (the same on every run).

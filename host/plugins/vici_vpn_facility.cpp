@@ -310,7 +310,8 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
         } else if (m_state == FacilityState::Disconnecting && m_cancelRequested) {
             // The terminate overtook the initiate and found nothing; take the new SA down now.
             try {
-                co_await terminateSa();
+                auto terminating = terminateSa(kTerminateTimeoutMs);
+                co_await std::move(terminating);
             } catch (const VpnFacilityError &error) {
                 if (self)
                     qCWarning(lcViciVpnFacility).noquote()
@@ -373,6 +374,21 @@ QCoro::Task<void> ViciVpnFacility::runInitiate(quint64 attempt)
 
 QCoro::Task<void> ViciVpnFacility::disconnect()
 {
+    auto terminating = takeDown(kTerminateTimeoutMs);
+    co_await std::move(terminating);
+}
+
+QCoro::Task<void> ViciVpnFacility::dropDeadTunnel()
+{
+    // With a wait, charon queues its DELETE behind whatever exchange is under way (a MOBIKE
+    // update to a server that lost the SA retransmits for seconds) and drops the SA only when
+    // the wait is over; without one it drops the SA and reports it down at once.
+    auto terminating = takeDown(-1);
+    co_await std::move(terminating);
+}
+
+QCoro::Task<void> ViciVpnFacility::takeDown(int waitForPeerMs)
+{
     if (m_state == FacilityState::Disconnected || m_state == FacilityState::Error) {
         // The tunnel is gone, but an IPv6 block may be left in charon by a run that was killed
         // while connected: the user's Disconnect must not leave IPv6 dropped.
@@ -390,16 +406,17 @@ QCoro::Task<void> ViciVpnFacility::disconnect()
         co_return;
     moveTo(FacilityState::Disconnecting);
     m_cancelRequested = m_initiating;
-    co_await terminateSa();
+    auto terminating = terminateSa(waitForPeerMs);
+    co_await std::move(terminating);
 }
 
-QCoro::Task<void> ViciVpnFacility::terminateSa()
+QCoro::Task<void> ViciVpnFacility::terminateSa(int waitForPeerMs)
 {
     QPointer<ViciVpnFacility> self(this);
     ViciMessage terminate;
     terminate.set("ike", connectionName);
     terminate.set("force", "yes");
-    terminate.set("timeout", QByteArray::number(kTerminateTimeoutMs));
+    terminate.set("timeout", QByteArray::number(waitForPeerMs));
     ViciMessage answer;
     try {
         auto viciRequest = m_commands->request("terminate", terminate);

@@ -51,6 +51,7 @@ public:
     QCoro::Task<void> initialise() override;
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
+    QCoro::Task<void> dropDeadTunnel() override;
     QCoro::Task<FacilityState> currentState() override;
     // An nftables table in the network namespace of the charon behind the socket (see
     // NftablesKillSwitch); charon must be reachable.
@@ -78,7 +79,10 @@ private:
     QCoro::Task<void> reopen();
     QCoro::Task<void> loadTrustAnchors();
     QCoro::Task<void> runInitiate(quint64 attempt);
-    QCoro::Task<void> terminateSa();
+    // waitForPeerMs: how long charon waits for the peer's answer to its DELETE before it drops
+    // the SA regardless (-1: drops it at once).
+    QCoro::Task<void> takeDown(int waitForPeerMs);
+    QCoro::Task<void> terminateSa(int waitForPeerMs);
     QCoro::Task<void> settleAfterTerminate(ViciMessage answer);
     QCoro::Task<std::optional<ViciMessage>> findSa();
     ViciMessage connectionDefinition(const IkeEapConfig &config) const;

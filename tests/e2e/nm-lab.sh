@@ -23,9 +23,12 @@
 # ISP's would be, off the local network) and the tunnel's (10.79.0.53), both logging the names
 # they are asked; the uplink has IPv6 and NetworkManager writes /etc/resolv.conf (in the overlay).
 # A capture on the server's end of the link (wire.pcap, readable by the command) records what
-# left the client in clear. The command asks root for what it may not do itself by creating
-# DIR/switch/NAME.request; DIR/switch/NAME.done answers: kill-responder (SIGKILL, a server that
-# vanishes without a word).
+# left the client in clear.
+#
+# In either mode the command asks root for what it may not do itself by creating
+# DIR/switch/NAME.request (SWITCH_DIR in lab.env); DIR/switch/NAME.done answers: kill-responder
+# (SIGKILL, a server that vanishes without a word), start-responder (the responder again, with
+# none of its SAs), ipv6-off.
 set -u
 
 GATEWAY_ADDR=192.168.78.1
@@ -410,6 +413,7 @@ CA_CERT=$LAB/pki/ca.crt
 SERVER_VICI=$LAB/server/charon.vici
 SERVER_CONNECTION=rw
 DENY_FILE=$LAB/switch/deny
+SWITCH_DIR=$LAB/switch
 ENV
   if [ $LEAK = 1 ]; then
     cat >> "$LAB/lab.env" <<ENV
@@ -424,11 +428,10 @@ GATEWAY_ADDR=$GATEWAY_ADDR
 CLIENT_LINK6=$CLIENT_LINK6
 WIRE=$LAB/wire.pcap
 RESOLVER_LOG=$LAB/resolver.log
-SWITCH_DIR=$LAB/switch
 ENV
-    control_loop &
-    CONTROL_PID=$!; started $CONTROL_PID nm-lab.sh
   fi
+  control_loop &
+  CONTROL_PID=$!; started $CONTROL_PID nm-lab.sh
   chmod 644 "$LAB/lab.env"
   chmod 755 "$LAB" "$LAB/server"
 

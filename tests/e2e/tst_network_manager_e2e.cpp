@@ -21,6 +21,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,18 @@ private:
         call << uuid;
         return QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName).call(call).type()
                == QDBusMessage::ReplyMessage;
+    }
+
+    // Asks root in the lab for what this user may not do (nm-lab.sh's switch folder).
+    bool askLab(const QString &what)
+    {
+        const QString base = m_lab->value(QStringLiteral("SWITCH_DIR")) + QLatin1Char('/') + what;
+        QFile::remove(base + QStringLiteral(".done"));
+        QFile request(base + QStringLiteral(".request"));
+        if (!request.open(QIODevice::WriteOnly))
+            return false;
+        request.close();
+        return QTest::qWaitFor([&] { return QFile::exists(base + QStringLiteral(".done")); }, kSettleMs);
     }
 
 private Q_SLOTS:
@@ -342,6 +355,43 @@ private Q_SLOTS:
         QTest::qWait(3000);
         QCOMPARE(m_service->status(), VpnStatus::Disconnected);
         QCOMPARE(reconnect.state(), AutoReconnect::State::Idle);
+    }
+
+    // The server restarts (killed, started again with none of its SAs). charon-nm runs no
+    // dead-peer detection, so NetworkManager keeps the VPN activated; the automatic reconnect's
+    // periodic check finds the tunnel dead and makes it anew, the status reading connecting
+    // (never disconnected) meanwhile.
+    void aServerRestartIsFollowedByItself()
+    {
+        SystemClock clock;
+        AutoReconnect reconnect(*m_service, *m_facility, clock, {},
+                                [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
+        forget();
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QVERIFY(m_lab->ping());
+        forget();
+
+        QVERIFY(askLab(QStringLiteral("kill-responder")));
+        QVERIFY(askLab(QStringLiteral("start-responder")));
+        QElapsedTimer sinceRestart;
+        sinceRestart.start();
+        QVERIFY2(QTest::qWaitFor([&] { return m_seen.contains(VpnStatus::Connecting); },
+                                 int(AutoReconnect::kLivenessInterval.count()) + kSettleMs),
+                 "the dead tunnel was never found");
+        QVERIFY2(waitFor(VpnStatus::Connected), "the tunnel did not come back by itself");
+        const qint64 toConnected = sinceRestart.elapsed();
+        QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
+        qInfo("from the server's restart to connected: %lld ms, to traffic through the tunnel: %lld ms "
+              "(checks every %lld ms; %d attempt(s))",
+              toConnected, sinceRestart.elapsed(), qint64(AutoReconnect::kLivenessInterval.count()),
+              reconnect.attempts());
+        QVERIFY2(!m_seen.contains(VpnStatus::Disconnected), "the status read disconnected meanwhile");
+        QCOMPARE(reconnect.state(), AutoReconnect::State::Up);
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
     }
 };
 

@@ -2,16 +2,21 @@
 // (trayer). The tray icon runs in a child process on the xcb platform, driven like the client
 // drives it; this process looks at the display's window tree from outside.
 #include "support/child_process.h"
+#include "support/private_keyring.h"
 #include "desktop_tray_icon.h"
+#include "main_window.h"
 #include "system_tray_icon_backend.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextStream>
@@ -20,6 +25,7 @@
 #include <unistd.h>
 
 using namespace veln;
+using veln::test::enterPrivateKeyring;
 using veln::test::quitWhenInputCloses;
 using veln::test::stopChild;
 
@@ -81,9 +87,13 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void iconAppearsInTheTray();
+    void startedMinimisedOpensTheWindowOnlyWithoutATray_data();
+    void startedMinimisedOpensTheWindowOnlyWithoutATray();
 
 private:
     QString windowTree();
+    bool embeddedInTray(const QString &windowClass, QString *tree);
+    QString mapState(const QString &windowClass);
 
     QProcess m_xvfb;
     QProcess m_trayer;
@@ -123,6 +133,104 @@ void TrayIconXvfbTest::cleanupTestCase()
     stopChild(m_xvfb, 5000);
 }
 
+// The icon's window is embedded (reparented) into the tray host's panel: in the tree it is
+// listed below the "panel" window, deeper than it, and carries the program's window class.
+bool TrayIconXvfbTest::embeddedInTray(const QString &windowClass, QString *tree)
+{
+    *tree = windowTree();
+    const QStringList lines = tree->split(QLatin1Char('\n'));
+    const auto indent = [](const QString &line) { return line.size() - line.trimmed().size(); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
+            continue;
+        for (qsizetype j = i + 1;
+             j < lines.size() && (lines[j].trimmed().isEmpty() || indent(lines[j]) > indent(lines[i])); ++j) {
+            if (lines[j].contains(windowClass, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+// "IsViewable", "IsUnMapped" or "IsUnviewable" for the top-level window (a child of the root,
+// not the tray icon embedded deeper) of that window class; empty when there is none.
+QString TrayIconXvfbTest::mapState(const QString &windowClass)
+{
+    const QStringList lines = windowTree().split(QLatin1Char('\n'));
+    const auto indent = [](const QString &line) { return line.size() - line.trimmed().size(); };
+    qsizetype topLevel = -1;
+    for (const QString &line : lines) {
+        if (line.trimmed().startsWith(QStringLiteral("0x")))
+            topLevel = topLevel < 0 ? indent(line) : std::min(topLevel, indent(line));
+    }
+    QString id;
+    for (const QString &line : lines) {
+        if (indent(line) == topLevel && line.contains(windowClass))
+            id = line.trimmed().section(QLatin1Char(' '), 0, 0);
+    }
+    if (id.isEmpty())
+        return QString();
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-id"), id});
+    if (!xwininfo.waitForFinished(10000))
+        return QString();
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const qsizetype at = info.indexOf(QStringLiteral("Map State: "));
+    return at < 0 ? QString() : info.mid(at + 11).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// Started hidden (the autostart entry's --minimized), the program keeps its window closed only
+// while a tray icon can open it: with the tray host running the icon is in the tray and the
+// window stays hidden; with no tray host the window opens by itself.
+void TrayIconXvfbTest::startedMinimisedOpensTheWindowOnlyWithoutATray_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::newRow("a tray host") << true;
+    QTest::newRow("no tray host") << false;
+}
+
+void TrayIconXvfbTest::startedMinimisedOpensTheWindowOnlyWithoutATray()
+{
+    QFETCH(bool, trayHost);
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../host/veln-vpn"));
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program + QStringLiteral(" is not built")));
+    if (!trayHost) {
+        stopChild(m_trayer, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowTree().contains(QStringLiteral("(\"panel\" \"trayer\")")), 10000);
+    }
+    // A session of its own: runtime folder, configuration and data in a temporary folder.
+    QTemporaryDir folder;
+    QFile config(folder.filePath(QStringLiteral("config.json")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("{\"dataDirectory\": \"" + folder.path().toUtf8() + "\"}");
+    config.close();
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path());
+    environment.insert(QStringLiteral("VELN_CONFIG"), folder.filePath(QStringLiteral("config.json")));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(program, {QStringLiteral("--minimized")});
+    QVERIFY(app.waitForStarted());
+    const QString window = QStringLiteral("(\"veln-vpn\" \"Veln VPN\")");
+    if (trayHost) {
+        QString tree;
+        QTRY_VERIFY2_WITH_TIMEOUT(embeddedInTray(QStringLiteral("veln-vpn"), &tree),
+                                  qPrintable(tree + QString::fromLocal8Bit(app.readAll())), 30000);
+        QTest::qWait(int(MainWindow::kTrayGrace.count()) + 1000);
+        QCOMPARE(mapState(window), QStringLiteral("IsUnMapped"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 30000);
+    }
+    QVERIFY2(app.state() == QProcess::Running, app.readAll().constData());
+    stopChild(app, 5000);
+}
+
 QString TrayIconXvfbTest::windowTree()
 {
     QProcess xwininfo;
@@ -159,25 +267,8 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
     QVERIFY(report.contains(QStringLiteral("toolTip=Connected")));
     QVERIFY(report.contains(QStringLiteral("menu=VPN connected(off),Disconnect")));
 
-    // The icon's window is embedded (reparented) into the tray host's panel: in the tree it is
-    // listed below the "panel" window, deeper than it, and carries the probe's window class.
     QString tree;
-    const auto embedded = [&] {
-        tree = windowTree();
-        const QStringList lines = tree.split(QLatin1Char('\n'));
-        const auto indent = [](const QString &line) { return line.size() - line.trimmed().size(); };
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
-                continue;
-            for (qsizetype j = i + 1;
-                 j < lines.size() && (lines[j].trimmed().isEmpty() || indent(lines[j]) > indent(lines[i])); ++j) {
-                if (lines[j].contains(kProbeName, Qt::CaseInsensitive))
-                    return true;
-            }
-        }
-        return false;
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(embedded(), qPrintable(tree), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(embeddedInTray(kProbeName, &tree), qPrintable(tree), 20000);
 
     child.closeWriteChannel();
     QVERIFY(child.waitForFinished(10000));
@@ -185,6 +276,10 @@ void TrayIconXvfbTest::iconAppearsInTheTray()
 
 int main(int argc, char *argv[])
 {
+    // The program started by the test keeps its session in a keychain: a private session bus
+    // with its own keyring, which the children inherit (it has no StatusNotifierWatcher, so the
+    // tray stays XEmbed's, the tray host's).
+    enterPrivateKeyring(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], kChildFlag) == 0)
             return runChild(argc, argv);

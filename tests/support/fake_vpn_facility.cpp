@@ -36,6 +36,20 @@ QCoro::Task<void> FakeVpnFacility::disconnect()
 {
     ++disconnectCalls;
     calls << QStringLiteral("disconnect");
+    auto stopping = takeDown();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> FakeVpnFacility::dropDeadTunnel()
+{
+    ++dropDeadCalls;
+    calls << QStringLiteral("drop dead");
+    auto stopping = takeDown();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> FakeVpnFacility::takeDown()
+{
     if (reportDuringDisconnect.isEmpty()) {
         if (current == FacilityState::Connecting || current == FacilityState::Connected) {
             report(FacilityState::Disconnecting);

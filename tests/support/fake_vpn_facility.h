@@ -20,6 +20,8 @@ public:
     QCoro::Task<void> initialise() override;
     QCoro::Task<void> connect(IkeEapConfig config) override;
     QCoro::Task<void> disconnect() override;
+    // Behaves as disconnect(), counted apart: "drop dead" in calls, dropDeadCalls.
+    QCoro::Task<void> dropDeadTunnel() override;
     QCoro::Task<FacilityState> currentState() override;
     QCoro::Task<void> blockOutsideTunnel(QString serverAddress) override;
     QCoro::Task<void> liftBlock() override;
@@ -50,12 +52,17 @@ public:
     // "restarts" the app keeps the facility). Empty: no block; else the exempt server.
     std::optional<QString> block;
     std::optional<QString> failBlock;
-    // Every connect, disconnect, block and lift in order: "connect A", "disconnect", "block A", "lift".
+    // Every connect, disconnect, block and lift in order: "connect A", "disconnect", "drop dead",
+    // "block A", "lift".
     QStringList calls;
 
     int initialiseCalls = 0;
     int disconnectCalls = 0;
+    int dropDeadCalls = 0;
     QList<IkeEapConfig> connectCalls;
+
+private:
+    QCoro::Task<void> takeDown();
 };
 
 } // namespace veln::test

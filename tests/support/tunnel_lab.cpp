@@ -2,6 +2,7 @@
 
 #include "plugins/vici/vici_connection.h"
 
+#include <QCoroProcess>
 #include <QCoroTask>
 #include <QFile>
 #include <QProcess>
@@ -50,6 +51,17 @@ bool TunnelLab::run(const QString &command) const
     if (!process.waitForFinished(60000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QCoro::Task<bool> TunnelLab::runAsync(QString command) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(m_script, {command, m_dir});
+    auto watched = qCoro(process);
+    auto finishing = watched.waitForFinished(60000);
+    const bool finished = co_await std::move(finishing);
+    co_return finished &&process.exitStatus() == QProcess::NormalExit &&process.exitCode() == 0;
 }
 
 namespace {

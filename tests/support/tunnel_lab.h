@@ -3,6 +3,7 @@
 #include "records/server_model.h"
 #include "plugins/vici/vici_message.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
 
@@ -26,6 +27,9 @@ public:
 
     // Runs a tunnel-lab.sh command (ping, kill-responder, start-responder); true on exit 0.
     bool run(const QString &command) const;
+    // The same without blocking the event loop: what the client does meanwhile goes on (a
+    // blocking wait would hold back the very events a test or a figure waits for).
+    QCoro::Task<bool> runAsync(QString command) const;
 
     // The client charon's SA of the connection `name`, if any (list-sas over a fresh VICI connection).
     std::optional<ViciMessage> clientSa(const QByteArray &name) const;

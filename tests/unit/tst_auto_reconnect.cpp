@@ -69,6 +69,8 @@ public:
     bool lastFailureRefusedCredentials() const override { return refusesCredentials; }
     bool lastDownAskedFor() const override { return downAskedFor; }
     bool downAskedFor = false;
+    bool detectsDeadPeers() const override { return deadPeerDetection; }
+    bool deadPeerDetection = true;
 
     // A failed attempt as the facilities report it.
     void fail()
@@ -353,7 +355,8 @@ private Q_SLOTS:
         rig.facility.report(FacilityState::Connecting);
         rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
         rig.advance(AutoReconnect::kAttemptTimeout);
-        QCOMPARE(rig.facility.disconnectCalls, 1);
+        QCOMPARE(rig.facility.dropDeadCalls, 1);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
         QCOMPARE(rig.service.status(), VpnStatus::Connecting);
         rig.advance(2s);
         QCOMPARE(rig.attempts(), 2);
@@ -384,7 +387,9 @@ private Q_SLOTS:
         rig.advance(0ms);
         const bool dead = route && !probeAnswers;
         QCOMPARE(rig.probes, route ? 1 : 0);
-        QCOMPARE(rig.facility.disconnectCalls, dead ? 1 : 0);
+        // Dead, the server is gone: no orderly goodbye that would wait for its answer.
+        QCOMPARE(rig.facility.dropDeadCalls, dead ? 1 : 0);
+        QCOMPARE(rig.facility.disconnectCalls, 0);
         QCOMPARE(rig.attempts(), dead ? 1 : 0);
         if (dead) {
             QCOMPARE(rig.statuses, QList<VpnStatus>{VpnStatus::Connecting});
@@ -393,6 +398,69 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.facility.liftBlockCalls, 0);
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
+    }
+
+    // A facility without dead-peer detection keeps a tunnel to a restarted server up: the
+    // tunnel is probed now and then, and made anew when dead. With detection, it is left to it.
+    void withoutDeadPeerDetectionTheTunnelIsProbedNowAndThen_data()
+    {
+        QTest::addColumn<bool>("detection");
+        QTest::addColumn<bool>("probeAnswers");
+        QTest::newRow("the facility detects dead peers") << true << false;
+        QTest::newRow("no detection, the tunnel alive") << false << true;
+        QTest::newRow("no detection, the server forgot the tunnel") << false << false;
+    }
+    void withoutDeadPeerDetectionTheTunnelIsProbedNowAndThen()
+    {
+        QFETCH(bool, detection);
+        QFETCH(bool, probeAnswers);
+        Rig rig;
+        rig.facility.deadPeerDetection = detection;
+        rig.connectedByTheUser();
+        rig.probeAnswers = probeAnswers;
+        rig.facility.reportDuringDisconnect = {FacilityState::Disconnecting, FacilityState::Disconnected};
+        rig.advance(AutoReconnect::kLivenessInterval - 1ms);
+        QCOMPARE(rig.probes, 0);
+        rig.advance(1ms);
+        rig.advance(0ms);
+        QCOMPARE(rig.probes, detection ? 0 : 1);
+        const bool dead = !detection && !probeAnswers;
+        QCOMPARE(rig.facility.dropDeadCalls, dead ? 1 : 0);
+        QCOMPARE(rig.attempts(), dead ? 1 : 0);
+        if (dead) {
+            // No probe while the new tunnel is on its way; up again, the checks go on.
+            rig.advance(AutoReconnect::kLivenessInterval);
+            QCOMPARE(rig.probes, 1);
+            rig.facility.report(FacilityState::Connected);
+            rig.probeAnswers = true;
+            rig.advance(AutoReconnect::kLivenessInterval);
+        } else {
+            rig.advance(AutoReconnect::kLivenessInterval);
+        }
+        QCOMPARE(rig.probes, detection ? 0 : 2);
+        // The user's Disconnect ends the checks.
+        await(rig.service.disconnect(true));
+        rig.advance(2 * AutoReconnect::kLivenessInterval);
+        QCOMPARE(rig.probes, detection ? 0 : 2);
+    }
+
+    // The down report of a dead tunnel's teardown starts the new attempt at once, possibly
+    // before the facility's call returns: the teardown's end leaves that attempt alone.
+    void theNewAttemptOutrunsTheTeardown()
+    {
+        Rig rig;
+        rig.connectedByTheUser();
+        rig.probeAnswers = false;
+        rig.reconnect.resumed();
+        rig.advance(0ms); // found dead; the facility reports disconnecting and waits for charon
+        QCOMPARE(rig.facility.dropDeadCalls, 1);
+        rig.facility.report(FacilityState::Disconnected);
+        rig.advance(0ms);
+        QCOMPARE(rig.attempts(), 1);
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Attempting);
+        QTest::qWait(20); // the teardown's call returns
+        QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Attempting);
+        QCOMPARE(rig.attempts(), 1);
     }
 
     // A probe that fails after every new tunnel (its target unreachable) stops being believed:

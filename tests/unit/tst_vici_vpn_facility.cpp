@@ -2,6 +2,8 @@
 #include "plugins/vici_vpn_facility.h"
 #include "support/fake_charon.h"
 
+#include <algorithm>
+
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -245,14 +247,31 @@ private Q_SLOTS:
         QCOMPARE(states(spy), seen);
     }
 
+    // The user's Disconnect gives the server a moment to answer the DELETE; a tunnel whose
+    // server is known gone is dropped at once (charon would queue the DELETE behind a MOBIKE
+    // update that retransmits for seconds).
+    void disconnectGoesThroughDisconnecting_data()
+    {
+        QTest::addColumn<bool>("dead");
+        QTest::addColumn<QByteArray>("waitForPeer");
+        QTest::newRow("the user's disconnect") << false << QByteArray("3000");
+        QTest::newRow("a dead tunnel") << true << QByteArray("-1");
+    }
     void disconnectGoesThroughDisconnecting()
     {
+        QFETCH(bool, dead);
+        QFETCH(QByteArray, waitForPeer);
         QSignalSpy spy(m_facility.get(), &VpnFacility::stateChanged);
         connectAndWaitForInitiate();
         m_charon->answerPending(success(true));
         QTRY_COMPARE(m_facility->state(), FacilityState::Connected);
-        QCoro::waitFor(m_facility->disconnect());
+        QCoro::waitFor(dead ? m_facility->dropDeadTunnel() : m_facility->disconnect());
         QCOMPARE(m_facility->state(), FacilityState::Disconnecting);
+        const auto terminate = std::find_if(m_charon->commands.cbegin(), m_charon->commands.cend(),
+                                            [](const ViciPacket &command) { return command.name == "terminate"; });
+        QVERIFY(terminate != m_charon->commands.cend());
+        QCOMPARE(terminate->message.value("force"), QByteArray("yes"));
+        QCOMPARE(terminate->message.value("timeout"), waitForPeer);
         // No down event comes here; list-sas after the terminate finds nothing left.
         QTRY_COMPARE(m_facility->state(), FacilityState::Disconnected);
         // ... and the IPv6 block loaded with the tunnel goes with it.

@@ -34,6 +34,11 @@ public:
     virtual QCoro::Task<void> initialise() = 0;
     virtual QCoro::Task<void> connect(IkeEapConfig config) = 0;
     virtual QCoro::Task<void> disconnect() = 0;
+    // Takes down a tunnel whose server is known to be gone (a probe found the tunnel dead, an
+    // attempt hangs): the orderly goodbye would wait for an answer that never comes, while a
+    // new tunnel could already be on its way. Completes, like disconnect(), once the facility
+    // has taken the request.
+    virtual QCoro::Task<void> dropDeadTunnel() { return disconnect(); }
     virtual QCoro::Task<FacilityState> currentState() = 0;
 
     // The kill switch. Keeps every packet from leaving the machine outside the tunnel, except
@@ -55,6 +60,10 @@ public:
     // Whether the last attempt that failed was refused for its credentials (the server said the
     // user name or password is wrong): trying again with the same ones cannot succeed.
     virtual bool lastFailureRefusedCredentials() const { return false; }
+    // Whether the facility finds a tunnel whose server went away by itself (dead-peer
+    // detection). One that does not keeps a tunnel to a restarted server up for hours, until
+    // its next rekey: the client then checks the tunnel itself now and then.
+    virtual bool detectsDeadPeers() const { return true; }
     // Whether the tunnel's last going down was asked for by someone (the desktop's own network
     // menu, nmcli), not a drop: no reason to bring it back.
     virtual bool lastDownAskedFor() const { return false; }

@@ -59,6 +59,13 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
             m_background.start(checkTunnel(QStringLiteral("the network changed")));
     });
 
+    m_livenessTimer = m_clock.createTimer();
+    m_livenessTimer->setSingleShot(false);
+    QObject::connect(m_livenessTimer.get(), &Timer::timeout, this, [this] {
+        if (m_state == State::Up && !m_checkTimer->isActive())
+            m_background.start(checkTunnel(QStringLiteral("at the periodic check")));
+    });
+
     // The hooks outlive this object in the service when the two go in either order at exit.
     const QPointer<AutoReconnect> self(this);
     m_service.setReconnectHooks(VpnService::ReconnectHooks{
@@ -83,6 +90,10 @@ void AutoReconnect::moveTo(State state)
         return;
     if (state == State::Up)
         m_upSince = m_clock.now();
+    if (state == State::Up && m_probe && !m_facility.detectsDeadPeers())
+        m_livenessTimer->start(kLivenessInterval);
+    else if (state != State::Up)
+        m_livenessTimer->stop();
     qCInfo(lcAutoReconnect).noquote() << nameOf(m_state) + QStringLiteral(" → ") + nameOf(state);
     m_state = state;
     Q_EMIT stateChanged(state);
@@ -93,6 +104,7 @@ void AutoReconnect::cancelTimers()
     m_retryTimer->stop();
     m_attemptTimer->stop();
     m_checkTimer->stop();
+    m_livenessTimer->stop();
 }
 
 void AutoReconnect::onIntent(bool wanted)
@@ -395,21 +407,27 @@ QCoro::Task<void> AutoReconnect::restart()
     if (m_state != State::Attempting)
         moveTo(State::Restarting);
     m_service.reapplyFacilityState();
+    // The facility's down report may start the next attempt before the calls below return:
+    // from then on this task has nothing left to decide.
+    const int attemptsBefore = m_attempts;
+    const auto overtaken = [&] {
+        return !self || generation != m_generation || m_attempts != attemptsBefore
+               || (m_state != State::Attempting && m_state != State::Restarting);
+    };
     try {
-        auto stopping = m_facility.disconnect();
+        // The tunnel is dead or the attempt hangs: no orderly goodbye to a server that is gone.
+        auto stopping = m_facility.dropDeadTunnel();
         co_await std::move(stopping);
     } catch (const std::exception &error) {
         if (self)
             qCWarning(lcAutoReconnect).noquote() << QStringLiteral("taking the tunnel down failed: ") + errorText(error);
     }
-    if (!self || generation != m_generation)
-        co_return;
-    if (m_state != State::Attempting && m_state != State::Restarting)
+    if (overtaken())
         co_return;
     // Nothing was up to take down (no report follows): go on from here.
     auto current = m_facility.currentState();
     const FacilityState now = co_await std::move(current);
-    if (!self || generation != m_generation || (m_state != State::Attempting && m_state != State::Restarting))
+    if (overtaken())
         co_return;
     if (now == FacilityState::Disconnected || now == FacilityState::Error) {
         const bool atOnce = std::exchange(m_atOnceNext, false) || m_state == State::Restarting;

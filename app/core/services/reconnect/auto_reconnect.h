@@ -60,6 +60,9 @@ public:
     // Tunnels made anew because the probe failed, before the probe is no longer trusted (an
     // unreachable probe target would otherwise tear down every new tunnel).
     static constexpr int kProbeRestartsTrusted = 2;
+    // How often a tunnel that is up is probed when the facility has no dead-peer detection of
+    // its own (a server that restarted is found within this time).
+    static constexpr std::chrono::milliseconds kLivenessInterval{20000};
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
                   TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), RouteCheck routeCheck = {},
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<Timer> m_retryTimer;
     std::unique_ptr<Timer> m_attemptTimer;
     std::unique_ptr<Timer> m_checkTimer;
+    std::unique_ptr<Timer> m_livenessTimer;
     BackgroundTasks m_background;
 };
 
