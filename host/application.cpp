@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "i18n/translator.h"
 #include "utils/first_frame_probe.h"
 #include "utils/graphics_warm_up.h"
 #include "services/autostart_entry.h"
@@ -27,8 +28,10 @@ int Application::run(int argc, char *argv[])
     // veln-vpn --status and the other commands: no window, no tray.
     if (CommandLineClient::isCommand(argc, argv))
         return CommandLineClient::run(argc, argv);
-    // Qt's own start-up warnings (platform plug-in, fonts) already join the client's stream.
-    LogConsole::install();
+    // The process's one log console, owned here for the whole run. Qt's own start-up warnings
+    // (platform plug-in, fonts) already join the client's stream.
+    LogConsole console;
+    console.install();
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
@@ -43,28 +46,32 @@ int Application::run(int argc, char *argv[])
 
     // One copy per user session: a second launch brings the running window forward and ends
     // before it makes a window or a tray icon of its own.
-    SingleInstance instance;
+    // The run's texts (the window, the tray, the answers to other launches), owned here so that
+    // they outlive everything that shows them.
+    Translator translator(Translator::kTableFolder);
+    SingleInstance instance(translator);
     if (!instance.claim()) {
         qCInfo(lcApplication, "Veln VPN is already running; brought its window forward");
-        LogConsole::instance().flush();
+        console.flush();
         return 0;
     }
     // A log a user can send to support (~/.local/share/Quorvix/Veln VPN/logs/veln-vpn.log),
     // opened by the one copy that runs, so that two processes never rotate the same file.
-    LogConsole::instance().openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                    + QStringLiteral("/logs/veln-vpn.log"));
+    console.openFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                     + QStringLiteral("/logs/veln-vpn.log"));
 
     markStartup("single-instance-claimed");
     prepareClientBeforeWindow();
 
     int result = 0;
     {
-        MainWindow window;
+        MainWindow window(translator);
         markStartup("window-and-engine");
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
-        instance.setCommandHandler([engine = QPointer<Engine>(&window.engine())](CommandLineRequest request) {
-            return CommandLineClient::answerInWindow(engine, std::move(request));
+        instance.setCommandHandler([engine = QPointer<Engine>(&window.engine()),
+                                    texts = QPointer<const Translator>(&translator)](CommandLineRequest request) {
+            return CommandLineClient::answerInWindow(engine, texts, std::move(request));
         });
         // Started at login (the autostart entry): in the tray only, until the user opens it.
         window.start(QCoreApplication::arguments().contains(AutostartEntry::minimisedArgument()));
@@ -73,7 +80,7 @@ int Application::run(int argc, char *argv[])
     // Requests still in flight when the window and its engine went resume with their
     // cancellation on a turn of the event loop that exec() no longer gives them.
     QCoreApplication::sendPostedEvents();
-    LogConsole::instance().flush();
+    console.flush();
     return result;
 }
 

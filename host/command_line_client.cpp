@@ -54,22 +54,27 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-QString failureText(const QString &key, const QString &error)
+QString failureText(const Translator &translator, const QString &key, const QString &error)
 {
-    return Translator::instance().translate(key, QVariantMap{{QStringLiteral("error"), error}}) + QLatin1Char('\n');
+    return translator.translate(key, QVariantMap{{QStringLiteral("error"), error}}) + QLatin1Char('\n');
 }
 
 struct Headless
 {
+    // Before the engine, so that it outlives the client the engine holds.
+    Translator translator{Translator::kTableFolder};
     Engine engine;
 };
 
 QCoro::Task<CommandLineAnswer> answer(Headless &headless)
 {
     Engine &engine = headless.engine;
+    Translator &translator = headless.translator;
+    // Read once, here; the headless client gets its own copy.
+    std::optional<AppConfig> config;
     try {
-        AppConfig::setCurrent(AppConfig::load());
-        setUpPlatform(engine.platform(), AppConfig::current(), engine.qmlEngine());
+        config = AppConfig::load();
+        setUpPlatform(engine.platform(), *config, engine.qmlEngine());
         // The services' tray status item, which a process without a window does not show.
         engine.platform().trayIcon = std::make_unique<DesktopTrayIcon>(nullptr, std::make_unique<NoTrayIconBackend>(),
                                                                        [](const QString &) { return QIcon(); });
@@ -77,38 +82,39 @@ QCoro::Task<CommandLineAnswer> answer(Headless &headless)
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
     }
     // The texts are in the language the window shows.
-    auto localised =
-        Translator::instance().init(required(engine.platform().preferences, "preferences"), QLocale::system());
+    auto localised = translator.init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(localised);
 
-    const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(QCoreApplication::arguments());
+    const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(QCoreApplication::arguments(), translator);
     switch (parsed.outcome) {
     case CommandLineOptions::Outcome::Help:
     case CommandLineOptions::Outcome::Window:
-        co_return CommandLineAnswer::ok(CommandLineOptions::helpText());
+        co_return CommandLineAnswer::ok(CommandLineOptions::helpText(translator));
     case CommandLineOptions::Outcome::UsageError:
-        co_return CommandLineAnswer::failure(CommandLineAnswer::Usage, CommandLineOptions::usageErrorText(parsed.error));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Usage,
+                                             CommandLineOptions::usageErrorText(parsed.error, translator));
     case CommandLineOptions::Outcome::Command:
         break;
     }
 
     // A running copy does the work, so that its window and tray show what the command did.
     {
-        SingleInstance instance;
+        SingleInstance instance(translator);
         if (std::optional<CommandLineAnswer> answered = instance.sendCommand(parsed.request))
             co_return *std::move(answered);
     }
 
     ProviderTree *tree = nullptr;
     try {
-        auto started = startHeadlessClient(engine);
+        auto started = startHeadlessClient(engine, *std::move(config), translator);
         tree = co_await std::move(started);
     } catch (const std::exception &error) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                             failureText(QStringLiteral("cli_start_failed"), errorText(error)));
+                                             failureText(translator, QStringLiteral("cli_start_failed"),
+                                                         errorText(error)));
     }
     const QPointer<ProviderTree> guardedTree(tree);
-    auto answered = CommandRunner::run(guardedTree, parsed.request);
+    auto answered = CommandRunner::run(guardedTree, parsed.request, &translator);
     CommandLineAnswer result = co_await std::move(answered);
     // This process ends with the command: what the client started on the side (the report of
     // the connection to the backend) finishes first.
@@ -144,9 +150,10 @@ int CommandLineClient::run(int argc, char *argv[])
 {
     // The application's log stays off the terminal unless asked for: a script reads the
     // command's output alone.
-    LogConsole::instance().setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
+    LogConsole console;
+    console.setTerminalEnabled(qEnvironmentVariableIntValue("VELN_VERBOSE") > 0);
     // Qt's own warnings join the application's log too, and stay off the terminal with it.
-    LogConsole::install();
+    console.install();
     // No window in this process whatever the desktop; the offscreen platform needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -165,12 +172,14 @@ int CommandLineClient::run(int argc, char *argv[])
     }
     // Writes the services deferred (the preferences file) are done as the engine goes.
     QCoreApplication::sendPostedEvents();
-    LogConsole::instance().flush();
+    console.flush();
     qInstallMessageHandler(nullptr);
     return exitCode;
 }
 
-QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine> engine, CommandLineRequest request)
+QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine> engine,
+                                                                 QPointer<const Translator> translator,
+                                                                 CommandLineRequest request)
 {
     qCInfo(lcCommandLine).noquote()
         << QStringLiteral("%1 from another launch").arg(CommandLineRequest::nameOf(request.action));
@@ -180,12 +189,13 @@ QCoro::Task<CommandLineAnswer> CommandLineClient::answerInWindow(QPointer<Engine
     while (engine && !ProviderTree::of(engine->qmlEngine()) && !deadline.hasExpired())
         co_await QCoro::sleepFor(50ms);
     ProviderTree *tree = engine ? ProviderTree::of(engine->qmlEngine()) : nullptr;
-    if (!tree) {
+    if (!tree || !translator) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                             Translator::instance().translate(QStringLiteral("cli_app_closed"))
+                                             (translator ? translator->translate(QStringLiteral("cli_app_closed"))
+                                                         : QStringLiteral("cli_app_closed"))
                                                  + QLatin1Char('\n'));
     }
-    auto answered = CommandRunner::run(tree, std::move(request));
+    auto answered = CommandRunner::run(tree, std::move(request), translator);
     co_return co_await std::move(answered);
 }
 

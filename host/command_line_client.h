@@ -9,6 +9,7 @@
 namespace veln {
 
 class Engine;
+class Translator;
 
 // The program started with a command (veln-vpn --status, ...): it reads the saved language,
 // parses the options, hands the command to the running copy over the single-instance socket
@@ -23,7 +24,8 @@ public:
     static int run(int argc, char *argv[]);
 
     // The running copy's side: the command against the window's client, once it has started.
-    static QCoro::Task<CommandLineAnswer> answerInWindow(QPointer<Engine> engine, CommandLineRequest request);
+    static QCoro::Task<CommandLineAnswer> answerInWindow(QPointer<Engine> engine, QPointer<const Translator> translator,
+                                                         CommandLineRequest request);
 };
 
 } // namespace veln

@@ -18,6 +18,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <optional>
+
 namespace veln {
 
 namespace {
@@ -26,7 +28,7 @@ VELN_LOGGING_CATEGORY(lcMainWindow, "MainWindow")
 
 } // namespace
 
-MainWindow::MainWindow() : m_engine(std::make_unique<Engine>())
+MainWindow::MainWindow(Translator &translator) : m_translator(translator), m_engine(std::make_unique<Engine>())
 {
     prepareClient(*m_engine);
     setTitle(QStringLiteral("Veln VPN"));
@@ -38,9 +40,9 @@ MainWindow::~MainWindow()
     m_engine.reset();
 }
 
-void MainWindow::setUpPlatformFacilities()
+void MainWindow::setUpPlatformFacilities(const AppConfig &config)
 {
-    setUpPlatform(m_engine->platform(), AppConfig::current(), m_engine->qmlEngine());
+    setUpPlatform(m_engine->platform(), config, m_engine->qmlEngine());
     m_engine->platform().trayIcon = std::make_unique<DesktopTrayIcon>(this);
 }
 
@@ -103,19 +105,20 @@ void MainWindow::start(bool startHidden)
         setFramePosition(centredPosition(content.grownBy(frameMargins()), screen->availableGeometry()));
     }
 
-    // A configuration that cannot be used stops start-up here: the window opens empty and the
-    // reason is on the console.
-    bool configured = true;
+    // Read once: the client gets its own copy and nothing reads the file again. A configuration
+    // that cannot be used stops start-up here: the window opens empty and the reason is on the
+    // console.
+    std::optional<AppConfig> config;
     try {
-        AppConfig::setCurrent(AppConfig::load());
+        config = AppConfig::load();
         markStartup("configuration-loaded");
-        setUpPlatformFacilities();
+        setUpPlatformFacilities(*config);
         markStartup("platform-facilities-set-up");
     } catch (const std::exception &error) {
         qCCritical(lcVeln).noquote() << errorText(error);
-        configured = false;
+        config.reset();
     }
-    if (!configured) {
+    if (!config) {
         show();
         reportStartupFailed("configuration");
         return;
@@ -129,7 +132,7 @@ void MainWindow::start(bool startHidden)
     } else {
         showUnlessATrayComesUp();
     }
-    runClient(*m_engine);
+    runClient(*m_engine, *std::move(config), m_translator);
 }
 
 void MainWindow::showUnlessATrayComesUp()

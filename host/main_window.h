@@ -8,6 +8,8 @@
 namespace veln {
 
 class Engine;
+struct AppConfig;
+class Translator;
 
 // The single main window: hosts the client's interface at the design frame's size and sets
 // the platform facilities before the client starts.
@@ -23,7 +25,8 @@ public:
     // login the desktop's panel may come up a moment after this program.
     static constexpr std::chrono::milliseconds kTrayGrace{3000};
 
-    MainWindow();
+    // `translator` is the host's; it must outlive the window.
+    explicit MainWindow(Translator &translator);
     ~MainWindow() override;
 
     // Sets the platform facilities, sizes and centres the window and runs the client; the window is
@@ -48,9 +51,10 @@ public:
     Engine &engine() { return *m_engine; }
 
 private:
-    void setUpPlatformFacilities();
+    void setUpPlatformFacilities(const AppConfig &config);
     void showUnlessATrayComesUp();
 
+    Translator &m_translator;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -44,7 +44,9 @@ bool SingleInstance::peerIsThisUser(qintptr socketDescriptor)
     return credentials.uid == ::getuid();
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent)
+SingleInstance::SingleInstance(const Translator &translator, QString name, QObject *parent)
+    : QObject(parent)
+    , m_translator(translator)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -116,8 +118,7 @@ std::optional<CommandLineAnswer> SingleInstance::sendCommand(const CommandLineRe
         return answer;
     // The running copy ended (or is of a version without commands) before it answered.
     return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                      Translator::instance().translate(QStringLiteral("cli_app_closed"))
-                                          + QLatin1Char('\n'));
+                                      m_translator.translate(QStringLiteral("cli_app_closed")) + QLatin1Char('\n'));
 }
 
 QCoro::Task<void> SingleInstance::answer(QPointer<QLocalSocket> socket, CommandLineRequest request)
@@ -161,9 +162,9 @@ void SingleInstance::onNewConnection()
                 const std::optional<CommandLineRequest> request = CommandLineRequest::fromJson(line);
                 if (!request) {
                     guarded->write(
-                        CommandLineAnswer::failure(CommandLineAnswer::Usage, Translator::instance().translate(
-                                                                                 QStringLiteral("cli_unknown_request"))
-                                                                                 + QLatin1Char('\n'))
+                        CommandLineAnswer::failure(CommandLineAnswer::Usage,
+                                                   m_translator.translate(QStringLiteral("cli_unknown_request"))
+                                                       + QLatin1Char('\n'))
                             .toJson()
                         + '\n');
                     guarded->disconnectFromServer();

@@ -18,6 +18,8 @@ class QLocalSocket;
 
 namespace veln {
 
+class Translator;
+
 // Keeps Veln VPN to one running copy per user session. The first launch listens on a local socket
 // in the user's runtime folder ($XDG_RUNTIME_DIR); a later launch finds it there, asks it to come
 // forward and ends, so there is only ever one window and one tray icon. A copy that died without
@@ -36,8 +38,9 @@ public:
     static inline const QByteArray kActivateMessage = QByteArrayLiteral("activate");
 
     // `name` tells instances of different users or test runs apart; the folder defaults to the
-    // runtime folder.
-    explicit SingleInstance(QString name = QStringLiteral("veln-vpn"), QObject *parent = nullptr);
+    // runtime folder. `translator` gives the texts of the answers it makes itself.
+    explicit SingleInstance(const Translator &translator, QString name = QStringLiteral("veln-vpn"),
+                            QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // True when this process is the one copy (it now listens); false when another copy took the
@@ -71,6 +74,7 @@ private:
     QString m_lockPath;
     QLocalServer m_server;
     CommandHandler m_commandHandler;
+    const Translator &m_translator;
     BackgroundTasks m_commands;
 };
 

@@ -33,10 +33,9 @@ namespace {
 // not hold start-up.
 constexpr std::chrono::milliseconds kLaunchFrameWait(250);
 
-QCoro::Task<void> initialiseLocalisation(Engine &engine)
+QCoro::Task<void> initialiseLocalisation(Engine &engine, Translator &translator)
 {
     // The translator is installed here so that a saved language is in effect on the first frame.
-    Translator &translator = Translator::instance();
     auto initialised = translator.init(required(engine.platform().preferences, "preferences"), QLocale::system());
     co_await std::move(initialised);
     translator.install(engine.qmlEngine());
@@ -44,9 +43,9 @@ QCoro::Task<void> initialiseLocalisation(Engine &engine)
 
 // Flags and photos load through managers that trust the HTTP client's CAs and keep a disk cache.
 // The factory is a child of the engine object, so it outlives the QML engine it serves.
-void installImageCache(Engine &engine)
+void installImageCache(Engine &engine, const AppConfig &config)
 {
-    ImageCacheFactory::install(*engine.qmlEngine(), engine);
+    ImageCacheFactory::install(*engine.qmlEngine(), engine, config);
 }
 
 const QUrl kRootComponent(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml"));
@@ -95,20 +94,20 @@ void showRoutedInterface(Engine &engine)
 
 } // namespace
 
-QCoro::Task<void> main(Engine &engine)
+QCoro::Task<void> main(Engine &engine, AppConfig config, Translator &translator)
 {
     // 1. The toolkit binding exists already: the host made the application object and engine
     //    and began compiling the application frame. The bundled fonts are registered now (a
     //    host that registered them before making its window finds them there).
     AppTheme::install();
     markStartup("theme-and-fonts");
-    installImageCache(engine);
+    installImageCache(engine, config);
     // 2. The analytics application, with this deployment's options.
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
     markStartup("analytics-ready");
     // 3. Localisation: the starting language is known before the first frame.
-    auto localised = initialiseLocalisation(engine);
+    auto localised = initialiseLocalisation(engine, translator);
     co_await std::move(localised);
     markStartup("localisation-ready");
     auto launchFrameShown = showLaunchFrame(engine);
@@ -116,12 +115,12 @@ QCoro::Task<void> main(Engine &engine)
     startBackgroundWork(engine);
     try {
         // 4. Every long-lived service, in a fixed order.
-        auto servicesReady = setUpDI(engine);
+        auto servicesReady = setUpDI(engine, std::move(config), translator);
         std::unique_ptr<Services> services = co_await std::move(servicesReady);
         markStartup("services-ready");
         // 5. The provider tree, owned by the engine so that it is torn down with the interface;
         //    it owns the services and serves the QML singletons of the engine's screens.
-        auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
+        auto *tree = new ProviderTree(engine.platform(), std::move(services), engine.clock(), &engine);
         tree->attachTo(engine.qmlEngine());
         tree->build();
         markStartup("provider-tree-built");
@@ -153,17 +152,17 @@ void prepareClient(Engine &engine)
     engine.precompile(kRootComponent);
 }
 
-void runClient(Engine &engine)
+void runClient(Engine &engine, AppConfig config, Translator &translator)
 {
-    [](Engine &engine) -> QCoro::Task<void> {
+    [](Engine &engine, AppConfig config, Translator &translator) -> QCoro::Task<void> {
         try {
-            auto started = main(engine);
+            auto started = main(engine, std::move(config), translator);
             co_await std::move(started);
         } catch (const std::exception &error) {
             qCCritical(lcVeln).noquote() << QStringLiteral("Unhandled start-up error: ") + errorText(error);
             reportStartupFailed("error");
         }
-    }(engine);
+    }(engine, std::move(config), translator);
 }
 
 } // namespace veln

@@ -1,5 +1,6 @@
 #include "headless_client.h"
 
+#include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
 #include "platform/platform.h"
@@ -9,13 +10,13 @@
 
 namespace veln {
 
-QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine)
+QCoro::Task<ProviderTree *> startHeadlessClient(Engine &engine, AppConfig config, Translator &translator)
 {
     auto analyticsReady = required(engine.platform().analytics, "analytics").initialise();
     co_await std::move(analyticsReady);
-    auto servicesReady = setUpDI(engine);
+    auto servicesReady = setUpDI(engine, std::move(config), translator);
     std::unique_ptr<Services> services = co_await std::move(servicesReady);
-    auto *tree = new ProviderTree(engine.platform(), std::move(services), &engine);
+    auto *tree = new ProviderTree(engine.platform(), std::move(services), engine.clock(), &engine);
     tree->attachTo(engine.qmlEngine());
     tree->build();
     co_return tree;

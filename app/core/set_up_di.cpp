@@ -56,16 +56,16 @@ QCoro::Task<std::optional<ServerModel>> freshServer(std::function<std::unique_pt
 // kill switch nothing goes around it), so any answer of the IP-information service means yes.
 // A dead tunnel is found within two short tries (its new tunnel is due within seconds of the
 // network's return); the second try keeps one lost packet from tearing down a live tunnel.
-QCoro::Task<bool> probeThroughTunnel()
+QCoro::Task<bool> probeThroughTunnel(QUrl ipInfoUrl)
 {
-    if (!AppConfig::current().ipInfoUrl.isValid() || AppConfig::current().ipInfoUrl.isEmpty())
+    if (!ipInfoUrl.isValid() || ipInfoUrl.isEmpty())
         co_return true; // nothing to ask: no verdict against the tunnel
     constexpr int kTries = 2;
     constexpr int kTryTimeoutMs = 1500;
     for (int tries = 0; tries < kTries; ++tries) {
         QNetworkAccessManager manager;
         manager.setTransferTimeout(kTryTimeoutMs);
-        QNetworkRequest request(AppConfig::current().ipInfoUrl);
+        QNetworkRequest request(ipInfoUrl);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         std::unique_ptr<QNetworkReply> reply(manager.head(request));
         co_await reply.get();
@@ -83,16 +83,19 @@ QStringList startupSecureStoreKeys()
     return QStringList{PreferencesService::kServerSecrets} + SessionStorage::keys();
 }
 
-QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
+QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config, Translator &translator)
 {
     auto services = std::make_unique<Services>();
+    services->config = std::move(config);
+    services->translator = &translator;
+    const AppConfig &configuration = services->config;
     Platform &platform = engine.platform();
 
     // 1. path router. Its session check is wired once AuthService exists (step 6).
     services->router = std::make_unique<Router>(RouteTable::application());
     // 2. HTTP client (factory): every call builds a new client from the shared options.
-    services->newHttpClient = [] {
-        return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current()));
+    services->newHttpClient = [s = services.get()] {
+        return std::make_unique<HttpClient>(HttpClientOptions::fromConfig(s->config));
     };
 
     // 3-4. Preferences and analytics, opened side by side.
@@ -107,7 +110,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     }
 
     // 5. referral service
-    auto referral = std::make_unique<SiteReferralService>(AppConfig::current().siteUrl);
+    auto referral = std::make_unique<SiteReferralService>(configuration.siteUrl);
     // 6. AuthService on its own client (no interceptor), reading the stored session.
     auto authService = std::make_unique<AuthService>(*analytics, services->newHttpClient(), *platform.secureStore,
                                                      platform.googleSignIn.get());
@@ -129,21 +132,21 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
     services->snackBar = std::make_unique<SnackBarService>(*services->messengerKey);
     // 10. NetworkService (factory): each instance with its own client and AuthInterceptor.
     services->newNetworkService = [s = services.get()] {
-        return std::make_unique<NetworkService>(*s->auth, s->newHttpClient(), AppConfig::current().ipInfoUrl);
+        return std::make_unique<NetworkService>(*s->auth, s->newHttpClient(), s->config.ipInfoUrl);
     };
     // 10b. The automatic reconnect, what it follows (network changes, sleep) and its desktop
     //      notifications. Without a system or session bus each follows nothing and shows nothing.
     {
         VpnFacility &facility = required(platform.vpnFacility, "vpn facility");
         auto reconnect = std::make_unique<AutoReconnect>(
-            *services->vpn, facility, Clock::current(),
+            *services->vpn, facility, engine.clock(),
             [newNetworkService = services->newNetworkService](qint64 serverId) {
                 return freshServer(newNetworkService, serverId);
             },
-            &probeThroughTunnel);
+            [ipInfoUrl = configuration.ipInfoUrl] { return probeThroughTunnel(ipInfoUrl); });
         auto network = std::make_unique<NetworkMonitor>(QDBusConnection::systemBus());
         auto sleep = std::make_unique<SleepMonitor>(QDBusConnection::systemBus());
-        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), translator);
         QObject::connect(network.get(), &NetworkMonitor::changed, reconnect.get(), &AutoReconnect::networkChanged);
         QObject::connect(sleep.get(), &SleepMonitor::resumed, reconnect.get(), &AutoReconnect::resumed);
         QObject::connect(reconnect.get(), &AutoReconnect::dropped, notifier.get(), &DesktopNotifier::tunnelDropped);
@@ -161,7 +164,7 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine)
         services->autostartEntry = std::make_unique<AutostartEntry>(id, QCoreApplication::applicationFilePath());
     }
     // 11. Tray status service, last: in place once the tray shows the current status.
-    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"));
+    services->tray = std::make_unique<TrayService>(*services->vpn, required(platform.trayIcon, "tray icon"), translator);
     services->tray->init();
     co_return services;
 }

@@ -121,7 +121,7 @@ void printPhases(ProviderWorld &world, int count)
     world.services().preferences->saveServers(servers);
     const double cache = msSince(clock);
 
-    ServerListModel model;
+    ServerListModel model(world.config->serverPingTargets, world.clock);
     clock.restart();
     model.setServers(servers);
     const double fill = msSince(clock);
@@ -210,7 +210,7 @@ int runOnce(int count)
     // The application's QML module is compiled into the library's resources.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject imageCacheOwner;
-    ImageCacheFactory::install(engine, imageCacheOwner, dir.filePath(QStringLiteral("images")));
+    ImageCacheFactory::install(engine, imageCacheOwner, *world.config, dir.filePath(QStringLiteral("images")));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);

@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
                      [&world] { world.clock.advance(std::chrono::seconds(1)); });
     wallClock.start(1000);
     FakeTrayIcon trayIcon;
-    TrayService tray(*world.services().vpn, trayIcon);
+    TrayService tray(*world.services().vpn, trayIcon, *world.services().translator);
     tray.init();
 
     world.tree->build();
@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     // The chosen server's flag loads as in the application, through the image cache.
     QTemporaryDir cacheDir;
     QObject imageCacheOwner;
-    ImageCacheFactory::install(engine, imageCacheOwner, cacheDir.filePath(QStringLiteral("images")));
+    ImageCacheFactory::install(engine, imageCacheOwner, *world.config, cacheDir.filePath(QStringLiteral("images")));
     world.tree->attachTo(&engine);
     QQuickWindow window;
     window.resize(390, 844);

@@ -29,7 +29,7 @@ struct Figures
 
 // Logs `count` lines, timing each call, then waits until the writer has put them all out.
 template<typename Log>
-Figures run(int count, Log log)
+Figures run(LogConsole &console, int count, Log log)
 {
     std::vector<qint64> ns(static_cast<size_t>(count));
     QElapsedTimer total;
@@ -41,7 +41,7 @@ Figures run(int count, Log log)
         ns[size_t(i)] = one.nsecsElapsed();
     }
     const qint64 logged = total.nsecsElapsed();
-    LogConsole::instance().flush();
+    console.flush();
     const qint64 drained = total.nsecsElapsed();
     std::sort(ns.begin(), ns.end());
     return {double(ns[ns.size() / 2]), double(ns[ns.size() * 99 / 100]), double(ns.back()) / 1000.0,
@@ -59,25 +59,27 @@ void print(const char *what, int count, const Figures &f)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    LogConsole::install();
+    // Owned as the application's main owns it.
+    LogConsole console;
+    console.install();
     // The terminal is /dev/null here: what is measured is the client's path, not a terminal's.
     const int saved = ::dup(STDERR_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
     QTemporaryDir folder;
-    LogConsole::instance().openFile(folder.filePath(QStringLiteral("logs/veln-vpn.log")));
+    console.openFile(folder.filePath(QStringLiteral("logs/veln-vpn.log")));
 
     constexpr int kLines = 100000;
     const QString server = QStringLiteral("de1.example.org");
-    const Figures plain = run(kLines, [&](int i) {
+    const Figures plain = run(console, kLines, [&](int i) {
         qCInfo(lcBench).noquote() << QStringLiteral("changeServer ") + server + QStringLiteral(" (Germany ")
                                          + QString::number(i) + u')';
     });
-    const Figures secret = run(kLines, [&](int i) {
+    const Figures secret = run(console, kLines, [&](int i) {
         qCWarning(lcBench).noquote()
             << QStringLiteral("request %1 failed, Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOjF9.c2ln").arg(i);
     });
-    const Figures off = run(kLines, [&](int i) { qCDebug(lcBench) << "a detail" << i; });
+    const Figures off = run(console, kLines, [&](int i) { qCDebug(lcBench) << "a detail" << i; });
 
     ::dup2(saved, STDERR_FILENO);
     print("info line, 50 bytes (file rotating at 1 MiB)", kLines, plain);

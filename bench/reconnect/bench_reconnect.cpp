@@ -20,6 +20,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/tunnel_lab.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 
 #include <QCoreApplication>
@@ -112,9 +113,10 @@ int main(int argc, char **argv)
     BackendAnalyticsService analytics(backend);
     ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 2});
     VpnService service(preferences, analytics, facility);
+    SystemClock clock;
     Timeline timeline;
     AutoReconnect reconnect(
-        service, facility, veln::Clock::current(), {},
+        service, facility, clock, {},
         [&]() -> QCoro::Task<bool> {
             timeline.mark(QStringLiteral("probe"));
             auto pinging = lab->runAsync(QStringLiteral("ping"));

@@ -14,6 +14,7 @@
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/network_manager_lab.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 
 #include <QCoreApplication>
@@ -44,8 +45,8 @@ int main(int argc, char **argv)
     options.caCertificateFile = lab->caCertificate();
     NetworkManagerVpnFacility facility(options);
     VpnService service(preferences, analytics, facility);
-    AutoReconnect reconnect(service, facility, veln::Clock::current(), {},
-                            [&]() -> QCoro::Task<bool> { co_return lab->ping(); });
+    SystemClock clock;
+    AutoReconnect reconnect(service, facility, clock, {}, [&]() -> QCoro::Task<bool> { co_return lab->ping(); });
     NetworkMonitor network(QDBusConnection::systemBus(), true);
     QObject::connect(&network, &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
     try {

@@ -10,6 +10,7 @@
 #include "plugins/vici_vpn_facility.h"
 #include "figures.h"
 #include "service_driver.h"
+#include "support/test_log_console.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
@@ -223,6 +224,6 @@ int main(int argc, char **argv)
     std::printf("  %s\n", qPrintable(nftContext.line("context created")));
     std::printf("  %s\n", qPrintable(nftCache.line("cache fetch alone (list tables)")));
     std::printf("  %s\n", qPrintable(nftRest.line("parse + evaluate + commit (run - fetch)")));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     return 0;
 }

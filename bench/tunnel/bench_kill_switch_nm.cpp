@@ -9,6 +9,7 @@
 #include "figures.h"
 #include "service_driver.h"
 #include "support/network_manager_lab.h"
+#include "support/test_log_console.h"
 #include "utils/log_console.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,6 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
     std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
     steps.print("blockOutsideTunnel() step by step:");
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "plugins/vici/vici_connection.h"
 #include "figures.h"
 #include "service_driver.h"
+#include "support/test_log_console.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
@@ -134,6 +135,6 @@ int main(int argc, char **argv)
         std::printf("ratio VpnService / swanctl (medians): %.2f\n", serviceConnect.median() / swanctl.median());
     if (bareVici.median() > 0)
         std::printf("added over a bare VICI initiate (medians): %.2f ms\n", serviceConnect.median() - bareVici.median());
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     return 0;
 }

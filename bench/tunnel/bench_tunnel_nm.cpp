@@ -4,6 +4,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 #include "figures.h"
 #include "service_driver.h"
+#include "support/test_log_console.h"
 #include "support/network_manager_lab.h"
 #include "utils/log_console.h"
 
@@ -168,6 +169,6 @@ int main(int argc, char **argv)
     if (nmcliUp.median() > nmcliAlone.median())
         std::printf("ratio VpnService / (nmcli up - nmcli start-up) (medians): %.2f\n",
                     serviceConnect.median() / (nmcliUp.median() - nmcliAlone.median()));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "services/reconnect/auto_reconnect.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/vpn_service.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -142,7 +144,7 @@ private Q_SLOTS:
         QVERIFY2(m_lab, "VELN_NM_LAB must name a lab built by nm-lab.sh (run through run-nm-e2e.sh)");
         // The point is an ordinary user: root would pass polkit without any rule.
         QVERIFY2(getuid() != 0, "the facility must be driven by an unprivileged user");
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
         // The tunnel itself; the kill switch has its own lab (tst_leak_e2e).
@@ -163,7 +165,7 @@ private Q_SLOTS:
         }
         settleCleanUps();
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
     }
 
     void aMissingPluginIsNamed()
@@ -318,7 +320,8 @@ private Q_SLOTS:
             return done;
         };
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
-        AutoReconnect reconnect(*m_service, *m_facility, Clock::current(), {},
+        SystemClock clock;
+        AutoReconnect reconnect(*m_service, *m_facility, clock, {},
                                 [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
         NetworkMonitor network(bus, true);
         QVERIFY(network.followsNetworkManager());
@@ -360,7 +363,8 @@ private Q_SLOTS:
     // (never disconnected) meanwhile.
     void aServerRestartIsFollowedByItself()
     {
-        AutoReconnect reconnect(*m_service, *m_facility, Clock::current(), {},
+        SystemClock clock;
+        AutoReconnect reconnect(*m_service, *m_facility, clock, {},
                                 [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
         forget();
         m_service->setServer(m_lab->server());

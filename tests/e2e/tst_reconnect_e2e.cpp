@@ -16,12 +16,15 @@
 #include "services/reconnect/sleep_monitor.h"
 #include "services/vpn_service.h"
 #include "i18n/translator.h"
+#include "support/test_translator.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/tunnel_lab.h"
+#include "utils/system_clock.h"
 #include "utils/clock.h"
 #include "utils/log_console.h"
 
@@ -69,6 +72,7 @@ struct App
     BackendAnalyticsService analytics{backend};
     ViciVpnFacility facility;
     VpnService service{preferences, analytics, facility};
+    SystemClock clock;
     std::optional<ServerModel> catalogue; // what a fresh fetch of the catalogue answers
     int catalogueFetches = 0;
     AutoReconnect reconnect;
@@ -82,7 +86,7 @@ struct App
         : lab(lab)
         , facility(ViciVpnFacility::Options{lab.clientVici(), lab.caCertificate(), 0, kDpdDelaySeconds})
         , reconnect(
-              service, facility, Clock::current(),
+              service, facility, clock,
               [this](qint64) -> QCoro::Task<std::optional<ServerModel>> {
                   ++catalogueFetches;
                   co_return catalogue;
@@ -91,7 +95,7 @@ struct App
               // The route as the client's namespace has it (this process lives outside it).
               [this](const QString &) { return this->lab.run(QStringLiteral("has-route")); })
         , sleep(logind.connection())
-        , notifier(notifications.connection())
+        , notifier(notifications.connection(), test::testTranslator())
     {
         network = inNetworkNamespace(lab.value(QStringLiteral("CLI_NS")),
                                      [] { return std::make_unique<NetworkMonitor>(QDBusConnection(QString()), true); });
@@ -192,14 +196,14 @@ private Q_SLOTS:
                                                             QStringLiteral("org.freedesktop.Notifications"));
         if (!m_notifications->isRunning())
             QSKIP(qPrintable(m_notifications->why()));
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English)));
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
     }
 
     void cleanupTestCase()
     {
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
         m_notifications.reset();
         m_logind.reset();
     }
@@ -279,8 +283,8 @@ private Q_SLOTS:
         const QStringList texts = notificationTexts().mid(notificationsBefore);
         if (newTunnel) {
             QCOMPARE(app.seen.first(), VpnStatus::Connecting);
-            QCOMPARE(texts, (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                                         Translator::instance().translate(QStringLiteral("reconnect_restored"))}));
+            QCOMPARE(texts, (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                                         test::testTranslator().translate(QStringLiteral("reconnect_restored"))}));
         } else {
             QVERIFY(app.seen.isEmpty());
             QVERIFY(texts.isEmpty());
@@ -364,8 +368,8 @@ private Q_SLOTS:
         QCOMPARE(app.catalogueFetches, 1);
         QCOMPARE(app.seen.count(VpnStatus::Disconnected), 1);
         QCOMPARE(notificationTexts().mid(notificationsBefore),
-                 (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                              Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
+                 (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                              test::testTranslator().translate(QStringLiteral("reconnect_stopped_credentials"))}));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
+#include "support/test_log_console.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("no tunnel lab here: ") + qEnvironmentVariable("VELN_E2E_SKIP")));
         m_lab = TunnelLab::fromEnvironment();
         QVERIFY2(m_lab, "VELN_E2E_LAB must name a lab built by tunnel-lab.sh (run through run-e2e.sh)");
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
         m_preferences = std::make_unique<PreferencesService>(m_store, m_secureStore);
         QCoro::waitFor(m_preferences->init());
         // The tunnel itself; the kill switch has its own lab (tst_leak_e2e).
@@ -90,7 +91,7 @@ private Q_SLOTS:
             waitFor(VpnStatus::Disconnected);
         }
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
     }
 
     void connectBringsUpATunnelThatCarriesTraffic()

@@ -15,6 +15,7 @@
 #include "services/analytics/backend_analytics_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
+#include "support/test_log_console.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
@@ -110,13 +111,13 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("no tunnel lab here: ") + qEnvironmentVariable("VELN_E2E_SKIP")));
         m_lab = TunnelLab::fromEnvironment();
         QVERIFY2(m_lab, "VELN_E2E_LAB must name a lab built by tunnel-lab.sh (run through run-e2e.sh)");
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
     }
 
     void cleanupTestCase()
     {
         if (m_observer)
-            LogConsole::instance().removeObserver(m_observer);
+            test::testLogConsole().removeObserver(m_observer);
     }
 
     // Whatever a row did, the next one starts from a lab with both charons up and no tunnel.

@@ -19,6 +19,8 @@
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
+#include "support/test_log_console.h"
+#include "support/test_translator.h"
 #include "support/gate.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
@@ -131,10 +133,11 @@ struct ProviderWorld
         if (!backend->start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend->clientConfig()));
-        AppConfig::setCurrent(*config);
         platform.shareSheet = std::unique_ptr<ShareSheet>(shareSheet);
 
         auto services = std::make_unique<Services>();
+        services->config = *config;
+        services->translator = &testTranslator();
         services->router = std::make_unique<Router>(RouteTable::application());
         services->newHttpClient = [this] { return newClient(); };
         auto preferences = std::make_unique<PreferencesService>(keyValues, preferenceSecrets);
@@ -185,7 +188,7 @@ struct ProviderWorld
 
     static QStringList logLines(const LogCapture &capture)
     {
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         return capture.lines();
     }
 };

@@ -1,6 +1,7 @@
 // The commands against the providers the window binds to, on a scripted VPN facility and the
 // development backend: which server --connect takes, when it counts as done or failed, a change
 // of server, --disconnect, and --status while the tunnel moves.
+#include "support/test_translator.h"
 #include "provider_test_fixture.h"
 
 #include "command_line/command_runner.h"
@@ -23,13 +24,13 @@ using Action = CommandLineRequest::Action;
 QCoro::Task<void> runInto(QPointer<ProviderTree> tree, CommandLineRequest request,
                           std::optional<CommandLineAnswer> *answer)
 {
-    auto answered = CommandRunner::run(tree, std::move(request));
+    auto answered = CommandRunner::run(tree, std::move(request), &test::testTranslator());
     *answer = co_await std::move(answered);
 }
 
 QString line(const QString &key, const QVariantMap &arguments = {})
 {
-    return Translator::instance().translate(key, arguments) + QLatin1Char('\n');
+    return test::testTranslator().translate(key, arguments) + QLatin1Char('\n');
 }
 
 } // namespace
@@ -45,7 +46,7 @@ class TestCommandRunner : public QObject
 
     CommandLineAnswer run(CommandLineRequest request)
     {
-        return await(CommandRunner::run(m_world->tree.get(), std::move(request)));
+        return await(CommandRunner::run(m_world->tree.get(), std::move(request), &test::testTranslator()));
     }
 
     void signIn()
@@ -143,10 +144,10 @@ private Q_SLOTS:
         if (exitCode == 0) {
             QVERIFY(answer->errors.isEmpty());
             QCOMPARE(answer->output.section(QLatin1Char('\n'), 0, 0),
-                     Translator::instance().translate(QStringLiteral("cli_status_connected"),
+                     test::testTranslator().translate(QStringLiteral("cli_status_connected"),
                                                       QVariantMap{{QStringLiteral("server"), vpn().server()->name},
                                                                   {QStringLiteral("since"),
-                                                                   Translator::instance().currentLocale().toString(
+                                                                   test::testTranslator().currentLocale().toString(
                                                                        vpn().connectedSince()->toLocalTime(),
                                                                        QLocale::ShortFormat)}}));
         } else if (exitCode == 3) {

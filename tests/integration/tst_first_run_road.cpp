@@ -3,6 +3,7 @@
 // splash -> privacy notice -> agree -> security warning (the backend's IP information, or the
 // loading texts when the IP service fails) -> sign-in -> e-mail -> code -> "/main".
 #include "router/router.h"
+#include "support/test_log_console.h"
 #include "support/dev_app_world.h"
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
@@ -31,7 +32,7 @@ bool settled(DevAppWorld &world)
 
 bool logged(const test::LogCapture &log, const QString &part)
 {
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     const QStringList lines = log.lines();
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(part); });
 }

@@ -4,6 +4,7 @@
 #include "plugins/oauth_google_sign_in.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
+#include "support/test_log_console.h"
 #include "support/net/fake_auth_backend.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
@@ -160,7 +161,7 @@ private Q_SLOTS:
         clientOptions.extraCaCertificates = testCa();
         AuthService auth(analytics, std::make_unique<HttpClient>(clientOptions), store, google.get());
         QStringList lines;
-        const int observer = LogConsole::instance().addObserver([&lines](const QString &line) { lines << line; });
+        const int observer = test::testLogConsole().addObserver([&lines](const QString &line) { lines << line; });
 
         const std::optional<UserModel> user = await(auth.googleLogin());
         QVERIFY(user);
@@ -183,8 +184,8 @@ private Q_SLOTS:
         } catch (const VelnError &error) {
             QCOMPARE(error.message(), QStringLiteral("Google Id token is null"));
         }
-        LogConsole::instance().flush();
-        LogConsole::instance().removeObserver(observer);
+        test::testLogConsole().flush();
+        test::testLogConsole().removeObserver(observer);
         QCOMPARE(lines, QStringList{"AuthService: Failed to sign in with Google, error: Google Id token is null"});
     }
 };

@@ -173,7 +173,6 @@ private Q_SLOTS:
     void splashNavigatesAfterTwoSecondsOnlyWhileShown()
     {
         QFETCH(bool, leaveFirst);
-        FakeClock::Installed installed(m_world->clock);
         QQuickWindow window;
         window.resize(390, 844);
         Engine engine;

@@ -6,6 +6,8 @@
 #include "services/reconnect/desktop_notifier.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/reconnect/sleep_monitor.h"
+#include "support/test_translator.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
 #include "support/fake_key_value_store.h"
@@ -46,16 +48,16 @@ private Q_SLOTS:
         DbusMockService server(QStringLiteral("notification_daemon"), QStringLiteral("org.freedesktop.Notifications"));
         if (skipWithout(server))
             return;
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::German)));
-        DesktopNotifier notifier(server.connection());
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::German)));
+        DesktopNotifier notifier(server.connection(), test::testTranslator());
         QStringList lines;
-        const int observer = LogConsole::instance().addObserver([&](const QString &line) { lines << line; });
+        const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelDropped();
         QTRY_VERIFY(lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_dropped")));
         notifier.reconnectStopped(ReconnectPolicy::StopReason::CredentialsRefused);
         QTRY_VERIFY(
             lines.contains(QStringLiteral("DesktopNotifier: notification shown: reconnect_stopped_credentials")));
-        LogConsole::instance().removeObserver(observer);
+        test::testLogConsole().removeObserver(observer);
 
         const QStringList calls = server.calls(QStringLiteral("/org/freedesktop/Notifications"));
         QStringList bodies;
@@ -65,10 +67,10 @@ private Q_SLOTS:
                 bodies << fields.at(4);
         }
         QCOMPARE(bodies,
-                 (QStringList{Translator::instance().translate(QStringLiteral("reconnect_dropped")),
-                              Translator::instance().translate(QStringLiteral("reconnect_stopped_credentials"))}));
+                 (QStringList{test::testTranslator().translate(QStringLiteral("reconnect_dropped")),
+                              test::testTranslator().translate(QStringLiteral("reconnect_stopped_credentials"))}));
         QVERIFY(bodies.first().startsWith(QStringLiteral("Die VPN-Verbindung")));
-        await(Translator::instance().init(m_languageStore, QLocale(QLocale::English)));
+        await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English)));
     }
 
     // A bus without a notification server, and no bus at all: the calls fail quietly.
@@ -77,15 +79,15 @@ private Q_SLOTS:
         DbusMockService otherService(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
         if (skipWithout(otherService))
             return;
-        DesktopNotifier notifier(otherService.connection());
+        DesktopNotifier notifier(otherService.connection(), test::testTranslator());
         QStringList lines;
-        const int observer = LogConsole::instance().addObserver([&](const QString &line) { lines << line; });
+        const int observer = test::testLogConsole().addObserver([&](const QString &line) { lines << line; });
         notifier.tunnelRestored();
         QTRY_VERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
             return line.startsWith(QStringLiteral("DesktopNotifier: no notification shown (reconnect_restored)"));
         }));
-        LogConsole::instance().removeObserver(observer);
-        DesktopNotifier nowhere(QDBusConnection(QStringLiteral("no such connection")));
+        test::testLogConsole().removeObserver(observer);
+        DesktopNotifier nowhere(QDBusConnection(QStringLiteral("no such connection")), test::testTranslator());
         nowhere.tunnelDropped();
         nowhere.reconnectStopped(ReconnectPolicy::StopReason::NotPermitted);
     }

@@ -26,12 +26,11 @@ private Q_SLOTS:
     {
         ProviderWorld world;
         QVERIFY2(world.start(), qPrintable(world.backend->errorString()));
-        FakeClock::Installed installed(world.clock);
 
         // The tray icon: records each call.
         test::FakeTrayIcon trayIcon;
         const auto trayStatuses = [&] { return trayIcon.values(QStringLiteral("show")); };
-        TrayService tray(*world.services().vpn, trayIcon);
+        TrayService tray(*world.services().vpn, trayIcon, *world.services().translator);
         tray.init();
         QCOMPARE(trayIcon.methods().first(), QStringLiteral("initialise"));
         QTRY_COMPARE(trayStatuses(), QStringList{QStringLiteral("disconnected")});

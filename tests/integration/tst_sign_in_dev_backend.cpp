@@ -9,6 +9,7 @@
 #include "services/network/http_client.h"
 #include "services/network/network_service.h"
 #include "services/network/user_exception.h"
+#include "support/test_log_console.h"
 #include "support/fake_secure_store.h"
 #include "support/net/recording_analytics_service.h"
 #include "support/await.h"
@@ -72,13 +73,13 @@ private Q_SLOTS:
                                                *m_store, m_google.get());
         m_lines.clear();
         m_secrets = {QStringLiteral("531864")};
-        m_observer = LogConsole::instance().addObserver([this](const QString &line) { m_lines << line; });
+        m_observer = test::testLogConsole().addObserver([this](const QString &line) { m_lines << line; });
     }
 
     void cleanup()
     {
-        LogConsole::instance().flush();
-        LogConsole::instance().removeObserver(m_observer);
+        test::testLogConsole().flush();
+        test::testLogConsole().removeObserver(m_observer);
         m_auth.reset();
         m_google.reset();
         m_browser.reset();
@@ -105,7 +106,7 @@ private Q_SLOTS:
             QCOMPARE(error.code(), GoogleSignInError::kFailed);
         }
         QCOMPARE(m_backend->requestCount("/oauth/token"), 1); // the forged code was never redeemed
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         QCOMPARE(m_lines.filter("AuthService: ").size(), 1); // the cancel logged nothing, the forgery one line
         QVERIFY(m_lines.filter("AuthService: ").first().startsWith("AuthService: Failed to sign in with Google, error: "));
     }
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(!m_auth->session());
         QVERIFY(m_store->entries.isEmpty());
 
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         QVERIFY(m_lines.contains("AuthService: Failed to verify code, error: UserException"));
         QVERIFY(!m_lines.filter("AuthService: Failed to refresh session: ").isEmpty());
         QVERIFY(m_secrets.size() >= 7);

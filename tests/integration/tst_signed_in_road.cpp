@@ -28,6 +28,7 @@
 #include "router/router.h"
 #include "services/auth/auth_service.h"
 #include "services/network/http_client.h"
+#include "support/test_translator.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -105,7 +106,6 @@ struct RunningApp
         if (!backend.start(options))
             return false;
         config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), backend.clientConfig()));
-        AppConfig::setCurrent(*config);
 
         auto keychain = std::make_unique<FakeSecureStore>();
         {
@@ -144,7 +144,7 @@ struct RunningApp
         auto trayIcon = std::make_unique<FakeTrayIcon>();
         tray = trayIcon.get();
         engine->platform().trayIcon = std::move(trayIcon);
-        await(veln::main(*engine));
+        await(veln::main(*engine, *config, test::testTranslator()));
         return engine->root() != nullptr;
     }
 
@@ -397,7 +397,7 @@ void SignedInRoad::road()
     const int tooltipsBefore = app.tray->values(QStringLiteral("setToolTip")).size();
     QVERIFY(app.click(QStringLiteral("languageItem_de")));
     QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
-    QCOMPARE(Translator::instance().languageCode(), QStringLiteral("de"));
+    QCOMPARE(test::testTranslator().languageCode(), QStringLiteral("de"));
     QTRY_VERIFY(app.tray->values(QStringLiteral("setToolTip")).size() > tooltipsBefore);
     QTRY_COMPARE(app.tray->last(QStringLiteral("setToolTip")),
                  tableText(QStringLiteral("de"), QStringLiteral("tray_status_disconnected")));
@@ -411,7 +411,7 @@ void SignedInRoad::road()
     QVERIFY(app.click(QStringLiteral("menuLogout")));
     QTRY_VERIFY(app.item(QStringLiteral("logoutConfirm")));
     app.settle(300);
-    Translator::instance().changeLanguageTo(QStringLiteral("en_US"));
+    test::testTranslator().changeLanguageTo(QStringLiteral("en_US"));
     app.settle(300);
     app.picture(QStringLiteral("logout-dialog-en"));
     QVERIFY(app.click(QStringLiteral("logoutConfirm")));
@@ -459,7 +459,7 @@ void SignedInRoad::homeAndServersInOtherLanguages()
     app.settle(800);
     app.picture(QStringLiteral("servers-") + code);
     if (code == QStringLiteral("de")) {
-        Translator::instance().changeLanguageTo(QStringLiteral("en_US"));
+        test::testTranslator().changeLanguageTo(QStringLiteral("en_US"));
         QVERIFY(app.click(QStringLiteral("appBarBack")));
         QTRY_COMPARE(app.screen(), QStringLiteral("MainScreen"));
         app.settle();

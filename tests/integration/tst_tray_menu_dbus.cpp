@@ -4,6 +4,7 @@
 // and menu over the real services and providers, on the development backend and the fake VPN
 // facility. This process reads the menu's layout, checks its labels and chooses "Connect" the
 // way a panel does, then sees the app connect.
+#include "support/test_translator.h"
 #include "support/child_process.h"
 #include "provider_test_fixture.h"
 
@@ -45,7 +46,7 @@ int runChild(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     FakeKeyValueStore languageStore;
-    await(Translator::instance().init(languageStore, QLocale(QLocale::English)));
+    await(test::testTranslator().init(languageStore, QLocale(QLocale::English)));
 
     ProviderWorld world;
     if (!world.start()) {
@@ -56,7 +57,7 @@ int runChild(int argc, char *argv[])
     auto trayIcon = std::make_unique<DesktopTrayIcon>();
     DesktopTrayIcon *tray = trayIcon.get();
     world.platform.trayIcon = std::move(trayIcon);
-    TrayService trayService(*world.services().vpn, *tray);
+    TrayService trayService(*world.services().vpn, *tray, *world.services().translator);
     trayService.init();
     world.tree->build();
     UserProvider &user = world.tree->userProvider();

@@ -1,5 +1,6 @@
 // The user state against the development backend: sign-in steps, the refresh check on a
 // hand-driven clock, logout and deletion with a failing backend, and the invite link.
+#include "support/test_translator.h"
 #include "provider_test_fixture.h"
 
 #include "providers/user_provider.h"
@@ -20,7 +21,7 @@ class TestUserProvider : public QObject
 
     UserProvider &provider() { return m_world->tree->userProvider(); }
 
-    static QString translated(const char *key) { return Translator::instance().translate(QString::fromLatin1(key)); }
+    static QString translated(const char *key) { return test::testTranslator().translate(QString::fromLatin1(key)); }
 
     // Signs in with the e-mailed code and waits for the forced fetch that the sign-in leads to.
     void signIn()
@@ -244,7 +245,8 @@ private Q_SLOTS:
                                                   *m_world->services().snackBar,
                                                   *m_world->services().referral,
                                                   nullptr,
-                                                  m_world->clock};
+                                                  m_world->clock,
+                                                  *m_world->services().translator};
         UserProvider later(collaborators, m_world->services().newNetworkService());
         await(later.init());
         QVERIFY(!later.isAuthorized());
@@ -263,7 +265,8 @@ private Q_SLOTS:
                                                   *m_world->services().snackBar,
                                                   *m_world->services().referral,
                                                   nullptr,
-                                                  m_world->clock};
+                                                  m_world->clock,
+                                                  *m_world->services().translator};
         UserProvider later(collaborators, m_world->services().newNetworkService());
         auto starting = later.init();
         QCOMPARE(later.user()->email, kEmail); // from the cache, before any reply

@@ -1,5 +1,7 @@
 #include "support/dev_app_world.h"
 
+#include "i18n/translator.h"
+
 #include "support/secret_log_watch.h"
 
 #include "app_main.h"
@@ -59,11 +61,12 @@ bool DevAppWorld::start(const Options &options)
     }
     if (options.ipServiceFails)
         m_backend->setFault(QStringLiteral("/json"), dev::DevFault{.status = 503});
-    AppConfig::setCurrent(AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig())));
+    const AppConfig config = AppConfig::fromJson(mergeJson(AppConfig::defaults(), m_backend->clientConfig()));
 
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(options.windowSize);
     m_window->setColor(Qt::white);
+    m_translator = std::make_unique<Translator>(Translator::kTableFolder);
     m_engine = std::make_unique<Engine>();
     m_engine->setWindow(m_window.get());
 
@@ -78,8 +81,8 @@ bool DevAppWorld::start(const Options &options)
     auto keychain = std::make_unique<FakeSecureStore>();
     if (options.signedIn) {
         RecordingAnalyticsService analytics;
-        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(AppConfig::current())),
-                           *keychain, nullptr);
+        AuthService signIn(analytics, std::make_unique<HttpClient>(HttpClientOptions::fromConfig(config)), *keychain,
+                           nullptr);
         try {
             await(signIn.init());
             await(signIn.loginWithEmail(QStringLiteral("lin@example.org")));
@@ -106,7 +109,7 @@ bool DevAppWorld::start(const Options &options)
     if (options.showWindow)
         m_window->show();
     try {
-        await(veln::main(*m_engine));
+        await(veln::main(*m_engine, config, *m_translator));
     } catch (const std::exception &error) {
         m_error = QStringLiteral("start-up: ") + QString::fromUtf8(error.what());
         return false;

@@ -14,7 +14,8 @@
 
 namespace veln {
 class Router;
-}
+class Translator;
+} // namespace veln
 
 namespace veln::test {
 
@@ -72,6 +73,8 @@ private:
     QString m_fixedCode;
     std::unique_ptr<dev::DevBackend> m_backend;
     std::unique_ptr<QQuickWindow> m_window;
+    // The run's texts, as the host's main owns them: before the engine, which reads them.
+    std::unique_ptr<Translator> m_translator;
     std::unique_ptr<Engine> m_engine;
     FakeKeyValueStore *m_preferences = nullptr; // owned by the engine's plug-ins
     RecordingUrlOpener *m_urlOpener = nullptr;  // owned by the engine's plug-ins

@@ -30,16 +30,6 @@ public:
     // Timers of this clock that are running now.
     int activeTimerCount() const;
 
-    // Makes this clock the process's current one for the life of the object.
-    class Installed
-    {
-    public:
-        explicit Installed(FakeClock &clock) { Clock::setCurrent(&clock); }
-        ~Installed() { Clock::setCurrent(nullptr); }
-        Installed(const Installed &) = delete;
-        Installed &operator=(const Installed &) = delete;
-    };
-
 private:
     friend class FakeTimer;
     std::vector<QPointer<Timer>> m_timers;

@@ -1,3 +1,4 @@
+#include "support/test_log_console.h"
 #include "support/log_capture.h"
 
 #include "utils/log_console.h"
@@ -15,7 +16,7 @@ struct LogCapture::State
 LogCapture::LogCapture() : m_state(new State)
 {
     State *state = m_state;
-    m_observer = LogConsole::instance().addObserver([state](const QString &line) {
+    m_observer = test::testLogConsole().addObserver([state](const QString &line) {
         std::lock_guard lock(state->mutex);
         state->lines << line;
     });
@@ -23,7 +24,7 @@ LogCapture::LogCapture() : m_state(new State)
 
 LogCapture::~LogCapture()
 {
-    LogConsole::instance().removeObserver(m_observer);
+    test::testLogConsole().removeObserver(m_observer);
     delete m_state;
 }
 

@@ -1,3 +1,4 @@
+#include "support/test_log_console.h"
 #include "support/secret_log_watch.h"
 
 #include "dev_backend.h"
@@ -33,7 +34,7 @@ SecretLogWatch::SecretLogWatch() : m_state(std::make_shared<State>())
     // Every message as raised, before the console scrubs it: a secret the client hands to the
     // log is caught even where the scrubbing would have hidden it.
     m_state->observer =
-        LogConsole::instance().addMessageObserver([state](QtMsgType, const char *category, const QString &message) {
+        test::testLogConsole().addMessageObserver([state](QtMsgType, const char *category, const QString &message) {
             if (category && qstrcmp(category, dev::lcDevBackend().categoryName()) == 0)
                 return;
             std::lock_guard lock(state->mutex);
@@ -45,8 +46,8 @@ SecretLogWatch::SecretLogWatch() : m_state(std::make_shared<State>())
 
 SecretLogWatch::~SecretLogWatch()
 {
-    LogConsole::instance().flush();
-    LogConsole::instance().removeObserver(m_state->observer);
+    test::testLogConsole().flush();
+    test::testLogConsole().removeObserver(m_state->observer);
     std::lock_guard lock(g_activeMutex);
     g_activeWatch = nullptr;
 }
@@ -84,7 +85,7 @@ void SecretLogWatch::addSecret(const QString &secret)
 
 QStringList SecretLogWatch::leaks() const
 {
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     std::lock_guard lock(m_state->mutex);
     QStringList found;
     for (const QString &line : std::as_const(m_state->lines)) {
@@ -104,7 +105,7 @@ QStringList SecretLogWatch::leaks() const
 
 int SecretLogWatch::lineCount() const
 {
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     std::lock_guard lock(m_state->mutex);
     return int(m_state->lines.size());
 }

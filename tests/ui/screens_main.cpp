@@ -5,6 +5,7 @@
 #include "providers/provider_tree.h"
 #include "../integration/provider_test_fixture.h"
 #include "services/messenger_key.h"
+#include "support/test_translator.h"
 #include "support/connection_trap.h"
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
@@ -24,7 +25,6 @@ class TestWorld : public QObject
 public:
     test::ProviderWorld world;
     test::ConnectionTrap trap;
-    std::unique_ptr<FakeClock::Installed> installedClock;
 
     // Moves the application's clock (timers of the screens fire on the way).
     Q_INVOKABLE void advance(int milliseconds) { world.clock.advance(std::chrono::milliseconds(milliseconds)); }
@@ -88,12 +88,11 @@ public Q_SLOTS:
         if (!m_world->world.start() || !m_world->trap.listen())
             qFatal("the development backend did not start");
         m_world->setIpLocation(QStringLiteral("Lisbon, Portugal"));
-        m_world->installedClock = std::make_unique<FakeClock::Installed>(m_world->world.clock);
-        test::await(Translator::instance().init(m_world->world.keyValues, QLocale(QStringLiteral("en_US"))));
+        test::await(test::testTranslator().init(m_world->world.keyValues, QLocale(QStringLiteral("en_US"))));
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        Translator::instance().install(engine);
+        test::testTranslator().install(engine);
         m_world->world.tree->attachTo(engine);
         qmlRegisterSingletonInstance("VelnTest", 1, 0, "TestWorld", m_world);
     }

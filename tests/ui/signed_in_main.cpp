@@ -64,7 +64,7 @@ public Q_SLOTS:
         world.tree->attachTo(engine);
         // Flags load as in the application: over HTTPS, trusting the development CA.
         m_imageCache = std::make_unique<QTemporaryDir>();
-        ImageCacheFactory::install(*engine, *this, m_imageCache->filePath(QStringLiteral("images")));
+        ImageCacheFactory::install(*engine, *this, *world.config, m_imageCache->filePath(QStringLiteral("images")));
         m_testWorld = std::make_unique<SignedInTestWorld>(*m_worldHolder);
         qmlRegisterSingletonInstance("VelnTest", 1, 0, "SignedInTestWorld", m_testWorld.get());
     }

@@ -148,8 +148,8 @@ void ClockTest::timePointMatchesDateTime()
 
 void ClockTest::systemClockTimerFires()
 {
-    QCOMPARE(&Clock::current(), static_cast<Clock *>(&SystemClock::instance()));
-    auto timer = Clock::current().createTimer();
+    SystemClock clock;
+    auto timer = clock.createTimer();
     timer->setSingleShot(true);
     QSignalSpy spy(timer.get(), &Timer::timeout);
     timer->start(0ms);
@@ -160,8 +160,8 @@ void ClockTest::systemClockTimerFires()
 void ClockTest::clockTimerInQml()
 {
     FakeClock clock;
-    FakeClock::Installed installed(clock);
     QQmlEngine engine;
+    clock.attachTo(&engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData(R"(

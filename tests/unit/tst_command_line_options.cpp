@@ -1,5 +1,6 @@
 // The command line's own rules: which launches are commands, what each argument list means, the
 // socket's request and answer lines, the JSON documents scripts read, and how a server is named.
+#include "support/test_translator.h"
 #include "command_line/command_line_answer.h"
 #include "command_line/command_line_options.h"
 #include "command_line/command_line_request.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QFETCH(bool, json);
         QFETCH(QString, server);
 
-        const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(arguments);
+        const CommandLineOptions::Parsed parsed = CommandLineOptions::parse(arguments, test::testTranslator());
         QCOMPARE(parsed.outcome, outcome);
         QCOMPARE(CommandLineOptions::asksForCommand(arguments), outcome != Outcome::Window);
         QCOMPARE(parsed.error.isEmpty(), outcome != Outcome::UsageError);

@@ -113,7 +113,7 @@ void HtmlDocumentTest::loadsOnTheNextTurnOrFails()
     QVERIFY(changed.wait());
     QCOMPARE(int(document.status()), status);
     if (status == HtmlDocument::Ready) {
-        QVERIFY(document.html().contains(AppConfig::current().supportEmail));
+        QVERIFY(document.html().contains(AppConfig::fromJson(AppConfig::defaults()).supportEmail));
         QVERIFY(!document.html().contains(QStringLiteral("{{")));
         QVERIFY(document.errorText().isEmpty());
     } else {

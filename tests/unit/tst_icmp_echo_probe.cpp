@@ -5,6 +5,7 @@
 #include "providers/server_list_model.h"
 #include "services/ping/icmp_echo_probe.h"
 #include "services/ping/server_ping_scheduler.h"
+#include "utils/system_clock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -55,7 +56,8 @@ int refusingOpener(int)
 
 int measure(const QString &address, IcmpEchoProbe::SocketOpener opener, std::chrono::milliseconds timeout)
 {
-    IcmpEchoProbe probe{QHostAddress(address), timeout, std::move(opener)};
+    SystemClock clock;
+    IcmpEchoProbe probe{QHostAddress(address), clock, timeout, std::move(opener)};
     QSignalSpy finished(&probe, &IcmpEchoProbe::finished);
     probe.start();
     // finished() never comes from start() itself.
@@ -125,7 +127,9 @@ private Q_SLOTS:
             ++opened;
             return IcmpEchoProbe::openEchoSocket(family);
         };
-        ServerListModel model(ServerPingScheduler::icmpProber(AppConfig::PingTargets::Loopback, countingOpener, 2s));
+        SystemClock clock;
+        ServerListModel model(ServerPingScheduler::icmpProber(AppConfig::PingTargets::Loopback, clock, countingOpener, 2s),
+                              clock);
         QList<ServerModel> servers(3);
         servers[0].id = 1;
         servers[0].serverAddress = QStringLiteral("127.0.0.1");

@@ -10,6 +10,7 @@
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
 #include "services/vpn_service.h"
+#include "support/test_translator.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
@@ -58,7 +59,6 @@ ServerModel server(qint64 id)
 struct Rig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
@@ -89,8 +89,9 @@ struct Rig
             preferences->setServer(server(1));
         analytics = std::make_unique<BackendAnalyticsService>(analyticsBackend);
         vpn = std::make_unique<VpnService>(*preferences, *analytics, facility);
-        provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, *preferences, net.network(), *vpn, &clock);
+        provider =
+            std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }}, snackBar,
+                                          *preferences, net.network(), *vpn, clock, test::testTranslator());
         await(provider->init());
         settle();
     }
@@ -167,7 +168,7 @@ class TestKillSwitch : public QObject
     FakeKeyValueStore m_languageStore;
 
 private Q_SLOTS:
-    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English))); }
 
     void followsTheTunnelsLife_data()
     {
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(rig.facility.block.value_or(QString()), blockLeft);
         QCOMPARE(rig.provider->trafficBlocked(), trafficBlocked);
         const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
-        QCOMPARE(last, notice.isEmpty() ? QString() : Translator::instance().translate(notice));
+        QCOMPARE(last, notice.isEmpty() ? QString() : test::testTranslator().translate(notice));
     }
 
     // A block that takes its time (the firewall's work) does not hold the tunnel up: both are
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(shown.contains(VpnStatus::Connected), !blockFails);
         QCOMPARE(rig.vpn->killSwitch().blocking(), !blockFails);
         const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
-        QCOMPARE(last, notice.isEmpty() ? QString() : Translator::instance().translate(notice));
+        QCOMPARE(last, notice.isEmpty() ? QString() : test::testTranslator().translate(notice));
     }
 
     // A block left by an earlier run that nobody wants any more (the tunnel was not wanted, or the

@@ -1,6 +1,7 @@
 // The client's one log stream: Qt's message handler takes the client's areas, QML's console and
 // Qt's own warnings in the order raised, scrubs secrets once, and writes the console and a
 // rotating file without ever making the caller wait.
+#include "support/test_log_console.h"
 #include "support/log_capture.h"
 #include "utils/log_category.h"
 #include "utils/log_console.h"
@@ -38,7 +39,7 @@ class StderrCapture
 public:
     StderrCapture()
     {
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         m_file.open();
         m_saved = ::dup(STDERR_FILENO);
         ::dup2(m_file.handle(), STDERR_FILENO);
@@ -56,7 +57,7 @@ private:
     {
         if (m_saved < 0)
             return;
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         ::dup2(m_saved, STDERR_FILENO);
         ::close(m_saved);
         m_saved = -1;
@@ -83,11 +84,11 @@ class TestLogger : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // As the program does at its start (the test library has put its own handler in place).
-    void initTestCase() { LogConsole::install(); }
+    void initTestCase() { test::testLogConsole().install(); }
 
     void cleanup()
     {
-        LogConsole::instance().openFile(QString());
+        test::testLogConsole().openFile(QString());
         QLoggingCategory::setFilterRules(QString());
     }
 
@@ -95,7 +96,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("logs/veln-vpn.log"));
-        LogConsole::instance().openFile(path);
+        test::testLogConsole().openFile(path);
         test::LogCapture capture;
         qCInfo(lcVpnArea, "connected 🟢");
         runQml("console.log('from QML'); console.warn('a QML warning');");
@@ -106,7 +107,7 @@ private Q_SLOTS:
             if (i % 100 == 0)
                 runQml("console.log('qml " + QByteArray::number(i) + "')");
         }
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
 
         QStringList expected{QStringLiteral("VpnService: connected 🟢"), QStringLiteral("qml: from QML"),
                              QStringLiteral("qml: a QML warning"), QStringLiteral("a Qt warning"),
@@ -185,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("veln-vpn.log"));
-        LogConsole::instance().openFile(path);
+        test::testLogConsole().openFile(path);
         test::LogCapture capture;
         StderrCapture console;
         const QString text = message.arg(secret);
@@ -223,12 +224,12 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("logs/veln-vpn.log"));
         constexpr qint64 cap = 4096;
-        LogConsole::instance().openFile(path, cap, 3);
+        test::testLogConsole().openFile(path, cap, 3);
         const QString padding(80, QLatin1Char('x'));
         constexpr int count = 400; // ~50 KiB: many more rotations than files kept
         for (int i = 0; i < count; ++i)
             qCInfo(lcVpnArea).noquote() << QStringLiteral("%1 %2").arg(i, 4, 10, QLatin1Char('0')).arg(padding);
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
 
         QVERIFY(!QFile::exists(path + QStringLiteral(".4")));
         QStringList kept;
@@ -252,7 +253,7 @@ private Q_SLOTS:
     {
         // stderr becomes a pipe nobody reads yet: once its 64 KiB buffer is full a direct write
         // would block. The loop below must still return (a blocking logger hangs the test).
-        LogConsole::instance().flush(); // earlier lines must not land in our pipe
+        test::testLogConsole().flush(); // earlier lines must not land in our pipe
         int fds[2];
         QVERIFY(::pipe(fds) == 0);
         const int savedStderr = ::dup(STDERR_FILENO);
@@ -270,7 +271,7 @@ private Q_SLOTS:
             while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
                 received += n;
         });
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         ::dup2(savedStderr, STDERR_FILENO); // closes the last write end: the drain sees EOF
         drain.join();
         ::close(fds[0]);

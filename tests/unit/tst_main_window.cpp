@@ -1,3 +1,4 @@
+#include "i18n/translator.h"
 #include "engine/engine.h"
 #include "main_window.h"
 #include "desktop_tray_icon.h"
@@ -37,7 +38,8 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::sizedAndCentred()
 {
-    MainWindow window;
+    Translator translator(Translator::kTableFolder);
+    MainWindow window(translator);
     // The window appears with the client's first interface in it, never blank before it.
     bool interfaceWhenShown = false;
     connect(&window, &QWindow::visibleChanged, this, [&](bool visible) {

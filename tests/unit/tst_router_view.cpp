@@ -46,7 +46,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakeClock::Installed> m_installed;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<Router> m_ownedRouter;
@@ -57,7 +56,6 @@ private:
 void RouterViewTest::init()
 {
     m_clock = std::make_unique<FakeClock>();
-    m_installed = std::make_unique<FakeClock::Installed>(*m_clock);
     // The application's routes and one whose screen has no file, to see the placeholder page.
     std::vector<Route> routes = RouteTable::applicationRoutes();
     routes.push_back(Route{QStringLiteral("/unbuilt"), {}, QStringLiteral("UnbuiltTestScreen"), {}, {}, {}});
@@ -67,6 +65,7 @@ void RouterViewTest::init()
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(390, 844);
     m_engine = std::make_unique<Engine>();
+    m_engine->setClock(*m_clock);
     m_engine->setWindow(m_window.get());
     m_router->attachTo(m_engine->qmlEngine());
     QQuickItem *root = m_engine->setRoot(QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
@@ -80,7 +79,6 @@ void RouterViewTest::cleanup()
     m_engine.reset();
     m_window.reset();
     m_ownedRouter.reset();
-    m_installed.reset();
     m_clock.reset();
 }
 

@@ -1,6 +1,7 @@
 // The road tests' secret watch: it must catch a secret wherever the client logs it, leave the
 // development backend's own console alone, and never pass when it had nothing to look for.
 #include "dev_backend.h"
+#include "support/test_log_console.h"
 #include "support/secret_log_watch.h"
 #include "utils/log_console.h"
 
@@ -39,7 +40,7 @@ private Q_SLOTS:
         SecretLogWatch watch;
         watch.addSecret(secret);
         if (where == QLatin1String("console"))
-            LogConsole::instance().write(line);
+            test::testLogConsole().write(line);
         else if (where == QLatin1String("qt"))
             qInfo("%s", qPrintable(line));
         else

@@ -79,9 +79,8 @@ private Q_SLOTS:
     void measuresOnlyWhatIsShown()
     {
         FakeClock clock;
-        FakeClock::Installed installed(clock);
         FakeProber network;
-        ServerListModel model(network.prober());
+        ServerListModel model(network.prober(), clock);
         model.setServers(catalogue(10000));
         QCOMPARE(model.index(0).data(ServerListModel::PingRole).toInt(), -1);
         QVERIFY(network.asked.isEmpty());
@@ -133,9 +132,8 @@ private Q_SLOTS:
     void catalogueRefreshKeepsFigures()
     {
         FakeClock clock;
-        FakeClock::Installed installed(clock);
         FakeProber network;
-        ServerListModel model(network.prober());
+        ServerListModel model(network.prober(), clock);
         model.setServers(catalogue(3));
         model.setVisibleRows(0, 2);
         network.answerAll(30);

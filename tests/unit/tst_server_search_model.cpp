@@ -3,6 +3,7 @@
 // servers are measured while the list shows a filtered view.
 #include "providers/server_list_model.h"
 #include "providers/server_search_model.h"
+#include "utils/system_clock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,7 +89,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QList<qint64>, found);
-        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {});
+        SystemClock clock;
+        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {}, clock);
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         results.setQuery(query);
@@ -105,7 +107,8 @@ private Q_SLOTS:
     // query that is typed; the count is announced once per change.
     void followsTheQueryAndTheCatalogue()
     {
-        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {});
+        SystemClock clock;
+        ServerListModel servers([](const QString &, QObject *, std::function<void(int)>) {}, clock);
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         QSignalSpy counted(&results, &ServerSearchModel::countChanged);
@@ -133,8 +136,10 @@ private Q_SLOTS:
     void measuresTheServersShown()
     {
         QStringList asked;
-        ServerListModel servers(
-            [&asked](const QString &address, QObject *, std::function<void(int)>) { asked << address; });
+        SystemClock clock;
+        ServerListModel servers([&asked](const QString &address, QObject *,
+                                         std::function<void(int)>) { asked << address; },
+                                clock);
         servers.setServers(catalogue());
         ServerSearchModel results(servers);
         results.setQuery(QStringLiteral("polska"));

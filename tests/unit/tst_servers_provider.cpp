@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/await.h"
 #include "support/signed_in_backend.h"
+#include "utils/system_clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +43,7 @@ QList<ServerModel> servers(qint64 first, qint64 count)
 
 struct Rig
 {
+    SystemClock clock;
     SignedInBackend net;
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
@@ -56,7 +58,7 @@ struct Rig
             preferences.saveServers(cached);
         if (rawCache)
             store.values.insert(PreferencesService::kServerCache, *rawCache);
-        provider = std::make_unique<ServersProvider>(net.network(), preferences);
+        provider = std::make_unique<ServersProvider>(net.network(), preferences, AppConfig::PingTargets::Any, clock);
         QObject::connect(provider.get(), &ServersProvider::changed, provider.get(),
                          [this] { states << provider->loadingState(); });
         // As the provider tree does right after construction.
@@ -259,7 +261,8 @@ private Q_SLOTS:
         QFETCH(QList<ServerModel>, next);
         QFETCH(int, resets);
         QFETCH(QList<int>, changedRows);
-        ServerListModel model;
+        SystemClock clock;
+        ServerListModel model(AppConfig::PingTargets::Any, clock);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setServers(servers(1, 3));
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);

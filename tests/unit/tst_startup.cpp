@@ -1,3 +1,4 @@
+#include "support/test_translator.h"
 #include "app_main.h"
 #include "config/app_config.h"
 #include "engine/engine.h"
@@ -134,7 +135,7 @@ private Q_SLOTS:
         engine.platform().preferences = std::make_unique<test::FakeKeyValueStore>();
         engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
         engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
-        await(veln::main(engine));
+        await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator()));
         QVERIFY(servicesOf(engine) && servicesOf(engine)->preferences);
         QVERIFY(servicesOf(engine) && servicesOf(engine)->analytics);
         QVERIFY(engine.root());
@@ -152,7 +153,7 @@ private Q_SLOTS:
         engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
         bool finished = false;
         auto starting = [](Engine &engine, bool &finished) -> QCoro::Task<void> {
-            auto started = veln::main(engine);
+            auto started = veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator());
             co_await std::move(started);
             finished = true;
         }(engine, finished);
@@ -200,7 +201,7 @@ private Q_SLOTS:
         });
         registerStartupPlugins(engine, std::move(store));
         engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
-        await(veln::main(engine));
+        await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator()));
         QVERIFY(framesAtFirstRead >= 1);
         QVERIFY(engine.root()->findChild<QObject *>(QStringLiteral("routerView")));
     }
@@ -213,7 +214,8 @@ private Q_SLOTS:
         // No tray icon: the last step cannot start.
         bool shown = false;
         connect(&engine, &Engine::rootChanged, this, [&] { shown = shown || engine.root(); });
-        QVERIFY_THROWS_EXCEPTION(std::exception, await(veln::main(engine)));
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()),
+                                                                  test::testTranslator())));
         QVERIFY(shown);
         QVERIFY(!engine.root());
     }
@@ -224,7 +226,8 @@ private Q_SLOTS:
         auto analytics = std::make_unique<test::FakeAnalyticsBackend>();
         analytics->failInitialise = true;
         engine.platform().analytics = std::move(analytics);
-        QVERIFY_THROWS_EXCEPTION(VelnError, await(veln::main(engine)));
+        QVERIFY_THROWS_EXCEPTION(VelnError, await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()),
+                                                             test::testTranslator())));
         QVERIFY(!engine.root());
         QVERIFY(!servicesOf(engine));
     }

@@ -1,5 +1,6 @@
 // Start-up with a language chosen on an earlier run: the lookup is in that language, and the
 // layout direction follows it, when the interface is first built.
+#include "config/app_config.h"
 #include "app_main.h"
 #include "engine/engine.h"
 #include "platform/analytics_backend.h"
@@ -7,6 +8,7 @@
 #include "platform/secure_store.h"
 #include "i18n/translation_table.h"
 #include "i18n/translator.h"
+#include "support/test_translator.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -60,14 +62,14 @@ void StartupLanguageTest::savedLanguageIsInEffectOnTheFirstFrame()
     engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
 
     QString localeWhenBuilt;
-    connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = Translator::instance().localeName(); });
-    test::await(veln::main(engine));
+    connect(&engine, &Engine::rootChanged, this, [&] { localeWhenBuilt = test::testTranslator().localeName(); });
+    test::await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator()));
 
     QCOMPARE(localeWhenBuilt, stored);
     const std::optional<QString> expected = TranslationTable::load(QStringLiteral(":/assets/languages/%1.json").arg(code))
                                                 .lookup(QStringLiteral("choose_language"));
     QVERIFY(expected);
-    QCOMPARE(Translator::instance().translate(QStringLiteral("choose_language")), *expected);
+    QCOMPARE(test::testTranslator().translate(QStringLiteral("choose_language")), *expected);
 
     QQuickItem *root = engine.root();
     QVERIFY(root);

@@ -1,3 +1,5 @@
+#include "support/test_translator.h"
+#include "config/app_config.h"
 #include "app_main.h"
 #include "engine/engine.h"
 #include "router/router.h"
@@ -44,7 +46,7 @@ void StartupNavigationTest::startsAtTheSplash()
     engine.platform().preferences = std::make_unique<test::FakeKeyValueStore>();
     engine.platform().vpnFacility = std::make_unique<test::FakeVpnFacility>();
     engine.platform().trayIcon = std::make_unique<test::FakeTrayIcon>();
-    test::await(veln::main(engine));
+    test::await(veln::main(engine, AppConfig::fromJson(AppConfig::defaults()), test::testTranslator()));
 
     Services *services = servicesOf(engine);
     QVERIFY(services && services->router);

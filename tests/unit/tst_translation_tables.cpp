@@ -1,8 +1,9 @@
 // Checks the eighteen translation tables against each other and against the keys the sources use.
 //
 // Keys are found where the sources look them up: `qsTr("key")` in QML, and
-// `Translator::instance().translate(QStringLiteral("key"), ...)` in C++ (the first string literal
-// argument is the key). Keys that the code picks at run time (by status, by tab, by message kind)
+// `translator.translate(QStringLiteral("key"), ...)` in C++, on a translator the code was handed
+// (`translator`, `m_translator`, the command line's `texts`; the first string literal argument is
+// the key). Keys that the code picks at run time (by status, by tab, by message kind)
 // have no literal at the call, so they are listed here in kIndirectKeys.
 
 #include <QDirIterator>
@@ -61,8 +62,8 @@ const QStringList kIndirectKeys = {
 
 const QRegularExpression kQmlKeyPattern(QString::fromLatin1(R"re(\bqsTr\(\s*"((?:[^"\\]|\\.)*)")re"));
 // The key may be wrapped once (QStringLiteral, QString, QLatin1String) or be a u"" literal.
-const QRegularExpression kCppKeyPattern(
-    QString::fromLatin1(R"re(\bTranslator::instance\(\)\s*\.\s*translate\(\s*(?:\w+\(\s*)?u?"((?:[^"\\]|\\.)*)")re"));
+const QRegularExpression kCppKeyPattern(QString::fromLatin1(
+    R"re(\b(?:m_)?(?:translator|texts)\s*(?:\.|->)\s*translate\(\s*(?:\w+\(\s*)?u?"((?:[^"\\]|\\.)*)")re"));
 // {{name}} (update prompt), {name} (named argument) and {} (positional argument).
 const QRegularExpression kPlaceholderPattern(QString::fromLatin1(R"re(\{\{[A-Za-z_]\w*\}\}|\{[A-Za-z_]\w*\}|\{\})re"));
 
@@ -224,16 +225,17 @@ private slots:
         QTest::newRow("qml two calls, spaces") << R"(a: qsTr( "home" ); b: qsTr("new_code_in").replace("{}", n))" << true
                                                << QStringList{QStringLiteral("home"), QStringLiteral("new_code_in")};
         QTest::newRow("qml other function") << R"(text: myTr("connect"))" << true << QStringList{};
-        QTest::newRow("cpp QStringLiteral")
-            << R"(show(Translator::instance().translate(QStringLiteral("choose_server")), t);)" << false
-            << QStringList{QStringLiteral("choose_server")};
+        QTest::newRow("cpp QStringLiteral") << R"(show(m_translator.translate(QStringLiteral("choose_server")), t);)"
+                                            << false << QStringList{QStringLiteral("choose_server")};
         QTest::newRow("cpp with arguments, line break")
-            << "Translator::instance()\n    .translate(\n QStringLiteral(\"welcome_to_app\"), args)" << false
+            << "translator\n    .translate(\n QStringLiteral(\"welcome_to_app\"), args)" << false
             << QStringList{QStringLiteral("welcome_to_app")};
-        QTest::newRow("cpp u-literal") << R"(Translator::instance().translate(u"retry"_s))" << false
+        QTest::newRow("cpp u-literal") << R"(m_c.translator.translate(u"retry"_s))" << false
                                        << QStringList{QStringLiteral("retry")};
+        QTest::newRow("cpp through a pointer") << R"(m_translator->translate(QStringLiteral("cli_app_closed")))"
+                                               << false << QStringList{QStringLiteral("cli_app_closed")};
         QTest::newRow("cpp variable key")
-            << R"(Translator::instance().translate(key, {QStringLiteral("x")}))" << false << QStringList{};
+            << R"(translator.translate(key, {QStringLiteral("x")}))" << false << QStringList{};
         QTest::newRow("cpp other object") << R"(other.translate(QStringLiteral("retry")))" << false << QStringList{};
     }
 

@@ -1,5 +1,7 @@
 // The translation lookup: start language, key lookup, placeholders, language changes, the
 // QML side (qsTr answered from the tables, rebuilt on a change), and the language list.
+#include "support/test_translator.h"
+#include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
@@ -63,7 +65,7 @@ private Q_SLOTS:
     void unreadableTableShowsError();
     void qmlTextsFollowTheLanguage();
     void qtContextsFallThroughQuietly();
-    void qmlSingletonIsTheApplicationsLookup();
+    void qmlSingletonIsTheEnginesTranslator();
     void failureViewReplacesTheInterface();
     void supportedLocales();
     void languageMembers();
@@ -160,7 +162,7 @@ void TranslatorTest::missingKeyIsShownAndWarned()
     LogCapture capture;
     QCOMPARE(translator.translate(QStringLiteral("hello")), QStringLiteral("Hello"));
     QCOMPARE(translator.translate(QStringLiteral("absent.key")), QStringLiteral("absent.key"));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     QCOMPARE(capture.lines().size(), 1);
     QVERIFY(capture.lines().first().startsWith(QStringLiteral("Translator: ")));
     QVERIFY(capture.lines().first().contains(QStringLiteral("absent.key")));
@@ -321,24 +323,33 @@ void TranslatorTest::qtContextsFallThroughQuietly()
     QCOMPARE(bridge.translate("QPlatformTheme", "Cancel"), QString());
     QCOMPARE(bridge.translate("Main", "hello"), QStringLiteral("Hello"));
     QCOMPARE(bridge.translate("Main", "absent"), QStringLiteral("absent"));
-    LogConsole::instance().flush();
+    test::testLogConsole().flush();
     QCOMPARE(capture.lines().size(), 1);
 }
 
-void TranslatorTest::qmlSingletonIsTheApplicationsLookup()
+void TranslatorTest::qmlSingletonIsTheEnginesTranslator()
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport Veln\nQtObject { property QtObject lookup: Translator }", QUrl());
-    std::unique_ptr<QObject> probe(component.create());
-    QVERIFY2(probe, qPrintable(component.errorString()));
-    QCOMPARE(probe->property("lookup").value<QObject *>(), &Translator::instance());
+    // The one attached to the engine; an engine without one gets its own, never another's.
+    const auto singletonOf = [](QQmlEngine &engine) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Veln\nQtObject { property QtObject lookup: Translator }", QUrl());
+        std::unique_ptr<QObject> probe(component.create());
+        return probe ? probe->property("lookup").value<QObject *>() : nullptr;
+    };
+    QQmlEngine attached;
+    test::testTranslator().attachTo(&attached);
+    QCOMPARE(singletonOf(attached), &test::testTranslator());
+    QQmlEngine bare;
+    QObject *own = singletonOf(bare);
+    QVERIFY(own);
+    QVERIFY(own != &test::testTranslator());
+    QCOMPARE(own, Translator::of(&bare));
 }
 
 void TranslatorTest::failureViewReplacesTheInterface()
 {
-    Translator &lookup = Translator::instance();
+    Translator &lookup = test::testTranslator();
     lookup.setTableFolder(fixtures());
     FakeKeyValueStore store;
     runSync(lookup.init(store, QLocale(QStringLiteral("es_ES"))));
@@ -349,6 +360,7 @@ void TranslatorTest::failureViewReplacesTheInterface()
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     router.attachTo(&engine);
+    lookup.attachTo(&engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veln/ui/Main.qml")));
     std::unique_ptr<QObject> main(component.create());
     QVERIFY2(main, qPrintable(component.errorString()));
@@ -397,7 +409,7 @@ void TranslatorTest::languageMembers()
     QCOMPARE(textForm(Language::Vietnamese), QStringLiteral("Language.vietnamese"));
 
     // The list QML shows: every language with its flag among the resources.
-    const QVariantList list = Translator::instance().languages();
+    const QVariantList list = test::testTranslator().languages();
     QCOMPARE(list.size(), 18);
     for (int i = 0; i < 18; ++i) {
         const QVariantMap entry = list[i].toMap();

@@ -12,6 +12,7 @@
 #include "services/snack_bar_service.h"
 #include "services/tray_service.h"
 #include "services/vpn_service.h"
+#include "support/test_translator.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
@@ -91,7 +92,6 @@ ServerModel frankfurt()
 struct Rig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     FakeKeyValueStore store;
     FakeSecureStore secureStore;
@@ -118,9 +118,10 @@ struct Rig
         key.attach(&notices);
         vpn = std::make_unique<VpnService>(preferences, analytics, facility);
         const VpnProvider::UserState state{&user, [this] { return user.authorized; }};
-        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, &clock);
+        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, clock,
+                                                 test::testTranslator());
         await(provider->init());
-        menu = std::make_unique<TrayMenu>(tray, *provider, state, [this] { ++quits; });
+        menu = std::make_unique<TrayMenu>(tray, *provider, state, test::testTranslator(), [this] { ++quits; });
         settle();
     }
 
@@ -154,7 +155,7 @@ class TestTrayMenu : public QObject
     FakeKeyValueStore m_languageStore; // the translator remembers choices here
 
 private Q_SLOTS:
-    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English))); }
 
     void entriesFollowTheState_data()
     {
@@ -203,10 +204,10 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         const TrayMenu::State state{status, signedIn,
                                     server ? std::optional<QString>(QStringLiteral("Frankfurt")) : std::nullopt, blocked};
-        QCOMPARE(describe(TrayMenu::itemsFor(state)), entries);
+        QCOMPARE(describe(TrayMenu::itemsFor(state, test::testTranslator())), entries);
         // The status line says what the tooltip says.
         const bool blockedWithoutTunnel = blocked && status == VpnStatus::Disconnected;
-        QCOMPARE(TrayMenu::itemsFor(state).first().text,
+        QCOMPARE(TrayMenu::itemsFor(state, test::testTranslator()).first().text,
                  tableText("en", blockedWithoutTunnel ? QStringLiteral("tray_status_blocked")
                                                       : TrayService::tooltipKeyFor(status)));
     }
@@ -235,10 +236,10 @@ private Q_SLOTS:
     void menuFollowsTheLanguage()
     {
         Rig rig;
-        await(Translator::instance().changeLanguage(QLocale(QLocale::German)));
+        await(test::testTranslator().changeLanguage(QLocale(QLocale::German)));
         Rig::settle();
         const TrayMenuItems german = rig.tray.menu;
-        await(Translator::instance().changeLanguage(QLocale(QLocale::English)));
+        await(test::testTranslator().changeLanguage(QLocale(QLocale::English)));
         QCOMPARE(german.size(), 5);
         QCOMPARE(german.at(0).text, tableText("de", "tray_status_disconnected"));
         QCOMPARE(german.at(1).text, tableText("de", "connect"));

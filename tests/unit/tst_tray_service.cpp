@@ -5,6 +5,7 @@
 #include "services/tray_service.h"
 #include "services/preferences_service.h"
 #include "services/vpn_service.h"
+#include "support/test_translator.h"
 #include "support/await.h"
 #include "support/fake_analytics_backend.h"
 #include "support/fake_key_value_store.h"
@@ -38,7 +39,7 @@ struct Rig
     BackendAnalyticsService analytics{backend};
     VpnService vpn{preferences, analytics, facility};
     FakeTrayIcon icon;
-    TrayService tray{vpn, icon};
+    TrayService tray{vpn, icon, test::testTranslator()};
 
     explicit Rig(FacilityState start = FacilityState::Disconnected)
     {
@@ -63,7 +64,7 @@ class TestTrayService : public QObject
     FakeKeyValueStore m_languageStore; // the translator remembers choices here
 
 private Q_SLOTS:
-    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English))); }
 
     void initShowsTheCurrentStatus_data()
     {
@@ -132,9 +133,9 @@ private Q_SLOTS:
         Rig rig(FacilityState::Connected);
         rig.tray.init();
         rig.icon.calls.clear();
-        await(Translator::instance().changeLanguage(QLocale(QLocale::German)));
+        await(test::testTranslator().changeLanguage(QLocale(QLocale::German)));
         rig.tray.refreshTooltip();
-        await(Translator::instance().changeLanguage(QLocale(QLocale::English)));
+        await(test::testTranslator().changeLanguage(QLocale(QLocale::English)));
         QCOMPARE(rig.icon.values("show"), QStringList{"connected"});
         const QString german = tableText("de", "tray_status_connected");
         QVERIFY(!german.isEmpty());

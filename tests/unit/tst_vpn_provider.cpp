@@ -9,6 +9,8 @@
 #include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/snack_bar_service.h"
+#include "support/test_translator.h"
+#include "support/test_log_console.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "utils/log_console.h"
@@ -55,14 +57,13 @@ ServerModel server(qint64 id)
 
 QString translated(const char *key)
 {
-    return Translator::instance().translate(QString::fromLatin1(key));
+    return test::testTranslator().translate(QString::fromLatin1(key));
 }
 
 // The connection controller over the tunnel service on fakes.
 struct Rig : VpnServiceRig
 {
     FakeClock clock;
-    FakeClock::Installed installed{clock};
     SignedInBackend net;
     MessengerKey key;
     NoticeMessenger notices;
@@ -88,8 +89,9 @@ struct Rig : VpnServiceRig
     void start()
     {
         makeService();
-        provider = std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }},
-                                                 snackBar, preferences, net.network(), *service, &clock);
+        provider =
+            std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }}, snackBar,
+                                          preferences, net.network(), *service, clock, test::testTranslator());
         await(provider->init());
         settle();
     }
@@ -121,7 +123,7 @@ class TestVpnProvider : public QObject
     FakeKeyValueStore m_languageStore; // the translator's own store
 
 private Q_SLOTS:
-    void initTestCase() { await(Translator::instance().init(m_languageStore, QLocale(QLocale::English))); }
+    void initTestCase() { await(test::testTranslator().init(m_languageStore, QLocale(QLocale::English))); }
 
     void connectChecksItsPreconditions_data()
     {
@@ -306,7 +308,7 @@ private Q_SLOTS:
         rig.start();
         QCOMPARE(rig.provider->status(), VpnStatus::Connected);
         QVERIFY(rig.provider->isSessionRunning());
-        LogConsole::instance().flush();
+        test::testLogConsole().flush();
         QCOMPARE(logs.lines().filter(QStringLiteral("Saved server unusable")).size(), 1);
         // The user picks a server again: signed in without one, the first of the catalogue.
         QVERIFY(QTest::qWaitFor([&] { return rig.provider->server().has_value(); }, 5000));

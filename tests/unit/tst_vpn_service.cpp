@@ -1,4 +1,5 @@
 #include "services/vpn_service.h"
+#include "support/test_log_console.h"
 #include "support/vpn_service_rig.h"
 #include "utils/log_console.h"
 
@@ -35,12 +36,12 @@ struct Rig : VpnServiceRig
     Rig()
     {
         makeService();
-        observer = LogConsole::instance().addObserver([this](const QString &line) {
+        observer = test::testLogConsole().addObserver([this](const QString &line) {
             if (line.startsWith(QLatin1String("VpnService: ")))
                 lines << line.mid(12);
         });
     }
-    ~Rig() { LogConsole::instance().removeObserver(observer); }
+    ~Rig() { test::testLogConsole().removeObserver(observer); }
 
     void init() { QCoro::waitFor(service->init()); }
 };

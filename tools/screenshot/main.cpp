@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
 
     AppTheme::install();
 
-    Translator &translator = Translator::instance();
+    Translator translator(Translator::kTableFolder); // outlives the engine whose texts it answers
     if (parser.isSet(QStringLiteral("tables")))
         translator.setTableFolder(QFileInfo(parser.value(QStringLiteral("tables"))).absoluteFilePath());
     std::unique_ptr<Router> router; // outlives the interface that reads it

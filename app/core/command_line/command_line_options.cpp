@@ -38,7 +38,7 @@ bool CommandLineOptions::asksForCommand(const QStringList &arguments)
     return false;
 }
 
-CommandLineOptions::Parsed CommandLineOptions::parse(const QStringList &arguments)
+CommandLineOptions::Parsed CommandLineOptions::parse(const QStringList &arguments, const Translator &translator)
 {
     if (!asksForCommand(arguments))
         return {};
@@ -69,22 +69,22 @@ CommandLineOptions::Parsed CommandLineOptions::parse(const QStringList &argument
         }
     }
     if (actions != 1)
-        return {Outcome::UsageError, {}, Translator::instance().translate(QStringLiteral("cli_one_command"))};
+        return {Outcome::UsageError, {}, translator.translate(QStringLiteral("cli_one_command"))};
 
     CommandLineRequest request;
     request.action = *action;
     request.json = parser.isSet(json);
     if (request.json && request.action != Action::Status && request.action != Action::Servers)
-        return {Outcome::UsageError, {}, Translator::instance().translate(QStringLiteral("cli_json_needs_output"))};
+        return {Outcome::UsageError, {}, translator.translate(QStringLiteral("cli_json_needs_output"))};
     // A name of several words may come unquoted: "--connect New York".
     const QStringList words = parser.positionalArguments();
     if (!words.isEmpty() && request.action != Action::Connect)
-        return {Outcome::UsageError, {}, Translator::instance().translate(QStringLiteral("cli_server_needs_connect"))};
+        return {Outcome::UsageError, {}, translator.translate(QStringLiteral("cli_server_needs_connect"))};
     request.server = words.join(QLatin1Char(' ')).trimmed();
     return {Outcome::Command, request, {}};
 }
 
-QString CommandLineOptions::helpText()
+QString CommandLineOptions::helpText(const Translator &translator)
 {
     struct Line
     {
@@ -99,23 +99,22 @@ QString CommandLineOptions::helpText()
         Line{"--json", "cli_option_json"},
         Line{"-h, --help", "cli_option_help"},
     };
-    QString text = Translator::instance().translate(QStringLiteral("cli_usage_heading"))
+    QString text = translator.translate(QStringLiteral("cli_usage_heading"))
                    + QStringLiteral(" veln-vpn [--status [--json] | --connect [SERVER] | "
                                     "--disconnect | --servers [--json]]\n\n");
-    text += Translator::instance().translate(QStringLiteral("cli_description")) + QStringLiteral("\n\n");
-    text += Translator::instance().translate(QStringLiteral("cli_options_heading")) + QLatin1Char('\n');
+    text += translator.translate(QStringLiteral("cli_description")) + QStringLiteral("\n\n");
+    text += translator.translate(QStringLiteral("cli_options_heading")) + QLatin1Char('\n');
     for (const Line &line : lines) {
         text += QStringLiteral("  ") + QString::fromLatin1(line.option).leftJustified(22)
-                + Translator::instance().translate(QString::fromLatin1(line.key)) + QLatin1Char('\n');
+                + translator.translate(QString::fromLatin1(line.key)) + QLatin1Char('\n');
     }
-    text += QLatin1Char('\n') + Translator::instance().translate(QStringLiteral("cli_exit_status")) + QLatin1Char('\n');
+    text += QLatin1Char('\n') + translator.translate(QStringLiteral("cli_exit_status")) + QLatin1Char('\n');
     return text;
 }
 
-QString CommandLineOptions::usageErrorText(const QString &error)
+QString CommandLineOptions::usageErrorText(const QString &error, const Translator &translator)
 {
-    return error + QLatin1Char('\n') + Translator::instance().translate(QStringLiteral("cli_try_help"))
-           + QLatin1Char('\n');
+    return error + QLatin1Char('\n') + translator.translate(QStringLiteral("cli_try_help")) + QLatin1Char('\n');
 }
 
 } // namespace veln

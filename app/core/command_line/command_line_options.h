@@ -7,6 +7,8 @@
 
 namespace veln {
 
+class Translator;
+
 // The program's options: which of them turn a launch into a command, what a command line means,
 // and the help text. Texts are in the translator's current language.
 class CommandLineOptions
@@ -30,11 +32,11 @@ public:
     // launch without one opens the window, as it always has, whatever else it carries.
     static bool asksForCommand(const QStringList &arguments);
     // The arguments, the program's name first (Qt's own options already taken out).
-    static Parsed parse(const QStringList &arguments);
+    static Parsed parse(const QStringList &arguments, const Translator &translator);
 
-    static QString helpText();
+    static QString helpText(const Translator &translator);
     // A usage error and the hint to the help, for standard error.
-    static QString usageErrorText(const QString &error);
+    static QString usageErrorText(const QString &error, const Translator &translator);
 };
 
 } // namespace veln

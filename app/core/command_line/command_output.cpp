@@ -55,9 +55,8 @@ QString CommandOutput::statusJson(const Status &status)
     return line(QJsonDocument(object));
 }
 
-QString CommandOutput::statusText(const Status &status)
+QString CommandOutput::statusText(const Status &status, const Translator &translator)
 {
-    Translator &translator = Translator::instance();
     const QString server = status.server ? status.server->name : QString();
     QString text;
     switch (status.status) {

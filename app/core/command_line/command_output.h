@@ -11,6 +11,8 @@
 
 namespace veln {
 
+class Translator;
+
 // What the commands print: the stable JSON documents for scripts (documented in
 // docs/command-line.md; fields are only ever added) and the lines for a person, in the
 // translator's current language. Every text ends in a line break.
@@ -28,7 +30,7 @@ public:
     // {"status":"connected","signedIn":true,"server":{"id":..,"name":..,"country":..},
     //  "connectedSince":"2027-01-01T21:00:00Z"}; server and connectedSince may be null.
     static QString statusJson(const Status &status);
-    static QString statusText(const Status &status);
+    static QString statusText(const Status &status, const Translator &translator);
     // [{"id":..,"name":..,"country":..}, ...] in the catalogue's order.
     static QString serversJson(const QList<ServerModel> &servers);
     // One line per server: id, name, country; the chosen one marked with "*".

@@ -23,11 +23,34 @@ QString line(const QString &text)
     return text + QLatin1Char('\n');
 }
 
-CommandLineAnswer gone()
+// The answers' texts. The translator is the app's, which may quit while a command runs: once it
+// has gone, every text is the one that says so.
+class Texts
 {
-    return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                      line(Translator::instance().translate(QStringLiteral("cli_app_closed"))));
-}
+public:
+    explicit Texts(QPointer<const Translator> translator)
+        : m_translator(std::move(translator))
+        , m_gone(m_translator ? m_translator->translate(QStringLiteral("cli_app_closed"))
+                              : QStringLiteral("cli_app_closed"))
+    {
+    }
+
+    QString translate(const QString &key) const { return m_translator ? m_translator->translate(key) : m_gone; }
+    QString translate(const QString &key, const QVariantMap &arguments) const
+    {
+        return m_translator ? m_translator->translate(key, arguments) : m_gone;
+    }
+    CommandLineAnswer gone() const { return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(m_gone)); }
+    // The status line of the running app, in its language.
+    QString statusText(const CommandOutput::Status &status) const
+    {
+        return m_translator ? CommandOutput::statusText(status, *m_translator) : line(m_gone);
+    }
+
+private:
+    QPointer<const Translator> m_translator;
+    QString m_gone;
+};
 
 // How often a wait looks at the controller again. Its notifications come in bursts (two reports
 // in a row may leave the status where it was), and QCoro 0.8's signal awaiter resumes a
@@ -97,28 +120,28 @@ QCoro::Task<std::optional<QList<ServerModel>>> catalogue(QPointer<ServersProvide
     co_return servers->servers();
 }
 
-QCoro::Task<CommandLineAnswer> status(QPointer<VpnProvider> vpn, QPointer<UserProvider> user, bool json)
+QCoro::Task<CommandLineAnswer> status(QPointer<VpnProvider> vpn, QPointer<UserProvider> user, bool json, Texts texts)
 {
     auto ready = initialised(vpn);
     if (!co_await std::move(ready) || !user)
-        co_return gone();
+        co_return texts.gone();
     const CommandOutput::Status now = statusOf(*vpn, *user);
-    co_return CommandLineAnswer::ok(json ? CommandOutput::statusJson(now) : CommandOutput::statusText(now));
+    co_return CommandLineAnswer::ok(json ? CommandOutput::statusJson(now) : texts.statusText(now));
 }
 
 QCoro::Task<CommandLineAnswer> servers(QPointer<VpnProvider> vpn, QPointer<ServersProvider> catalogueHolder,
-                                       QPointer<UserProvider> user, bool json)
+                                       QPointer<UserProvider> user, bool json, Texts texts)
 {
     if (!user)
-        co_return gone();
+        co_return texts.gone();
     if (!user->isAuthorized())
-        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(
-                                                                                 QStringLiteral("cli_not_signed_in"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn,
+                                             line(texts.translate(QStringLiteral("cli_not_signed_in"))));
     auto loaded = catalogue(catalogueHolder);
     const std::optional<QList<ServerModel>> list = co_await std::move(loaded);
     if (!list)
-        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, line(Translator::instance().translate(
-                                                                             QStringLiteral("cli_servers_failed"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                             line(texts.translate(QStringLiteral("cli_servers_failed"))));
     std::optional<qint64> chosen;
     if (vpn && vpn->server())
         chosen = vpn->server()->id;
@@ -165,46 +188,44 @@ QCoro::Task<bool> awaitDisconnected(QPointer<VpnProvider> vpn, std::chrono::mill
 }
 
 QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<ServersProvider> catalogueHolder,
-                                       QPointer<UserProvider> user, QString wanted)
+                                       QPointer<UserProvider> user, QString wanted, Texts texts)
 {
     auto ready = initialised(vpn);
     if (!co_await std::move(ready) || !user)
-        co_return gone();
+        co_return texts.gone();
     if (!user->isAuthorized())
-        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn, line(Translator::instance().translate(
-                                                                                 QStringLiteral("cli_not_signed_in"))));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::NotSignedIn,
+                                             line(texts.translate(QStringLiteral("cli_not_signed_in"))));
 
     std::optional<ServerModel> target = vpn->server();
     if (!wanted.isEmpty() || !target) {
         auto loaded = catalogue(catalogueHolder);
         const std::optional<QList<ServerModel>> list = co_await std::move(loaded);
         if (!vpn)
-            co_return gone();
+            co_return texts.gone();
         if (!list)
             co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                                 line(Translator::instance().translate(
-                                                     QStringLiteral("cli_servers_failed"))));
+                                                 line(texts.translate(QStringLiteral("cli_servers_failed"))));
         if (!wanted.isEmpty()) {
             target = CommandOutput::findServer(*list, wanted);
             if (!target)
                 co_return CommandLineAnswer::failure(
-                    CommandLineAnswer::Failure,
-                    line(Translator::instance().translate(QStringLiteral("cli_unknown_server"),
-                                                          QVariantMap{{QStringLiteral("server"), wanted}})));
+                    CommandLineAnswer::Failure, line(texts.translate(QStringLiteral("cli_unknown_server"),
+                                                                     QVariantMap{{QStringLiteral("server"), wanted}})));
         } else if (!list->isEmpty()) {
             target = list->first();
         }
     }
     if (!target)
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                             line(Translator::instance().translate(QStringLiteral("cli_no_server"))));
+                                             line(texts.translate(QStringLiteral("cli_no_server"))));
 
     const bool sameServer = vpn->server() && vpn->server()->id == target->id;
     const VpnStatus before = vpn->status();
     // Watched from before the request: the controller may give the attempt up while it is made.
     const auto watch = std::make_shared<FailureWatch>(vpn.data());
     if (before == VpnStatus::Connected && sameServer)
-        co_return CommandLineAnswer::ok(CommandOutput::statusText(statusOf(*vpn, *user)));
+        co_return CommandLineAnswer::ok(texts.statusText(statusOf(*vpn, *user)));
     if ((before == VpnStatus::Connected || before == VpnStatus::Connecting) && !sameServer) {
         auto changing = vpn->changeServer(*target);
         co_await std::move(changing);
@@ -214,7 +235,7 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
             co_await std::move(down);
         }
         if (!vpn)
-            co_return gone();
+            co_return texts.gone();
         if (!sameServer)
             vpn->setServer(*target);
         auto connecting = vpn->connect();
@@ -223,69 +244,69 @@ QCoro::Task<CommandLineAnswer> connect(QPointer<VpnProvider> vpn, QPointer<Serve
     auto up = awaitConnected(vpn, watch);
     const bool connected = co_await std::move(up);
     if (!vpn || !user)
-        co_return gone();
+        co_return texts.gone();
     if (!connected)
-        co_return CommandLineAnswer::failure(
-            CommandLineAnswer::Failure,
-            line(Translator::instance().translate(QStringLiteral("cli_connect_failed"),
-                                                  QVariantMap{{QStringLiteral("server"), target->name}})));
-    co_return CommandLineAnswer::ok(CommandOutput::statusText(statusOf(*vpn, *user)));
+        co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
+                                             line(texts.translate(QStringLiteral("cli_connect_failed"),
+                                                                  QVariantMap{{QStringLiteral("server"), target->name}})));
+    co_return CommandLineAnswer::ok(texts.statusText(statusOf(*vpn, *user)));
 }
 
-QCoro::Task<CommandLineAnswer> disconnect(QPointer<VpnProvider> vpn, QPointer<UserProvider> user)
+QCoro::Task<CommandLineAnswer> disconnect(QPointer<VpnProvider> vpn, QPointer<UserProvider> user, Texts texts)
 {
     auto ready = initialised(vpn);
     if (!co_await std::move(ready) || !user)
-        co_return gone();
+        co_return texts.gone();
     if (vpn->status() != VpnStatus::Disconnected) {
         auto stopping = vpn->disconnect(true);
         co_await std::move(stopping);
         auto down = awaitDisconnected(vpn, CommandRunner::kDisconnectWait);
         if (!co_await std::move(down)) {
             if (!vpn || !user)
-                co_return gone();
+                co_return texts.gone();
             co_return CommandLineAnswer::failure(CommandLineAnswer::Failure,
-                                                 line(Translator::instance().translate(
-                                                     QStringLiteral("cli_disconnect_failed"))));
+                                                 line(texts.translate(QStringLiteral("cli_disconnect_failed"))));
         }
     }
     if (!vpn || !user)
-        co_return gone();
-    co_return CommandLineAnswer::ok(CommandOutput::statusText(statusOf(*vpn, *user)));
+        co_return texts.gone();
+    co_return CommandLineAnswer::ok(texts.statusText(statusOf(*vpn, *user)));
 }
 
 } // namespace
 
-QCoro::Task<CommandLineAnswer> CommandRunner::run(QPointer<ProviderTree> tree, CommandLineRequest request)
+QCoro::Task<CommandLineAnswer> CommandRunner::run(QPointer<ProviderTree> tree, CommandLineRequest request,
+                                                  QPointer<const Translator> translator)
 {
+    const Texts texts(std::move(translator));
     if (!tree)
-        co_return gone();
+        co_return texts.gone();
     const QPointer<VpnProvider> vpn(&tree->vpnProvider());
     const QPointer<UserProvider> user(&tree->userProvider());
     const QPointer<ServersProvider> catalogueHolder(&tree->serversProvider());
     try {
         switch (request.action) {
         case CommandLineRequest::Action::Status: {
-            auto answered = status(vpn, user, request.json);
+            auto answered = status(vpn, user, request.json, texts);
             co_return co_await std::move(answered);
         }
         case CommandLineRequest::Action::Servers: {
-            auto answered = servers(vpn, catalogueHolder, user, request.json);
+            auto answered = servers(vpn, catalogueHolder, user, request.json, texts);
             co_return co_await std::move(answered);
         }
         case CommandLineRequest::Action::Connect: {
-            auto answered = connect(vpn, catalogueHolder, user, request.server);
+            auto answered = connect(vpn, catalogueHolder, user, request.server, texts);
             co_return co_await std::move(answered);
         }
         case CommandLineRequest::Action::Disconnect: {
-            auto answered = disconnect(vpn, user);
+            auto answered = disconnect(vpn, user, texts);
             co_return co_await std::move(answered);
         }
         }
     } catch (const std::exception &error) {
         co_return CommandLineAnswer::failure(CommandLineAnswer::Failure, errorText(error) + QLatin1Char('\n'));
     }
-    co_return gone();
+    co_return texts.gone();
 }
 
 } // namespace veln

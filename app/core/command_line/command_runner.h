@@ -11,6 +11,7 @@
 namespace veln {
 
 class ProviderTree;
+class Translator;
 
 // Runs a command of the command line against the providers the window binds to, so that the
 // window, the tray and the command line act on one state: in the running app when a copy runs,
@@ -26,9 +27,10 @@ public:
     // at disconnected before the attempt counts as refused.
     static constexpr std::chrono::seconds kFirstReportWait{5};
 
-    // Never throws: every outcome is an answer. A tree that goes away meanwhile (the app quits)
-    // answers a failure.
-    static QCoro::Task<CommandLineAnswer> run(QPointer<ProviderTree> tree, CommandLineRequest request);
+    // Never throws: every outcome is an answer, in `translator`'s language. A tree that goes
+    // away meanwhile (the app quits) answers a failure.
+    static QCoro::Task<CommandLineAnswer> run(QPointer<ProviderTree> tree, CommandLineRequest request,
+                                              QPointer<const Translator> translator);
 };
 
 } // namespace veln

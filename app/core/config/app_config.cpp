@@ -12,12 +12,6 @@ namespace veln {
 
 namespace {
 
-std::unique_ptr<AppConfig> &currentConfig()
-{
-    static std::unique_ptr<AppConfig> config;
-    return config;
-}
-
 [[noreturn]] void bad(const QString &field, const QString &why)
 {
     throw ConfigError(QStringLiteral("Invalid configuration: \"%1\" %2").arg(field, why));
@@ -290,19 +284,6 @@ bool AppConfig::reportingRefusedByEnvironment()
         return true;
     const QString doNotTrack = qEnvironmentVariable("DO_NOT_TRACK").trimmed();
     return !doNotTrack.isEmpty() && doNotTrack != QLatin1String("0");
-}
-
-const AppConfig &AppConfig::current()
-{
-    auto &config = currentConfig();
-    if (!config)
-        config = std::make_unique<AppConfig>(fromJson(defaults()));
-    return *config;
-}
-
-void AppConfig::setCurrent(const AppConfig &config)
-{
-    currentConfig() = std::make_unique<AppConfig>(config);
 }
 
 } // namespace veln

@@ -78,10 +78,6 @@ struct AppConfig
     // Whether the environment asks for no analytics or error reports: VELN_ANALYTICS set to
     // "0", "off", "false" or "no", or DO_NOT_TRACK set to anything but "0".
     static bool reportingRefusedByEnvironment();
-
-    // The configuration in force for this process (set by the host, or by tests).
-    static const AppConfig &current();
-    static void setCurrent(const AppConfig &config);
 };
 
 // Merges `overrides` into `base`, recursing into nested objects.

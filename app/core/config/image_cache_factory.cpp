@@ -52,10 +52,11 @@ QString ImageCacheFactory::defaultDirectory()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
 }
 
-ImageCacheFactory *ImageCacheFactory::install(QQmlEngine &engine, QObject &owner, QString cacheDirectory)
+ImageCacheFactory *ImageCacheFactory::install(QQmlEngine &engine, QObject &owner, const AppConfig &config,
+                                              QString cacheDirectory)
 {
-    auto *factory = new ImageCacheFactory(loadCaCertificates(AppConfig::current().extraCaCertificates),
-                                          std::move(cacheDirectory), &owner);
+    auto *factory =
+        new ImageCacheFactory(loadCaCertificates(config.extraCaCertificates), std::move(cacheDirectory), &owner);
     engine.setNetworkAccessManagerFactory(factory);
     return factory;
 }

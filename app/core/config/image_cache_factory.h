@@ -14,6 +14,8 @@ class QQmlEngine;
 
 namespace veln {
 
+struct AppConfig;
+
 // The network access of the interface's images (server flags, the user's photo): every manager
 // the QML engine asks for trusts the same CAs as the HTTP client (the system's plus the
 // configured extra ones; verification stays on) and keeps what it fetched in one disk cache in
@@ -30,9 +32,10 @@ public:
     // <platform cache folder>/images
     static QString defaultDirectory();
 
-    // Makes a factory trusting the current configuration's extra CAs, keeping its cache in
-    // `cacheDirectory`, and installs it on `engine`. `owner` must outlive the engine.
-    static ImageCacheFactory *install(QQmlEngine &engine, QObject &owner, QString cacheDirectory = defaultDirectory());
+    // Makes a factory trusting `config`'s extra CAs, keeping its cache in `cacheDirectory`, and
+    // installs it on `engine`. `owner` must outlive the engine.
+    static ImageCacheFactory *install(QQmlEngine &engine, QObject &owner, const AppConfig &config,
+                                      QString cacheDirectory = defaultDirectory());
 
     QNetworkAccessManager *create(QObject *parent) override;
 

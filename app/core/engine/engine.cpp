@@ -36,6 +36,13 @@ Engine::~Engine()
 void Engine::attachTo(QQmlEngine *engine)
 {
     engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(this));
+    m_clock->attachTo(engine);
+}
+
+void Engine::setClock(Clock &clock)
+{
+    m_clock = &clock;
+    m_clock->attachTo(m_qmlEngine.get());
 }
 
 Engine *Engine::of(QQmlEngine *engine)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "utils/system_clock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,10 @@ public:
 
     QQmlEngine *qmlEngine() const { return m_qmlEngine.get(); }
     Platform &platform() { return m_platform; }
+    // The run's clock: the system's, unless a test set its own (before anything reads it; the
+    // engine's own QML engine and those it is attached to afterwards count it).
+    Clock &clock() { return *m_clock; }
+    void setClock(Clock &clock);
 
     // Where the client's interface is drawn. Without a window (tests) the root item just lives
     // off screen.
@@ -61,6 +66,8 @@ private:
 
     std::unique_ptr<QQmlEngine> m_qmlEngine;
     Platform m_platform;
+    SystemClock m_systemClock;
+    Clock *m_clock = &m_systemClock;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_root;
     std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;

@@ -18,25 +18,38 @@ namespace {
 
 VELN_LOGGING_CATEGORY(lcTranslator, "Translator")
 
+// The QML engine's link to the translator installed on it.
+constexpr char kTranslatorProperty[] = "_veln_translator";
+
 } // namespace
 
 Translator::Translator(QString tableFolder, QObject *parent)
     : QObject(parent)
     , m_tableFolder(std::move(tableFolder)) { }
 
-Translator::~Translator() = default;
-
-Translator &Translator::instance()
+Translator::~Translator()
 {
-    // Lives until the process ends: QML bindings and services may translate during teardown.
-    static Translator *translator = new Translator(kTableFolder);
-    return *translator;
+    if (m_engine && of(m_engine) == this)
+        m_engine->setProperty(kTranslatorProperty, QVariant());
 }
 
-Translator *Translator::create(QQmlEngine *, QJSEngine *)
+Translator *Translator::create(QQmlEngine *engine, QJSEngine *)
 {
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    Translator *translator = of(engine);
+    if (!translator) {
+        // Its bindings read it until the engine goes, so the engine owns it.
+        translator = new Translator(kTableFolder, engine);
+        engine->setProperty(kTranslatorProperty, QVariant::fromValue<QObject *>(translator));
+    }
+    QJSEngine::setObjectOwnership(translator, QJSEngine::CppOwnership);
+    return translator;
+}
+
+Translator *Translator::of(QQmlEngine *engine)
+{
+    if (!engine)
+        return nullptr;
+    return qobject_cast<Translator *>(engine->property(kTranslatorProperty).value<QObject *>());
 }
 
 QLocale Translator::requestedLocale(const std::optional<QString> &stored, const QLocale &systemLocale)
@@ -59,9 +72,16 @@ QCoro::Task<void> Translator::init(KeyValueStore &store, QLocale systemLocale)
     }
 }
 
+void Translator::attachTo(QQmlEngine *engine)
+{
+    if (engine)
+        engine->setProperty(kTranslatorProperty, QVariant::fromValue<QObject *>(this));
+}
+
 void Translator::install(QQmlEngine *engine)
 {
     m_engine = engine;
+    attachTo(m_engine);
     if (!m_bridge) {
         m_bridge = std::make_unique<TableTranslator>(*this);
         QCoreApplication::installTranslator(m_bridge.get());

@@ -25,8 +25,12 @@ class TableTranslator;
 //
 // QML looks texts up with qsTr and the key as its literal argument (answered by a QTranslator
 // installed on the application) and fills placeholders with Translator.format(text, args);
-// C++ calls translate on Translator::instance() with the key as a string literal. A language
-// change re-evaluates every qsTr binding through QQmlEngine::retranslate().
+// C++ calls translate on the translator it was handed, with the key as a string literal. A
+// language change re-evaluates every qsTr binding through QQmlEngine::retranslate().
+//
+// The host's main owns the run's translator (the window's, the command line's) and hands it to
+// start-up, which installs it on the QML engine and gives it to the services and providers that
+// build texts; QML's singleton is the one installed on its engine.
 class Translator : public QObject
 {
     Q_OBJECT
@@ -47,9 +51,11 @@ public:
     explicit Translator(QString tableFolder, QObject *parent = nullptr);
     ~Translator() override;
 
-    // The application's lookup, used by start-up, QML and services.
-    static Translator &instance();
-    static Translator *create(QQmlEngine *, QJSEngine *);
+    // QML's instance: the translator installed on `engine`. An engine that had none installed
+    // (a test's, a tool's) gets one of its own, in English, owned by the engine.
+    static Translator *create(QQmlEngine *engine, QJSEngine *);
+    // The translator installed on `engine`, or null.
+    static Translator *of(QQmlEngine *engine);
 
     // The locale a start asks for: the remembered one when there is one, else the system's.
     static QLocale requestedLocale(const std::optional<QString> &stored, const QLocale &systemLocale);
@@ -59,7 +65,11 @@ public:
     // shows the error); a store that cannot be opened throws.
     QCoro::Task<void> init(KeyValueStore &store, QLocale systemLocale);
 
-    // Answers qsTr() from now on and retranslates engine's bindings on every change.
+    // From now on this is `engine`'s QML singleton (the provider tree attaches its services'
+    // translator to the engines it serves).
+    void attachTo(QQmlEngine *engine);
+    // Answers qsTr() from now on, is attached to `engine` and retranslates its bindings on every
+    // change.
     void install(QQmlEngine *engine);
 
     // Makes locale's language current: nothing when it already is; otherwise loads its table,

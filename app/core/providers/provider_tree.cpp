@@ -1,6 +1,7 @@
 #include "providers/provider_tree.h"
 
 #include "config/app_config.h"
+#include "i18n/translator.h"
 #include "platform/platform.h"
 #include "platform/share_sheet.h"
 #include "providers/app_links.h"
@@ -32,11 +33,6 @@ namespace {
 // The QML engine's link to the tree that serves its singletons.
 constexpr char kTreeProperty[] = "_veln_providerTree";
 } // namespace
-
-ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, QObject *parent)
-    : ProviderTree(platform, std::move(services), Clock::current(), parent)
-{
-}
 
 ProviderTree::ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -72,6 +68,9 @@ void ProviderTree::attachTo(QQmlEngine *engine)
 {
     m_qmlEngine = engine;
     engine->setProperty(kTreeProperty, QVariant::fromValue<QObject *>(this));
+    m_clock.attachTo(engine);
+    if (m_services->translator)
+        m_services->translator->attachTo(engine);
     if (m_services->router)
         m_services->router->attachTo(engine);
     if (m_services->messengerKey)
@@ -93,7 +92,8 @@ void ProviderTree::build()
     if (m_platform.trayIcon && !m_trayMenu) {
         UserProvider &user = userProvider();
         m_trayMenu = std::make_unique<TrayMenu>(*m_platform.trayIcon, vpn,
-                                                VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }});
+                                                VpnProvider::UserState{&user, [&user] { return user.isAuthorized(); }},
+                                                *m_services->translator);
     }
 }
 
@@ -101,8 +101,9 @@ UserProvider &ProviderTree::userProvider()
 {
     if (!m_user) {
         UserProvider::Collaborators collaborators{
-            *m_services->router,   *m_services->auth,     *m_services->preferences,    *m_services->analytics,
-            *m_services->snackBar, *m_services->referral, m_platform.shareSheet.get(), m_clock,
+            *m_services->router,     *m_services->auth,     *m_services->preferences,    *m_services->analytics,
+            *m_services->snackBar,   *m_services->referral, m_platform.shareSheet.get(), m_clock,
+            *m_services->translator,
         };
         m_user = std::make_unique<UserProvider>(collaborators, m_services->newNetworkService());
         m_background.start(m_user->init()); // continues in the background, handles its own failures
@@ -123,7 +124,8 @@ OnboardingProvider &ProviderTree::onboardingProvider()
 ServersProvider &ProviderTree::serversProvider()
 {
     if (!m_servers) {
-        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences);
+        m_servers = std::make_unique<ServersProvider>(m_services->newNetworkService(), *m_services->preferences,
+                                                      m_services->config.serverPingTargets, m_clock);
         m_background.start(m_servers->loadFromCacheFirst()); // reading the cache involves no waiting
         wireSelection();
     }
@@ -135,7 +137,8 @@ VpnProvider &ProviderTree::vpnProvider()
     if (!m_vpn) {
         UserProvider &user = userProvider();
         m_vpn = std::make_unique<VpnProvider>(user, *m_services->snackBar, *m_services->preferences,
-                                              m_services->newNetworkService(), *m_services->vpn, &m_clock);
+                                              m_services->newNetworkService(), *m_services->vpn, m_clock,
+                                              *m_services->translator);
         // A server picked in the list is looked up in the catalogue here, so the EAP credential
         // never passes through QML.
         m_vpn->setServerLookup([this](qint64 id) { return serversProvider().serverById(id); });
@@ -161,7 +164,7 @@ void ProviderTree::wireSelection()
 AppLinks &ProviderTree::appLinks()
 {
     if (!m_appLinks) {
-        const AppConfig &config = AppConfig::current();
+        const AppConfig &config = m_services->config;
         m_appLinks = std::make_unique<AppLinks>(config.supportEmail, config.siteUrl);
     }
     return *m_appLinks;

@@ -37,8 +37,8 @@ class ProviderTree : public QObject
     Q_OBJECT
 
 public:
-    // `services` as setUpDI built them (tests: the same structure on fakes).
-    ProviderTree(Platform &platform, std::unique_ptr<Services> services, QObject *parent = nullptr);
+    // `services` as setUpDI built them (tests: the same structure on fakes); `clock` counts the
+    // providers' time and that of the QML objects of the engines the tree is attached to.
     ProviderTree(Platform &platform, std::unique_ptr<Services> services, Clock &clock, QObject *parent = nullptr);
     ~ProviderTree() override;
 

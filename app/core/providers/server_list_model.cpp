@@ -6,14 +6,14 @@
 
 namespace veln {
 
-ServerListModel::ServerListModel(QObject *parent)
-    : ServerListModel(ServerPingScheduler::icmpProber(AppConfig::current().serverPingTargets), parent)
+ServerListModel::ServerListModel(AppConfig::PingTargets targets, Clock &clock, QObject *parent)
+    : ServerListModel(ServerPingScheduler::icmpProber(targets, clock), clock, parent)
 {
 }
 
-ServerListModel::ServerListModel(ServerPingScheduler::Prober prober, QObject *parent)
+ServerListModel::ServerListModel(ServerPingScheduler::Prober prober, Clock &clock, QObject *parent)
     : QAbstractListModel(parent)
-    , m_ping(std::move(prober))
+    , m_ping(std::move(prober), clock)
 {
     connect(&m_ping, &ServerPingScheduler::measured, this, [this](qint64 id) {
         const int row = rowOf(id);

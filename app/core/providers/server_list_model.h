@@ -31,10 +31,11 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, FlagRole, StatusRole, SelectedRole, PingRole };
     Q_ENUM(Role)
 
-    // Measures with ICMP echoes within the configuration's serverPing.targets.
-    explicit ServerListModel(QObject *parent = nullptr);
+    // Measures with ICMP echoes within `targets` (the configuration's serverPing.targets), on
+    // `clock`'s time.
+    ServerListModel(AppConfig::PingTargets targets, Clock &clock, QObject *parent = nullptr);
     // Measures with `prober` (tests).
-    explicit ServerListModel(ServerPingScheduler::Prober prober, QObject *parent = nullptr);
+    ServerListModel(ServerPingScheduler::Prober prober, Clock &clock, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

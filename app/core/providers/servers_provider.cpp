@@ -17,10 +17,12 @@ VELN_LOGGING_CATEGORY(lcServersProvider, "ServersProvider")
 
 } // namespace
 
-ServersProvider::ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, QObject *parent)
+ServersProvider::ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
+                                 AppConfig::PingTargets pingTargets, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_network(std::move(network))
     , m_preferences(preferences)
+    , m_model(pingTargets, clock)
 {
 }
 

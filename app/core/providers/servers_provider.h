@@ -21,6 +21,7 @@ namespace veln {
 
 class NetworkService;
 class PreferencesService;
+class Clock;
 
 // The server catalogue of the server list: the cached list at once, then the backend's, which is
 // cached again. Only a non-empty backend list replaces the list or the cache; the list is never
@@ -47,7 +48,9 @@ public:
     };
     Q_ENUM(LoadingState)
 
-    ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences, QObject *parent = nullptr);
+    // The list measures its pings within `pingTargets` (the configuration's), on `clock`'s time.
+    ServersProvider(std::unique_ptr<NetworkService> network, PreferencesService &preferences,
+                    AppConfig::PingTargets pingTargets, Clock &clock, QObject *parent = nullptr);
     ~ServersProvider() override;
 
     // QML's instance: the provider tree's (C++-owned), created on this first read.

@@ -8,12 +8,13 @@
 
 namespace veln {
 
-TrayMenu::TrayMenu(TrayIcon &trayIcon, VpnProvider &vpn, VpnProvider::UserState user, std::function<void()> quit,
-                   QObject *parent)
+TrayMenu::TrayMenu(TrayIcon &trayIcon, VpnProvider &vpn, VpnProvider::UserState user, const Translator &translator,
+                   std::function<void()> quit, QObject *parent)
     : QObject(parent)
     , m_trayIcon(trayIcon)
     , m_vpn(vpn)
     , m_user(std::move(user))
+    , m_translator(translator)
     , m_quit(quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }))
 {
     // The controller signals every second while connected; refresh() sets the menu only when
@@ -21,16 +22,15 @@ TrayMenu::TrayMenu(TrayIcon &trayIcon, VpnProvider &vpn, VpnProvider::UserState 
     connect(&m_vpn, &VpnProvider::changed, this, &TrayMenu::refresh);
     if (m_user.holder)
         connect(m_user.holder, SIGNAL(changed()), this, SLOT(refresh()));
-    connect(&Translator::instance(), &Translator::languageChanged, this, &TrayMenu::refresh);
+    connect(&m_translator, &Translator::languageChanged, this, &TrayMenu::refresh);
     connect(&m_trayIcon, &TrayIcon::triggered, this, &TrayMenu::choose);
     refresh();
 }
 
 TrayMenu::~TrayMenu() = default;
 
-TrayMenuItems TrayMenu::itemsFor(const State &state)
+TrayMenuItems TrayMenu::itemsFor(const State &state, const Translator &translator)
 {
-    const Translator &translator = Translator::instance();
     TrayMenuItems items;
     const bool blockedWithoutTunnel = state.trafficBlocked && state.status == VpnStatus::Disconnected;
     items.append({TrayAction::None,
@@ -71,7 +71,7 @@ TrayMenu::State TrayMenu::state() const
 
 void TrayMenu::refresh()
 {
-    TrayMenuItems items = itemsFor(state());
+    TrayMenuItems items = itemsFor(state(), m_translator);
     if (m_shown && items == m_items)
         return;
     m_items = std::move(items);

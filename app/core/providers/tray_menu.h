@@ -13,6 +13,8 @@
 
 namespace veln {
 
+class Translator;
+
 class TrayIcon;
 
 // The tray icon's menu: which entries it has, their texts in the current language and whether
@@ -33,13 +35,14 @@ public:
     };
 
     // quit: what Quit does (QCoreApplication::quit when empty).
-    TrayMenu(TrayIcon &trayIcon, VpnProvider &vpn, VpnProvider::UserState user, std::function<void()> quit = {},
-             QObject *parent = nullptr);
+    // `translator` gives the entries' texts; a change of its language rebuilds them.
+    TrayMenu(TrayIcon &trayIcon, VpnProvider &vpn, VpnProvider::UserState user, const Translator &translator,
+             std::function<void()> quit = {}, QObject *parent = nullptr);
     ~TrayMenu() override;
 
     // The entries for `state`, top to bottom: the status line (the tooltip's text), Connect or
     // Disconnect, the chosen server, Show Veln VPN, Quit.
-    static TrayMenuItems itemsFor(const State &state);
+    static TrayMenuItems itemsFor(const State &state, const Translator &translator);
 
     State state() const;
     const TrayMenuItems &items() const { return m_items; }
@@ -55,6 +58,7 @@ private:
     TrayIcon &m_trayIcon;
     VpnProvider &m_vpn;
     VpnProvider::UserState m_user;
+    const Translator &m_translator;
     std::function<void()> m_quit;
     TrayMenuItems m_items;
     bool m_shown = false;

@@ -212,7 +212,7 @@ QCoro::Task<bool> UserProvider::loginWithSocial(std::function<QCoro::Task<std::o
         if (!self)
             co_return false;
         qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to login with social: ") + errorText(error);
-        showError(Translator::instance().translate(QStringLiteral("authorization_failed")));
+        showError(m_c.translator.translate(QStringLiteral("authorization_failed")));
     }
     m_isLoading = false;
     notifyListeners();
@@ -226,7 +226,7 @@ QCoro::Task<bool> UserProvider::loginWithEmail(QString email)
     if (m_isLoading)
         co_return false;
     if (!ValidatorService::isValidEmail(email)) {
-        showError(Translator::instance().translate(QStringLiteral("incorrect_email")));
+        showError(m_c.translator.translate(QStringLiteral("incorrect_email")));
         co_return false;
     }
     AuthService *auth = &m_c.auth;
@@ -300,7 +300,7 @@ void UserProvider::showSignInFailure(std::exception_ptr error)
         }
     } catch (...) {
     }
-    showError(Translator::instance().translate(QStringLiteral("authorization_failed")));
+    showError(m_c.translator.translate(QStringLiteral("authorization_failed")));
 }
 
 void UserProvider::showError(const QString &text)
@@ -338,7 +338,7 @@ QCoro::Task<void> UserProvider::deleteAccount()
         if (!self)
             co_return;
         qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to delete account: ") + errorText(error);
-        showError(Translator::instance().translate(QStringLiteral("failed_to_delete_account")));
+        showError(m_c.translator.translate(QStringLiteral("failed_to_delete_account")));
     }
 }
 
@@ -369,7 +369,7 @@ QCoro::Task<void> UserProvider::shareInviteLink()
         if (!self)
             co_return;
         qCWarning(lcUserProvider).noquote() << QStringLiteral("Failed to share invite link: ") + errorText(error);
-        showError(Translator::instance().translate(QStringLiteral("failed_to_generate_invite_link")));
+        showError(m_c.translator.translate(QStringLiteral("failed_to_generate_invite_link")));
     }
 }
 

@@ -23,6 +23,7 @@ namespace veln {
 class AnalyticsService;
 class AuthService;
 class Clock;
+class Translator;
 class NetworkService;
 class PreferencesService;
 class ReferralService;
@@ -59,6 +60,8 @@ public:
         // Null where the platform has none; sharing then fails with a notice.
         ShareSheet *shareSheet;
         Clock &clock;
+        // The notices' texts.
+        const Translator &translator;
     };
 
     UserProvider(Collaborators collaborators, std::unique_ptr<NetworkService> network, QObject *parent = nullptr);

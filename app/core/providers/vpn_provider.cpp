@@ -82,21 +82,24 @@ private:
 };
 
 VpnProvider::VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock,
+                         const Translator &translator, QObject *parent)
     : VpnProvider(UserState{&userProvider, [&userProvider] { return userProvider.isAuthorized(); }}, snackBar,
-                  preferences, std::move(network), vpnService, clock, parent)
+                  preferences, std::move(network), vpnService, clock, translator, parent)
 {
 }
 
 VpnProvider::VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock, QObject *parent)
+                         std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock,
+                         const Translator &translator, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_network(std::move(network))
     , m_snackBar(snackBar)
     , m_user(std::move(userState))
     , m_vpnService(vpnService)
-    , m_clock(clock ? *clock : Clock::current())
+    , m_clock(clock)
+    , m_translator(translator)
 {
     m_errorDetector = std::make_unique<ConnectionErrorDetector>(
         m_clock,
@@ -189,7 +192,7 @@ ServerSummary VpnProvider::serverSummary() const
 
 void VpnProvider::showError(const QString &key)
 {
-    m_snackBar.show(Translator::instance().translate(key), SnackBarType::Error);
+    m_snackBar.show(m_translator.translate(key), SnackBarType::Error);
 }
 
 bool VpnProvider::isConnectingTimerActive() const

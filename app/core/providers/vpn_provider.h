@@ -23,6 +23,7 @@ class QJSEngine;
 namespace veln {
 
 class Clock;
+class Translator;
 class NetworkService;
 class PreferencesService;
 class SnackBarService;
@@ -63,12 +64,11 @@ public:
     };
 
     VpnProvider(UserProvider &userProvider, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
-                QObject *parent = nullptr);
-    // clock: nullptr → Clock::current().
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock,
+                const Translator &translator, QObject *parent = nullptr);
     VpnProvider(UserState userState, SnackBarService &snackBar, PreferencesService &preferences,
-                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock *clock = nullptr,
-                QObject *parent = nullptr);
+                std::unique_ptr<NetworkService> network, VpnService &vpnService, Clock &clock,
+                const Translator &translator, QObject *parent = nullptr);
     ~VpnProvider() override;
 
     // QML's instance: the provider tree's (C++-owned).
@@ -156,6 +156,7 @@ private:
     std::unique_ptr<ConnectionErrorDetector> m_errorDetector;
     VpnService &m_vpnService;
     Clock &m_clock;
+    const Translator &m_translator;
     QMetaObject::Connection m_statusListener;
     QMetaObject::Connection m_userListener;
     qint64 m_sessionSeconds = 0;

@@ -3,6 +3,8 @@
 #include "config/app_config.h"
 #include "engine/engine.h"
 #include "platform/url_opener.h"
+#include "providers/provider_tree.h"
+#include "services/services.h"
 #include "screens/html_filling.h"
 #include "utils/errors.h"
 
@@ -75,7 +77,7 @@ void HtmlDocument::load(quint64 generation)
     if (generation != m_generation)
         return; // a newer path was set meanwhile
     try {
-        const QString filled = HtmlFilling::fillPlaceholders(readAsset(m_assetPath), AppConfig::current().supportEmail);
+        const QString filled = HtmlFilling::fillPlaceholders(readAsset(m_assetPath), supportEmail());
         m_html = HtmlFilling::withViewerStyles(filled);
         m_status = Ready;
     } catch (const std::exception &error) {
@@ -99,6 +101,15 @@ QString HtmlDocument::readAsset(const QString &assetPath)
     const QString text = QString::fromUtf8(file.readAll());
     cache.insert(assetPath, text);
     return text;
+}
+
+QString HtmlDocument::supportEmail() const
+{
+    // The run's configuration, which the provider tree of the document's engine holds; a
+    // document shown without one (a test, a tool) names the default deployment's address.
+    if (ProviderTree *tree = ProviderTree::of(qmlEngine(this)))
+        return tree->services().config.supportEmail;
+    return AppConfig::fromJson(AppConfig::defaults()).supportEmail;
 }
 
 bool HtmlDocument::openLink(const QString &link)

@@ -60,6 +60,7 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
+    QString supportEmail() const;
     void startLoading();
     void load(quint64 generation);
 

@@ -1,7 +1,10 @@
 #include "screens/resend_countdown.h"
 
 #include "utils/clock.h"
+#include "utils/system_clock.h"
 #include "utils/timer.h"
+
+#include <QQmlEngine>
 
 namespace veln {
 
@@ -17,7 +20,10 @@ void ResendCountdown::componentComplete()
 void ResendCountdown::start()
 {
     if (!m_timer) {
-        m_timer = Clock::current().createTimer(this);
+        // The clock of the screen's QML engine; wall-clock time where none is attached.
+        Clock *clock = Clock::of(qmlEngine(this));
+        SystemClock wallClock;
+        m_timer = (clock ? clock : &wallClock)->createTimer(this);
         connect(m_timer.get(), &Timer::timeout, this, &ResendCountdown::tick);
     }
     if (m_secondsLeft != kStartSeconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/app_config.h"
 #include "router/router.h"
 #include "services/analytics/analytics_service.h"
 #include "services/autostart_entry.h"
@@ -22,12 +23,18 @@
 
 namespace veln {
 
+class Translator;
+
 // Every long-lived service of a run, built once by start-up (setUpDI) and handed to the
 // provider tree, which owns it and gives each provider what it needs; tests build the same
 // structure with fakes behind it. The members go in the reverse of this order, so each
 // service outlives the ones that hold it.
 struct Services
 {
+    // The configuration the run started with: read once by the host, never again.
+    AppConfig config;
+    // The texts' lookup (not owned: the host's main owns it, and it outlives the services).
+    Translator *translator = nullptr;
     std::unique_ptr<Router> router;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<ReferralService> referral;

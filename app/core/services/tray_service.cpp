@@ -6,9 +6,12 @@
 
 namespace veln {
 
-TrayService::TrayService(VpnService &vpnService, TrayIcon &trayIcon)
+TrayService::TrayService(VpnService &vpnService, TrayIcon &trayIcon, const Translator &translator)
     : m_vpnService(vpnService)
-    , m_trayIcon(trayIcon) { }
+    , m_trayIcon(trayIcon)
+    , m_translator(translator)
+{
+}
 
 TrayService::~TrayService() = default;
 
@@ -55,8 +58,8 @@ QString TrayService::tooltipKeyFor(VpnStatus status)
 QString TrayService::tooltipForStatus(VpnStatus status) const
 {
     if (status == VpnStatus::Disconnected && m_vpnService.killSwitch().blocking())
-        return Translator::instance().translate(QStringLiteral("tray_status_blocked"));
-    return Translator::instance().translate(tooltipKeyFor(status));
+        return m_translator.translate(QStringLiteral("tray_status_blocked"));
+    return m_translator.translate(tooltipKeyFor(status));
 }
 
 void TrayService::updateTray(VpnStatus status)

@@ -8,6 +8,8 @@
 
 namespace veln {
 
+class Translator;
+
 class TrayIcon;
 class VpnService;
 
@@ -18,7 +20,8 @@ class TrayService : public QObject
     Q_OBJECT
 
 public:
-    TrayService(VpnService &vpnService, TrayIcon &trayIcon);
+    // `translator` gives the tooltip's text.
+    TrayService(VpnService &vpnService, TrayIcon &trayIcon, const Translator &translator);
     ~TrayService() override;
 
     // Puts the item in the tray with the current status; from then on every broadcast.
@@ -36,6 +39,7 @@ private:
 
     VpnService &m_vpnService;
     TrayIcon &m_trayIcon;
+    const Translator &m_translator;
     QObject m_listening; // context of the broadcast connection; it ends with the service
 };
 

@@ -52,7 +52,7 @@ UpdateChecker *UpdateChecker::forEngine(Engine &engine)
     if (!platform.preferences)
         return nullptr;
     return new UpdateChecker(platform.versionSource.get(), platform.appVersion.get(), *platform.preferences,
-                             Clock::current(), &engine);
+                             engine.clock(), &engine);
 }
 
 QCoro::Task<void> UpdateChecker::initialise()

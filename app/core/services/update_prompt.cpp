@@ -4,6 +4,7 @@
 #include "platform/url_opener.h"
 #include "services/update_checker.h"
 #include "utils/clock.h"
+#include "utils/system_clock.h"
 #include "utils/errors.h"
 #include "utils/log_category.h"
 #include "utils/timer.h"
@@ -18,7 +19,7 @@ VELN_LOGGING_CATEGORY(lcUpdatePrompt, "UpdatePrompt")
 
 } // namespace
 
-UpdatePrompt::UpdatePrompt(QObject *parent) : UpdatePrompt(CheckerLookup{}, nullptr, Clock::current(), parent)
+UpdatePrompt::UpdatePrompt(QObject *parent) : QObject(parent)
 {
     m_fromEngine = true;
 }
@@ -27,7 +28,7 @@ UpdatePrompt::UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &c
     : QObject(parent)
     , m_lookup(std::move(checker))
     , m_urlOpener(urlOpener)
-    , m_clock(clock)
+    , m_clock(&clock)
 {
 }
 
@@ -40,6 +41,9 @@ void UpdatePrompt::componentComplete()
         if (engine) {
             m_lookup = [engine] { return engine ? UpdateChecker::forEngine(*engine) : nullptr; };
             m_urlOpener = engine->platform().urlOpener.get();
+            m_clock = &engine->clock();
+        } else {
+            m_clock = Clock::of(qmlEngine(this));
         }
     }
     start();
@@ -50,7 +54,7 @@ void UpdatePrompt::start()
     if (m_started)
         return;
     m_started = true;
-    m_delay = m_clock.createTimer(this);
+    m_delay = m_clock ? m_clock->createTimer(this) : SystemClock().createTimer(this);
     m_delay->setSingleShot(true);
     connect(m_delay.get(), &Timer::timeout, this, &UpdatePrompt::startChecker);
     m_delay->start(kDelay);

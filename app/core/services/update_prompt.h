@@ -45,7 +45,7 @@ public:
 
     using CheckerLookup = std::function<UpdateChecker *()>;
 
-    // For QML: the engine's checker and URL opener, the process's Clock.
+    // For QML: the engine's checker, URL opener and clock.
     explicit UpdatePrompt(QObject *parent = nullptr);
     // `checker` is called once, when the delay has passed; it may answer null (no checker).
     UpdatePrompt(CheckerLookup checker, UrlOpener *urlOpener, Clock &clock, QObject *parent = nullptr);
@@ -87,7 +87,8 @@ private:
     CheckerLookup m_lookup;
     QPointer<UpdateChecker> m_checker;
     UrlOpener *m_urlOpener = nullptr;
-    Clock &m_clock;
+    // The engine's clock for one made by QML (wall-clock time when it has none).
+    Clock *m_clock = nullptr;
     std::unique_ptr<Timer> m_delay;
     bool m_started = false;
     // Made by QML: the checker and the URL opener are the engine's it is created in.

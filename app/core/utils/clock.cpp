@@ -1,15 +1,16 @@
 #include "utils/clock.h"
 
-#include "utils/system_clock.h"
 #include "utils/timer.h"
 
 #include <QCoroSignal>
+#include <QQmlEngine>
 
 namespace veln {
 
 namespace {
-Clock *g_current = nullptr;
-}
+// The QML engine's link to the clock its objects count (a pointer: Clock is no QObject).
+constexpr char kClockProperty[] = "_veln_clock";
+} // namespace
 
 std::chrono::system_clock::time_point Clock::nowTimePoint() const
 {
@@ -26,14 +27,17 @@ QCoro::Task<void> Clock::delay(std::chrono::milliseconds duration)
     co_await fired;
 }
 
-Clock &Clock::current()
+void Clock::attachTo(QQmlEngine *engine)
 {
-    return g_current ? *g_current : SystemClock::instance();
+    if (engine)
+        engine->setProperty(kClockProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
 }
 
-void Clock::setCurrent(Clock *clock)
+Clock *Clock::of(QQmlEngine *engine)
 {
-    g_current = clock;
+    if (!engine)
+        return nullptr;
+    return reinterpret_cast<Clock *>(engine->property(kClockProperty).value<quintptr>());
 }
 
 QDateTime Clock::toDateTime(std::chrono::system_clock::time_point instant)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QObject;
+class QQmlEngine;
 
 namespace veln {
 
@@ -16,8 +17,10 @@ class Timer;
 // splash delay, the connecting time-out, the connected-time tick, the refresh check) asks a
 // Clock, so tests drive time by hand instead of sleeping.
 //
-// Services take a Clock & in their constructor (defaulting to Clock::current()); QML uses
-// ClockTimer, which reads Clock::current().
+// There is no process-wide clock: the engine owns the run's one (a SystemClock unless a test
+// hands it another) and services take a Clock & in their constructor. QML objects that count
+// time (ClockTimer, the resend countdown, the update prompt) find the clock attached to their
+// QML engine.
 class Clock
 {
 public:
@@ -34,10 +37,11 @@ public:
     // coroutine: destroying the awaiting coroutine cancels it).
     QCoro::Task<void> delay(std::chrono::milliseconds duration);
 
-    // The clock in force for the process: the system clock unless a test installed another.
-    static Clock &current();
-    // Installs `clock` (not owned) as current; nullptr restores the system clock.
-    static void setCurrent(Clock *clock);
+    // From now on QML objects of `engine` count this clock's time. The clock must outlive the
+    // objects `engine` creates (the engine and the provider tree attach the clock they hold).
+    void attachTo(QQmlEngine *engine);
+    // The clock attached to `engine`, or null.
+    static Clock *of(QQmlEngine *engine);
 
     static QDateTime toDateTime(std::chrono::system_clock::time_point instant);
     static std::chrono::system_clock::time_point toTimePoint(const QDateTime &instant);

@@ -1,14 +1,14 @@
 #include "utils/clock_timer.h"
 
 #include "utils/clock.h"
+#include "utils/system_clock.h"
 #include "utils/timer.h"
+
+#include <QQmlEngine>
 
 namespace veln {
 
-ClockTimer::ClockTimer(QObject *parent) : QObject(parent), m_timer(Clock::current().createTimer())
-{
-    connect(m_timer.get(), &Timer::timeout, this, &ClockTimer::onTimeout);
-}
+ClockTimer::ClockTimer(QObject *parent) : QObject(parent) { }
 
 ClockTimer::~ClockTimer() = default;
 
@@ -45,6 +45,15 @@ void ClockTimer::restart()
     setRunning(true);
 }
 
+void ClockTimer::classBegin()
+{
+    // The engine is known from here on; nothing runs the timer before componentComplete.
+    Clock *clock = Clock::of(qmlEngine(this));
+    SystemClock wallClock;
+    m_timer = (clock ? clock : &wallClock)->createTimer();
+    connect(m_timer.get(), &Timer::timeout, this, &ClockTimer::onTimeout);
+}
+
 void ClockTimer::componentComplete()
 {
     m_complete = true;
@@ -54,7 +63,7 @@ void ClockTimer::componentComplete()
 void ClockTimer::apply()
 {
     // Like QML's Timer: nothing starts before every property of the declaration is set.
-    if (!m_complete)
+    if (!m_complete || !m_timer)
         return;
     m_timer->stop();
     if (!m_running)

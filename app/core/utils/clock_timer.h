@@ -10,9 +10,9 @@ namespace veln {
 
 class Timer;
 
-// QML's Timer, counted by the process's Clock (Clock::current() when the item is created), so
-// that screens' delays run under a test's fake clock. Destroying it (its screen going away)
-// cancels it.
+// QML's Timer, counted by the Clock attached to its QML engine (Clock::of), so that screens'
+// delays run under a test's fake clock; wall-clock time where no clock is attached. Destroying
+// it (its screen going away) cancels it.
 class ClockTimer : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     Q_INVOKABLE void stop() { setRunning(false); }
     Q_INVOKABLE void restart();
 
-    void classBegin() override { }
+    void classBegin() override;
     void componentComplete() override;
 
 Q_SIGNALS:

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace veln {
@@ -24,6 +26,11 @@ struct Areas
     QHash<QByteArray, QString> tags;
 };
 
+// The one pointer Qt forces on us: qInstallMessageHandler takes a plain function, which writes
+// to this console. Set by install() (and while a console has observers), cleared by that
+// console's destructor; nothing else reads it.
+std::atomic<LogConsole *> g_handlerTarget = nullptr;
+
 Areas &areas()
 {
     static Areas *all = new Areas; // outlives every static category that logs at exit
@@ -39,8 +46,14 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
         return;
     }
+    LogConsole *target = g_handlerTarget.load();
+    if (!target) {
+        const QByteArray bytes = message.toUtf8() + '\n';
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
     inside = true;
-    LogConsole::instance().take(type, context, message);
+    target->take(type, context, message);
     inside = false;
 }
 
@@ -76,23 +89,20 @@ const char *levelName(QtMsgType type)
 
 } // namespace
 
-LogConsole &LogConsole::instance()
-{
-    static LogConsole console;
-    return console;
-}
-
 LogConsole::LogConsole()
     : m_usePattern(qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
     , m_writer([this] { run(); }) { }
 
 LogConsole::~LogConsole()
 {
-    // Qt may still warn while the process's statics go (after this one): those messages go
-    // to Qt's own handler, not to a console that no longer exists.
-    const QtMessageHandler current = qInstallMessageHandler(nullptr);
-    if (current != handleMessage)
-        qInstallMessageHandler(current);
+    // Qt may still warn after the console's owner is gone (while the process's statics go):
+    // those messages go to Qt's own handler, not to a console that no longer exists.
+    LogConsole *self = this;
+    if (g_handlerTarget.compare_exchange_strong(self, nullptr)) {
+        const QtMessageHandler current = qInstallMessageHandler(nullptr);
+        if (current != handleMessage)
+            qInstallMessageHandler(current);
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -103,7 +113,7 @@ LogConsole::~LogConsole()
 
 void LogConsole::install()
 {
-    instance();
+    g_handlerTarget = this;
     qInstallMessageHandler(handleMessage);
 }
 
@@ -248,6 +258,7 @@ void LogConsole::observersChanged()
     std::lock_guard lock(m_mutex);
     const bool observed = !m_observers.empty() || !m_messageObservers.empty();
     if (observed && !m_displacing) {
+        g_handlerTarget = this;
         const QtMessageHandler previous = qInstallMessageHandler(handleMessage);
         if (previous != handleMessage) {
             m_displaced = previous;

@@ -24,16 +24,24 @@ class RotatingLogFile;
 // writer thread, so a slow or blocked stderr can delay output but never stalls the UI loop, and
 // never drops or reorders a line. On stderr a line is "<tag>: <message>" (QT_MESSAGE_PATTERN,
 // when set, shapes it instead); in the file each line also carries its UTC time and level.
+//
+// The host's main owns the process's console (a test, its own) and nothing else reaches for it.
+// Qt's message handler is a plain function, process-wide by nature: it writes to the console
+// that install() (or a first observer) made its target, and the console's destructor takes the
+// handler back.
 class LogConsole
 {
 public:
     static constexpr qint64 kFileCap = 1024 * 1024;
     static constexpr int kOlderFiles = 3;
 
-    static LogConsole &instance();
+    LogConsole();
+    ~LogConsole();
+    LogConsole(const LogConsole &) = delete;
+    LogConsole &operator=(const LogConsole &) = delete;
 
-    // Makes the console Qt's message handler.
-    static void install();
+    // Makes this console Qt's message handler.
+    void install();
 
     // The category name of an area with this tag ("VpnService" → "veln.vpnservice"; "" →
     // "veln"), remembered so that its lines show the tag. Kept for the life of the process.
@@ -68,8 +76,6 @@ public:
     int addMessageObserver(MessageObserver observer);
     void removeObserver(int id);
 
-    ~LogConsole();
-
 private:
     struct Entry
     {
@@ -80,7 +86,6 @@ private:
         bool terminal = true; // whether the line goes to stderr too
     };
 
-    LogConsole();
     void run();
     void enqueue(Entry entry);
     void observersChanged();

@@ -32,12 +32,6 @@ private:
 
 } // namespace
 
-SystemClock &SystemClock::instance()
-{
-    static SystemClock clock;
-    return clock;
-}
-
 QDateTime SystemClock::now() const
 {
     return QDateTime::currentDateTimeUtc();

@@ -4,12 +4,11 @@
 
 namespace veln {
 
-// Wall-clock time and QTimer-backed timers.
+// Wall-clock time and QTimer-backed timers. It holds no state (its timers do not refer back to
+// it), so any owner may make one; the run's is the engine's.
 class SystemClock : public Clock
 {
 public:
-    static SystemClock &instance();
-
     QDateTime now() const override;
     std::unique_ptr<Timer> createTimer(QObject *parent = nullptr) override;
 };

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "i18n/translator.h"
 #include "services/update_checker.h"
+#include "support/test_translator.h"
 #include "support/fake_clock.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_version_source.h"
@@ -32,9 +33,8 @@ public:
         m_engine.platform().versionSource = std::unique_ptr<FakeVersionSource>(m_source);
         m_engine.platform().appVersion = std::make_unique<FixedAppVersion>(QStringLiteral("1.0.0"));
         m_engine.platform().urlOpener = std::unique_ptr<RecordingUrlOpener>(m_opener);
-        Clock::setCurrent(&m_clock);
+        m_engine.setClock(m_clock);
     }
-    ~UpdateFixture() override { Clock::setCurrent(nullptr); }
 
     KeyValueStore &store() { return *m_store; }
     // The dialog QML makes in `engine` finds this fixture's facilities.
@@ -86,7 +86,7 @@ public Q_SLOTS:
     {
         // English texts, so the test reads the body as a user would. The tables are resources and
         // the store is in memory, so the lookup is ready when init() returns.
-        Translator &translator = Translator::instance();
+        Translator &translator = test::testTranslator();
         translator.init(m_fixture->store(), QLocale(QStringLiteral("en")));
         translator.install(engine);
         m_fixture->attachTo(engine);

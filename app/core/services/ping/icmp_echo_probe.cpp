@@ -46,9 +46,11 @@ int IcmpEchoProbe::openEchoSocket(int family)
                     family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
 }
 
-IcmpEchoProbe::IcmpEchoProbe(QHostAddress address, std::chrono::milliseconds timeout, SocketOpener opener, QObject *parent)
+IcmpEchoProbe::IcmpEchoProbe(QHostAddress address, Clock &clock, std::chrono::milliseconds timeout, SocketOpener opener,
+                             QObject *parent)
     : QObject(parent)
     , m_address(std::move(address))
+    , m_clock(clock)
     , m_timeout(timeout)
     , m_opener(std::move(opener))
 {
@@ -110,7 +112,7 @@ void IcmpEchoProbe::start()
 
     m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &IcmpEchoProbe::readReplies);
-    m_timer = Clock::current().createTimer(this);
+    m_timer = m_clock.createTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &Timer::timeout, this, [this] { finish(-1); });
 

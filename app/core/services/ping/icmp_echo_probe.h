@@ -11,6 +11,8 @@ class QSocketNotifier;
 
 namespace veln {
 
+class Clock;
+
 class Timer;
 
 // One ICMP echo round trip to one address, measured without privileges: an ICMP datagram
@@ -32,7 +34,8 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{2000};
 
-    IcmpEchoProbe(QHostAddress address, std::chrono::milliseconds timeout = kDefaultTimeout,
+    // `clock` counts the time-out.
+    IcmpEchoProbe(QHostAddress address, Clock &clock, std::chrono::milliseconds timeout = kDefaultTimeout,
                   SocketOpener opener = openEchoSocket, QObject *parent = nullptr);
     ~IcmpEchoProbe() override;
 
@@ -46,6 +49,7 @@ private:
     void finish(int roundTripMs);
 
     QHostAddress m_address;
+    Clock &m_clock;
     std::chrono::milliseconds m_timeout;
     SocketOpener m_opener;
     int m_fd = -1;

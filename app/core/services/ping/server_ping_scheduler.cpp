@@ -14,10 +14,10 @@ namespace veln {
 
 namespace {
 
-void probeAddress(const QHostAddress &address, const IcmpEchoProbe::SocketOpener &opener,
+void probeAddress(const QHostAddress &address, Clock &clock, const IcmpEchoProbe::SocketOpener &opener,
                   std::chrono::milliseconds timeout, QObject *context, std::function<void(int)> done)
 {
-    auto *probe = new IcmpEchoProbe(address, timeout, opener, context);
+    auto *probe = new IcmpEchoProbe(address, clock, timeout, opener, context);
     QObject::connect(probe, &IcmpEchoProbe::finished, context, [probe, done = std::move(done)](int ms) {
         probe->deleteLater();
         done(ms);
@@ -27,11 +27,12 @@ void probeAddress(const QHostAddress &address, const IcmpEchoProbe::SocketOpener
 
 } // namespace
 
-ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTargets targets,
+ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTargets targets, Clock &clock,
                                                             IcmpEchoProbe::SocketOpener opener,
                                                             std::chrono::milliseconds timeout)
 {
-    return [targets, opener, timeout](const QString &address, QObject *context, std::function<void(int)> done) {
+    return [targets, clock = &clock, opener, timeout](const QString &address, QObject *context,
+                                                      std::function<void(int)> done) {
         auto unknownLater = [context, done] {
             QMetaObject::invokeMethod(
                 context, [done] { done(kUnknown); }, Qt::QueuedConnection);
@@ -45,7 +46,7 @@ ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTarge
             if (targets == AppConfig::PingTargets::Loopback && !literal.isLoopback())
                 unknownLater();
             else
-                probeAddress(literal, opener, timeout, context, std::move(done));
+                probeAddress(literal, *clock, opener, timeout, context, std::move(done));
             return;
         }
         // A host name: in loopback-only mode not even the look-up may leave the machine.
@@ -53,20 +54,21 @@ ServerPingScheduler::Prober ServerPingScheduler::icmpProber(AppConfig::PingTarge
             unknownLater();
             return;
         }
-        QHostInfo::lookupHost(address.trimmed(), context, [opener, timeout, context, done](const QHostInfo &info) {
+        QHostInfo::lookupHost(address.trimmed(), context, [clock, opener, timeout, context, done](const QHostInfo &info) {
             if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
                 done(kUnknown);
                 return;
             }
-            probeAddress(info.addresses().constFirst(), opener, timeout, context, done);
+            probeAddress(info.addresses().constFirst(), *clock, opener, timeout, context, done);
         });
     };
 }
 
-ServerPingScheduler::ServerPingScheduler(Prober prober, QObject *parent)
+ServerPingScheduler::ServerPingScheduler(Prober prober, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_prober(std::move(prober))
-    , m_timer(Clock::current().createTimer(this))
+    , m_clock(clock)
+    , m_timer(clock.createTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &Timer::timeout, this, &ServerPingScheduler::pump);
@@ -90,7 +92,7 @@ int ServerPingScheduler::pingOf(qint64 id) const
 
 void ServerPingScheduler::pump()
 {
-    const qint64 now = Clock::current().now().toMSecsSinceEpoch();
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
     const qint64 refreshMs = kRefreshInterval.count();
     qint64 nextDue = std::numeric_limits<qint64>::max();
     for (const Target &target : std::as_const(m_shown)) {
@@ -114,7 +116,7 @@ void ServerPingScheduler::start(const Target &target)
 {
     const qint64 id = target.id;
     m_inFlight.insert(id);
-    m_results[id].startedMs = Clock::current().now().toMSecsSinceEpoch();
+    m_results[id].startedMs = m_clock.now().toMSecsSinceEpoch();
     QPointer<ServerPingScheduler> self(this);
     m_prober(target.address, this, [self, id](int ms) {
         if (!self)

@@ -15,6 +15,8 @@
 
 namespace veln {
 
+class Clock;
+
 class Timer;
 
 // Decides which servers' round trips are measured, and keeps the results. Only the servers the
@@ -44,12 +46,14 @@ public:
     static constexpr int kUnknown = -1;
 
     // The real measurement: an ICMP echo (IcmpEchoProbe) to the address, a host name looked up
-    // first (QHostInfo, asynchronous); `targets` limits what may be probed at all.
-    static Prober icmpProber(AppConfig::PingTargets targets,
+    // first (QHostInfo, asynchronous); `targets` limits what may be probed at all, `clock`
+    // counts each probe's time-out.
+    static Prober icmpProber(AppConfig::PingTargets targets, Clock &clock,
                              IcmpEchoProbe::SocketOpener opener = IcmpEchoProbe::openEchoSocket,
                              std::chrono::milliseconds timeout = IcmpEchoProbe::kDefaultTimeout);
 
-    explicit ServerPingScheduler(Prober prober, QObject *parent = nullptr);
+    // `clock` says when each server is due for its next measurement.
+    ServerPingScheduler(Prober prober, Clock &clock, QObject *parent = nullptr);
     ~ServerPingScheduler() override;
 
     // The servers now on screen, top first; an empty list stops measuring.
@@ -73,6 +77,7 @@ private:
     void start(const Target &target);
 
     Prober m_prober;
+    Clock &m_clock;
     QList<Target> m_shown;
     QHash<qint64, Result> m_results;
     QSet<qint64> m_inFlight;

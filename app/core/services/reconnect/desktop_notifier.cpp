@@ -20,9 +20,10 @@ const QString kNotificationsService = QStringLiteral("org.freedesktop.Notificati
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection sessionBus, QObject *parent)
+DesktopNotifier::DesktopNotifier(QDBusConnection sessionBus, const Translator &translator, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(sessionBus))
+    , m_translator(translator)
 {
 }
 
@@ -59,7 +60,7 @@ void DesktopNotifier::notify(const QString &key, bool urgent)
 {
     if (!m_bus.isConnected())
         return;
-    const QString body = Translator::instance().translate(key);
+    const QString body = m_translator.translate(key);
     QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsService,
                                                        QStringLiteral("Notify"));
     QVariantMap hints;

@@ -7,6 +7,8 @@
 
 namespace veln {
 
+class Translator;
+
 // Shows the automatic reconnect's news as desktop notifications (org.freedesktop.Notifications
 // on the session bus), in the interface's language: the tunnel dropped, it is back, reconnecting
 // stopped and why. Each replaces the one before, so the desktop shows the latest news only.
@@ -16,7 +18,8 @@ class DesktopNotifier : public QObject
 {
     Q_OBJECT
 public:
-    explicit DesktopNotifier(QDBusConnection sessionBus, QObject *parent = nullptr);
+    // `translator` gives the notifications' texts.
+    DesktopNotifier(QDBusConnection sessionBus, const Translator &translator, QObject *parent = nullptr);
 
     // The translation keys of the texts (for tests and the notes).
     static QString stopKey(ReconnectPolicy::StopReason reason);
@@ -30,6 +33,8 @@ private:
     void notify(const QString &key, bool urgent);
 
     QDBusConnection m_bus;
+
+    const Translator &m_translator;
     uint m_lastId = 0;
 };
 
