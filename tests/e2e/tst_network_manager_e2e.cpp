@@ -93,6 +93,18 @@ private:
         await(m_service->init());
     }
 
+    // Connects to the lab's server and sees traffic pass through the tunnel; what the run saw up
+    // to then is forgotten, so the test reads only what follows.
+    void connectWithTraffic()
+    {
+        forget();
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        QVERIFY(waitFor(VpnStatus::Connected));
+        QVERIFY(m_lab->ping());
+        forget();
+    }
+
     // Ends the run: everything of it is gone, its bus connection closed (as when the process exits).
     void quitApp()
     {
@@ -293,12 +305,9 @@ private Q_SLOTS:
     // With the permission back, the same run connects again (nothing stuck from the refusals).
     void afterTheRefusalsAConnectionStillComesUp()
     {
-        forget();
-        m_service->setServer(m_lab->server());
-        await(m_service->connect());
-        QVERIFY(waitFor(VpnStatus::Connected));
-        QVERIFY(m_lab->ping());
-        forget();
+        connectWithTraffic();
+        if (QTest::currentTestFailed())
+            return;
         await(m_service->disconnect(true));
         QVERIFY(waitFor(VpnStatus::Disconnected));
         QCOMPARE(m_seen, (QList<VpnStatus>{VpnStatus::Disconnecting, VpnStatus::Disconnected}));
@@ -366,12 +375,9 @@ private Q_SLOTS:
         SystemClock clock;
         AutoReconnect reconnect(*m_service, *m_facility, clock, {},
                                 [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
-        forget();
-        m_service->setServer(m_lab->server());
-        await(m_service->connect());
-        QVERIFY(waitFor(VpnStatus::Connected));
-        QVERIFY(m_lab->ping());
-        forget();
+        connectWithTraffic();
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(askLab(QStringLiteral("kill-responder")));
         QVERIFY(askLab(QStringLiteral("start-responder")));
