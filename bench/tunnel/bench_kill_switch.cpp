@@ -8,17 +8,15 @@
 // waits for a grace period, some 25 ms).
 #include "plugins/nftables_kill_switch.h"
 #include "plugins/vici_vpn_facility.h"
-#include "figures.h"
-#include "service_driver.h"
+#include "kill_switch_runs.h"
 #include "support/test_log_console.h"
 #include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QEventLoop>
-#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -34,6 +32,7 @@
 using namespace veln;
 using namespace veln::test;
 using namespace veln::bench;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -125,77 +124,15 @@ int main(int argc, char **argv)
         return 1;
     service.setServer(lab->server(1));
 
-    // The user's own Disconnect: it lifts the block, so every "on" run puts it up afresh.
-    const auto disconnect = [&] {
-        QCoro::waitFor(service.disconnect(true));
-        return driver.waitStatus(VpnStatus::Disconnected);
-    };
-    // A person's Connect comes a while after the last Disconnect: the kernel finishes freeing a
-    // removed table (a grace period) in that while, so each run starts after a pause.
-    const auto idle = [] {
-        QEventLoop loop;
-        QTimer::singleShot(150, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    // When the block of an "on" run was confirmed, from the Connect press.
-    Figures blockedAfter;
-    Clock::time_point pressed;
-    QObject::connect(&service.killSwitch(), &KillSwitch::blockingChanged, &app, [&] {
-        if (service.killSwitch().blocking())
-            blockedAfter.values << ms(Clock::now() - pressed);
-    });
-    const auto connectOnce = [&](bool on, Figures &into) {
-        QCoro::waitFor(service.setBlockOutsideTunnel(on));
-        idle();
-        const Clock::time_point start = Clock::now();
-        pressed = start;
-        QCoro::waitFor(service.connect());
-        if (!driver.waitStatus(VpnStatus::Connected))
-            return false;
-        into.values << ms(driver.broadcastAt() - start);
-        return disconnect();
-    };
-    // The order a connect had before the block and the tunnel were asked for together: the
-    // block first, the tunnel once it is in force (the switch off, so the service adds nothing).
-    const auto blockThenConnect = [&](Figures &into) {
-        QCoro::waitFor(service.setBlockOutsideTunnel(false));
-        idle();
-        const Clock::time_point start = Clock::now();
-        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
-            return false;
-        QCoro::waitFor(service.connect());
-        if (!driver.waitStatus(VpnStatus::Connected))
-            return false;
-        into.values << ms(driver.broadcastAt() - start);
-        QCoro::waitFor(service.disconnect(true));
-        return driver.waitStatus(VpnStatus::Disconnected) && QCoro::waitFor(ok(facility.liftBlock()));
-    };
-
-    Figures warm, off, on, sequential, pairedOn, pairedSequential, block, lift, nftContext, nftCache, nftRest;
-    StepFigures steps;
-    if (!connectOnce(true, warm) || !connectOnce(false, warm)) {
-        std::fprintf(stderr, "warm-up connection failed: %s\n", qPrintable(facility.lastFailure()));
+    // The kernel finishes freeing a removed table (a grace period) after each Disconnect.
+    KillSwitchRuns<ViciVpnFacility> measured(driver, facility, lab->value(QStringLiteral("SERVER1_ADDR")), 150ms);
+    Figures nftContext, nftCache, nftRest;
+    if (!measured.warmUp())
         return 1;
-    }
     for (int i = 0; i < runs; ++i) {
-        if (!connectOnce(i % 2 == 0, i % 2 == 0 ? on : off) || !blockThenConnect(sequential)
-            || !connectOnce(i % 2 != 0, i % 2 != 0 ? on : off))
+        if (!measured.round(i))
             return 1;
-        // Neighbouring runs paired: a shared machine's load drifts more than the switch costs.
-        pairedOn.values << on.values.last() - off.values.last();
-        pairedSequential.values << sequential.values.last() - off.values.last();
-        idle();
-        const Clock::time_point blockStart = Clock::now();
-        if (!QCoro::waitFor(ok(facility.blockOutsideTunnel(lab->value(QStringLiteral("SERVER1_ADDR"))))))
-            return 1;
-        const Clock::time_point liftStart = Clock::now();
-        block.values << ms(liftStart - blockStart);
-        steps.add(facility.lastBlockSteps());
-        if (!QCoro::waitFor(ok(facility.liftBlock())))
-            return 1;
-        lift.values << ms(Clock::now() - liftStart);
-
-        idle();
+        measured.idle();
         const QList<QHostAddress> servers{QHostAddress(lab->value(QStringLiteral("SERVER1_ADDR")))};
         const qint64 charon = peerOf(lab->clientVici());
         const QString script = NftablesKillSwitch::ruleset(servers, NftablesKillSwitch::attachedNetworks(charon));
@@ -209,17 +146,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("Kill switch on the namespace lab (charon over VICI, table in charon's namespace)\n");
-    std::printf("%s\n", qPrintable(off.line("connect -> connected, switch off")));
-    std::printf("%s\n", qPrintable(on.line("connect -> connected, switch on")));
-    std::printf("added by the switch (medians): %.2f ms\n", on.median() - off.median());
-    std::printf("%s\n", qPrintable(pairedOn.line("added by the switch, run by run")));
-    std::printf("%s\n", qPrintable(blockedAfter.line("switch on: connect -> block confirmed")));
-    std::printf("%s\n", qPrintable(sequential.line("block, then connect -> connected (before)")));
-    std::printf("added that way (medians): %.2f ms\n", sequential.median() - off.median());
-    std::printf("%s\n", qPrintable(pairedSequential.line("added that way, run by run")));
-    std::printf("%s\n", qPrintable(block.line("blockOutsideTunnel() alone")));
-    std::printf("%s\n", qPrintable(lift.line("liftBlock() alone")));
-    steps.print("blockOutsideTunnel() step by step:");
+    measured.print();
     std::printf("libnftables' run split (a fresh context each):\n");
     std::printf("  %s\n", qPrintable(nftContext.line("context created")));
     std::printf("  %s\n", qPrintable(nftCache.line("cache fetch alone (list tables)")));

@@ -1,11 +1,8 @@
 // Prints how long a tunnel takes to come up through VpnService + NetworkManagerVpnFacility (as an
 // unprivileged user), beside `nmcli connection up` of a profile with the same settings, in the
 // same run on the same NetworkManager (tests/e2e/nm-lab.sh).
-#include "plugins/network_manager_vpn_facility.h"
-#include "figures.h"
-#include "service_driver.h"
+#include "network_manager_bench.h"
 #include "support/test_log_console.h"
-#include "support/network_manager_lab.h"
 #include "utils/log_console.h"
 
 #include <QCoreApplication>
@@ -50,21 +47,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
-    const std::optional<NetworkManagerLab> lab = NetworkManagerLab::fromEnvironment();
-    if (!lab) {
-        std::fprintf(stderr, "run through bench/tunnel/run-nm.sh (needs the NetworkManager lab)\n");
+    const std::optional<NetworkManagerLab> lab = networkManagerLab();
+    if (!lab)
         return 2;
-    }
-
-    NetworkManagerVpnFacility::Options options;
-    options.caCertificateFile = lab->caCertificate();
-    NetworkManagerVpnFacility facility(options);
-    ServiceDriver driver(facility);
+    NetworkManagerBench bench(*lab);
+    NetworkManagerVpnFacility &facility = bench.facility;
+    ServiceDriver &driver = bench.driver;
     VpnService &service = driver.service();
-
-    if (!QCoro::waitFor(ok(service.init())))
+    if (!bench.start(lab->server()))
         return 1;
-    service.setServer(lab->server());
     // The tunnel alone, as nmcli brings it up; the kill switch's cost is bench_kill_switch_nm's.
     QCoro::waitFor(service.setBlockOutsideTunnel(false));
 
