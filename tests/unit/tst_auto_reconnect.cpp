@@ -1,16 +1,11 @@
 // The automatic reconnect on a scripted facility and a hand-driven clock: what it asks the
 // facility, when, what the status shows meanwhile, and when it gives up.
 #include "platform/vpn_facility_error.h"
-#include "services/analytics/backend_analytics_service.h"
-#include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/vpn_service.h"
 #include "support/await.h"
-#include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
-#include "support/fake_vpn_facility.h"
+#include "support/vpn_service_rig.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -80,22 +75,15 @@ public:
     }
 };
 
-struct Rig
+struct Rig : BasicVpnServiceRig<Facility>
 {
     FakeClock clock;
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend backend;
-    Facility facility;
-    PreferencesService preferences{store, secureStore};
-    BackendAnalyticsService analytics{backend};
-    VpnService service{preferences, analytics, facility};
     int freshFetches = 0;
     std::optional<ServerModel> fresh = server(QStringLiteral("fresh"));
     bool probeAnswers = true;
     bool routeToServer = true;
     int probes = 0;
-    AutoReconnect reconnect{service,
+    AutoReconnect reconnect{makeService(),
                             facility,
                             clock,
                             [this](qint64 id) -> QCoro::Task<std::optional<ServerModel>> {
@@ -113,17 +101,16 @@ struct Rig
 
     Rig()
     {
-        await(preferences.init());
-        await(service.init());
-        QObject::connect(service.onChange(), &VpnStatusBroadcast::changed, &listener,
+        await(service->init());
+        QObject::connect(service->onChange(), &VpnStatusBroadcast::changed, &listener,
                          [this](VpnStatus status) { statuses << status; });
     }
 
     // The user connects and the tunnel comes up.
     void connectedByTheUser()
     {
-        service.setServer(server(QStringLiteral("saved")));
-        await(service.connect());
+        service->setServer(server(QStringLiteral("saved")));
+        await(service->connect());
         facility.report(FacilityState::Connecting);
         facility.report(FacilityState::Connected);
         statuses.clear();
@@ -151,7 +138,7 @@ private Q_SLOTS:
         QSignalSpy dropped(&rig.reconnect, &AutoReconnect::dropped);
         QSignalSpy restored(&rig.reconnect, &AutoReconnect::restored);
         rig.facility.report(FacilityState::Disconnected);
-        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
         QVERIFY(rig.reconnect.inCharge());
         rig.advance(999ms);
         QCOMPARE(rig.attempts(), 0);
@@ -183,7 +170,7 @@ private Q_SLOTS:
             QCOMPARE(rig.attempts(), i + 1);
             rig.facility.report(FacilityState::Connecting);
             rig.facility.fail();
-            QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+            QCOMPARE(rig.service->status(), VpnStatus::Connecting);
         }
         QCOMPARE(rig.facility.liftBlockCalls, 0);
     }
@@ -194,9 +181,9 @@ private Q_SLOTS:
         Rig rig;
         rig.connectedByTheUser();
         rig.facility.report(FacilityState::Disconnected);
-        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
-        await(rig.service.disconnect(true));
-        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
+        await(rig.service->disconnect(true));
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
         QVERIFY(!rig.reconnect.inCharge());
         rig.advance(10min);
         QCOMPARE(rig.attempts(), 0);
@@ -219,10 +206,10 @@ private Q_SLOTS:
         if (fromOutside)
             rig.facility.downAskedFor = true;
         else
-            await(rig.service.disconnect(true));
+            await(rig.service->disconnect(true));
         rig.facility.report(FacilityState::Disconnected);
         QCOMPARE(dropped.size(), 0);
-        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
         rig.advance(10min);
         QCOMPARE(rig.attempts(), 0);
     }
@@ -266,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(stopped.at(0).at(0).value<ReconnectPolicy::StopReason>(), ReconnectPolicy::StopReason(reason));
         QCOMPARE(rig.reconnect.stopReason(), ReconnectPolicy::StopReason(reason));
-        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
         QCOMPARE(rig.facility.liftBlockCalls, 0);
         if (failure == QLatin1String("credentials")) {
             QCOMPARE(rig.freshFetches, 1);
@@ -277,7 +264,7 @@ private Q_SLOTS:
         rig.facility.failConnect.reset();
         rig.facility.unavailable = false;
         rig.facility.refusesCredentials = false;
-        await(rig.service.connect());
+        await(rig.service->connect());
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Watching);
         QVERIFY(!rig.reconnect.inCharge());
     }
@@ -330,7 +317,7 @@ private Q_SLOTS:
         rig.advance(0ms);
         QCOMPARE(rig.attempts(), 3);
         rig.facility.report(FacilityState::Connected);
-        QCOMPARE(rig.service.status(), VpnStatus::Connected);
+        QCOMPARE(rig.service->status(), VpnStatus::Connected);
         // Up, the tunnel's own changes (its address, just after it came up) are not checked; a
         // burst of changes later is followed by one check of the tunnel; alive, it stays.
         rig.reconnect.networkChanged();
@@ -357,7 +344,7 @@ private Q_SLOTS:
         rig.advance(AutoReconnect::kAttemptTimeout);
         QCOMPARE(rig.facility.dropDeadCalls, 1);
         QCOMPARE(rig.facility.disconnectCalls, 0);
-        QCOMPARE(rig.service.status(), VpnStatus::Connecting);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
         rig.advance(2s);
         QCOMPARE(rig.attempts(), 2);
         QCOMPARE(rig.facility.liftBlockCalls, 0);
@@ -394,7 +381,7 @@ private Q_SLOTS:
         if (dead) {
             QCOMPARE(rig.statuses, QList<VpnStatus>{VpnStatus::Connecting});
             rig.facility.report(FacilityState::Connected);
-            QCOMPARE(rig.service.status(), VpnStatus::Connected);
+            QCOMPARE(rig.service->status(), VpnStatus::Connected);
         }
         QCOMPARE(rig.facility.liftBlockCalls, 0);
         QCOMPARE(rig.reconnect.state(), AutoReconnect::State::Up);
@@ -439,7 +426,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.probes, detection ? 0 : 2);
         // The user's Disconnect ends the checks.
-        await(rig.service.disconnect(true));
+        await(rig.service->disconnect(true));
         rig.advance(2 * AutoReconnect::kLivenessInterval);
         QCOMPARE(rig.probes, detection ? 0 : 2);
     }
@@ -487,11 +474,11 @@ private Q_SLOTS:
     void theUsersFailedFirstAttemptIsNotRetried()
     {
         Rig rig;
-        rig.service.setServer(server(QStringLiteral("saved")));
-        await(rig.service.connect());
+        rig.service->setServer(server(QStringLiteral("saved")));
+        await(rig.service->connect());
         rig.facility.report(FacilityState::Connecting);
         rig.facility.fail();
-        QCOMPARE(rig.service.status(), VpnStatus::Disconnected);
+        QCOMPARE(rig.service->status(), VpnStatus::Disconnected);
         rig.advance(10min);
         QCOMPARE(rig.attempts(), 0);
         QVERIFY(!rig.reconnect.inCharge());

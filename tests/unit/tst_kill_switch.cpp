@@ -4,21 +4,16 @@
 // a row reads as the conversation with the system.
 #include "i18n/translator.h"
 #include "providers/vpn_provider.h"
-#include "services/analytics/backend_analytics_service.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
-#include "services/vpn_service.h"
 #include "support/test_translator.h"
-#include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
-#include "support/fake_vpn_facility.h"
 #include "support/await.h"
 #include "support/gate.h"
 #include "support/signed_in_backend.h"
+#include "support/vpn_service_rig.h"
 
 #include <QtTest>
 
@@ -56,22 +51,15 @@ ServerModel server(qint64 id)
 
 // One run of the app over a store and a facility that outlive it (the preferences file and the
 // system's firewall survive a crash; the app's objects do not).
-struct Rig
+struct Rig : VpnServiceRig
 {
     FakeClock clock;
     SignedInBackend net;
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend analyticsBackend;
-    FakeVpnFacility facility;
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
     SignedIn user;
     QStringList shown;
-    std::unique_ptr<PreferencesService> preferences;
-    std::unique_ptr<BackendAnalyticsService> analytics;
-    std::unique_ptr<VpnService> vpn;
     std::unique_ptr<VpnProvider> provider;
 
     Rig()
@@ -83,15 +71,12 @@ struct Rig
 
     void start()
     {
-        preferences = std::make_unique<PreferencesService>(store, secureStore);
-        await(preferences->init());
-        if (!preferences->getServer())
-            preferences->setServer(server(1));
-        analytics = std::make_unique<BackendAnalyticsService>(analyticsBackend);
-        vpn = std::make_unique<VpnService>(*preferences, *analytics, facility);
+        if (!preferences.getServer())
+            preferences.setServer(server(1));
+        makeService();
         provider =
             std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }}, snackBar,
-                                          *preferences, net.network(), *vpn, clock, test::testTranslator());
+                                          preferences, net.network(), *service, clock, test::testTranslator());
         await(provider->init());
         settle();
     }
@@ -99,9 +84,7 @@ struct Rig
     void stop()
     {
         provider.reset();
-        vpn.reset();
-        analytics.reset();
-        preferences.reset();
+        service.reset();
     }
 
     static void settle()
@@ -149,6 +132,7 @@ struct Rig
         } else if (action == QLatin1String("restart")) {
             // Killed (or quit): the tunnel is whatever charon holds, down here.
             stop();
+            newRun();
             facility.current = FacilityState::Disconnected;
             start();
         } else if (action == QLatin1String("refuse-block"))
@@ -260,7 +244,7 @@ private Q_SLOTS:
         Gate blockAnswer;
         rig.facility.blockAnswer = &blockAnswer;
         QList<VpnStatus> shown;
-        QObject::connect(rig.vpn->onChange(), &VpnStatusBroadcast::changed, &blockAnswer,
+        QObject::connect(rig.service->onChange(), &VpnStatusBroadcast::changed, &blockAnswer,
                          [&shown](VpnStatus status) { shown << status; });
         auto connecting = rig.provider->connect();
         Rig::settle();
@@ -268,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(rig.facility.calls, (QStringList{"block " + one, "connect " + one}));
         rig.report(FacilityState::Connecting);
         rig.report(FacilityState::Connected);
-        QCOMPARE(rig.vpn->status(), VpnStatus::Connecting);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
 
         if (blockFails)
             rig.facility.failBlock = QStringLiteral("nft: permission denied");
@@ -276,9 +260,9 @@ private Q_SLOTS:
         await(std::move(connecting));
         Rig::settle();
         QCOMPARE(rig.facility.calls, (QStringList{"block " + one, "connect " + one} + extraCalls));
-        QCOMPARE(rig.vpn->status(), finalStatus);
+        QCOMPARE(rig.service->status(), finalStatus);
         QCOMPARE(shown.contains(VpnStatus::Connected), !blockFails);
-        QCOMPARE(rig.vpn->killSwitch().blocking(), !blockFails);
+        QCOMPARE(rig.service->killSwitch().blocking(), !blockFails);
         const QString last = rig.shown.isEmpty() ? QString() : rig.shown.last();
         QCOMPARE(last, notice.isEmpty() ? QString() : test::testTranslator().translate(notice));
     }

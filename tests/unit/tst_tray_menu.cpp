@@ -5,22 +5,17 @@
 #include "i18n/translator.h"
 #include "providers/tray_menu.h"
 #include "providers/vpn_provider.h"
-#include "services/analytics/backend_analytics_service.h"
 #include "services/messenger_key.h"
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
 #include "services/tray_service.h"
-#include "services/vpn_service.h"
 #include "support/test_translator.h"
-#include "support/fake_analytics_backend.h"
 #include "support/fake_clock.h"
-#include "support/fake_key_value_store.h"
-#include "support/fake_secure_store.h"
 #include "support/fake_tray_icon.h"
-#include "support/fake_vpn_facility.h"
 #include "support/await.h"
 #include "support/signed_in_backend.h"
+#include "support/vpn_service_rig.h"
 
 #include <QtTest>
 
@@ -89,17 +84,10 @@ ServerModel frankfurt()
                        std::nullopt};
 }
 
-struct Rig
+struct Rig : VpnServiceRig
 {
     FakeClock clock;
     SignedInBackend net;
-    FakeKeyValueStore store;
-    FakeSecureStore secureStore;
-    FakeAnalyticsBackend analyticsBackend;
-    FakeVpnFacility facility;
-    PreferencesService preferences{store, secureStore};
-    BackendAnalyticsService analytics{analyticsBackend};
-    std::unique_ptr<VpnService> vpn;
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
@@ -112,13 +100,12 @@ struct Rig
 
     explicit Rig(bool signedIn = true)
     {
-        await(preferences.init());
         preferences.setServer(frankfurt());
         user.authorized = signedIn;
         key.attach(&notices);
-        vpn = std::make_unique<VpnService>(preferences, analytics, facility);
+        makeService();
         const VpnProvider::UserState state{&user, [this] { return user.authorized; }};
-        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *vpn, clock,
+        provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *service, clock,
                                                  test::testTranslator());
         await(provider->init());
         menu = std::make_unique<TrayMenu>(tray, *provider, state, test::testTranslator(), [this] { ++quits; });
