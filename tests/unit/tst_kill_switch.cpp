@@ -10,6 +10,7 @@
 #include "services/snack_bar_service.h"
 #include "support/test_translator.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_state.h"
 #include "support/await.h"
 #include "support/gate.h"
 #include "support/signed_in_backend.h"
@@ -19,20 +20,6 @@
 
 using namespace veln;
 using namespace veln::test;
-
-class SignedIn : public QObject
-{
-    Q_OBJECT
-public:
-    bool authorized = true;
-    void set(bool signedIn)
-    {
-        authorized = signedIn;
-        Q_EMIT changed();
-    }
-Q_SIGNALS:
-    void changed();
-};
 
 namespace {
 
@@ -58,7 +45,7 @@ struct Rig : VpnServiceRig
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
-    SignedIn user;
+    FakeUserState user;
     QStringList shown;
     std::unique_ptr<VpnProvider> provider;
 
@@ -74,9 +61,8 @@ struct Rig : VpnServiceRig
         if (!preferences.getServer())
             preferences.setServer(server(1));
         makeService();
-        provider =
-            std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }}, snackBar,
-                                          preferences, net.network(), *service, clock, test::testTranslator());
+        provider = std::make_unique<VpnProvider>(user.state(), snackBar, preferences, net.network(), *service, clock,
+                                                 test::testTranslator());
         await(provider->init());
         settle();
     }

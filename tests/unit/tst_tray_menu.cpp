@@ -12,6 +12,7 @@
 #include "services/tray_service.h"
 #include "support/test_translator.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_state.h"
 #include "support/fake_tray_icon.h"
 #include "support/await.h"
 #include "support/signed_in_backend.h"
@@ -22,21 +23,6 @@
 using namespace veln;
 using namespace veln::test;
 using namespace std::chrono_literals;
-
-// Stands in for UserProvider: signals changed() and says whether a session exists.
-class FakeUser : public QObject
-{
-    Q_OBJECT
-public:
-    bool authorized = true;
-    void set(bool signedIn)
-    {
-        authorized = signedIn;
-        Q_EMIT changed();
-    }
-Q_SIGNALS:
-    void changed();
-};
 
 namespace {
 
@@ -91,7 +77,7 @@ struct Rig : VpnServiceRig
     MessengerKey key;
     NoticeMessenger notices;
     SnackBarService snackBar{key};
-    FakeUser user;
+    FakeUserState user;
     Engine engine;
     std::unique_ptr<VpnProvider> provider;
     FakeTrayIcon tray;
@@ -104,7 +90,7 @@ struct Rig : VpnServiceRig
         user.authorized = signedIn;
         key.attach(&notices);
         makeService();
-        const VpnProvider::UserState state{&user, [this] { return user.authorized; }};
+        const VpnProvider::UserState state = user.state();
         provider = std::make_unique<VpnProvider>(state, snackBar, preferences, net.network(), *service, clock,
                                                  test::testTranslator());
         await(provider->init());

@@ -12,6 +12,7 @@
 #include "support/test_translator.h"
 #include "support/test_log_console.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_state.h"
 #include "support/log_capture.h"
 #include "utils/log_console.h"
 #include "support/await.h"
@@ -24,21 +25,6 @@
 using namespace veln;
 using namespace veln::test;
 using namespace std::chrono_literals;
-
-// Stands in for UserProvider: signals changed() and says whether a session exists.
-class FakeUserState : public QObject
-{
-    Q_OBJECT
-public:
-    bool authorized = true;
-    void set(bool signedIn)
-    {
-        authorized = signedIn;
-        Q_EMIT changed();
-    }
-Q_SIGNALS:
-    void changed();
-};
 
 namespace {
 
@@ -89,9 +75,8 @@ struct Rig : VpnServiceRig
     void start()
     {
         makeService();
-        provider =
-            std::make_unique<VpnProvider>(VpnProvider::UserState{&user, [this] { return user.authorized; }}, snackBar,
-                                          preferences, net.network(), *service, clock, test::testTranslator());
+        provider = std::make_unique<VpnProvider>(user.state(), snackBar, preferences, net.network(), *service, clock,
+                                                 test::testTranslator());
         await(provider->init());
         settle();
     }
