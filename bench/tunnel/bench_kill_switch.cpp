@@ -7,10 +7,9 @@
 // cache fetch alone (a dry run cannot split it: the kernel checks its batch and aborts it, which
 // waits for a grace period, some 25 ms).
 #include "plugins/nftables_kill_switch.h"
-#include "plugins/vici_vpn_facility.h"
+#include "tunnel_lab_bench.h"
 #include "kill_switch_runs.h"
 #include "support/test_log_console.h"
-#include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
 #include <QCoreApplication>
@@ -112,17 +111,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
-    const std::optional<TunnelLab> lab = TunnelLab::fromEnvironment();
-    if (!lab) {
-        std::fprintf(stderr, "run through bench/tunnel/run.sh (needs the namespace lab)\n");
+    const std::optional<TunnelLab> lab = tunnelLab();
+    if (!lab)
         return 2;
-    }
-    ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
-    ServiceDriver driver(facility);
-    VpnService &service = driver.service();
-    if (!QCoro::waitFor(ok(service.init())))
+    TunnelLabBench bench(*lab);
+    ViciVpnFacility &facility = bench.facility;
+    ServiceDriver &driver = bench.driver;
+    if (!driver.start(lab->server(1)))
         return 1;
-    service.setServer(lab->server(1));
 
     // The kernel finishes freeing a removed table (a grace period) after each Disconnect.
     KillSwitchRuns<ViciVpnFacility> measured(driver, facility, lab->value(QStringLiteral("SERVER1_ADDR")), 150ms);

@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         return 2;
     NetworkManagerBench bench(*lab);
     const ServerModel server = lab->server();
-    if (!bench.start(server))
+    if (!bench.driver.start(server))
         return 1;
 
     // NetworkManager takes the bridge of a deleted profile away in the background (some 50 ms

@@ -1,12 +1,9 @@
 // Prints how long a tunnel takes to come up through VpnService + ViciVpnFacility,
 // compared with `swanctl --initiate` and a bare VICI initiate of the same connection, and the
 // delay from charon's child-updown event to the status broadcast.
-#include "plugins/vici_vpn_facility.h"
+#include "tunnel_lab_bench.h"
 #include "plugins/vici/vici_connection.h"
-#include "figures.h"
-#include "service_driver.h"
 #include "support/test_log_console.h"
-#include "support/tunnel_lab.h"
 #include "utils/log_console.h"
 
 #include <QCoreApplication>
@@ -37,14 +34,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
-    const std::optional<TunnelLab> lab = TunnelLab::fromEnvironment();
-    if (!lab) {
-        std::fprintf(stderr, "run through bench/tunnel/run.sh (needs the namespace lab)\n");
+    const std::optional<TunnelLab> lab = tunnelLab();
+    if (!lab)
         return 2;
-    }
 
-    ViciVpnFacility facility({lab->clientVici(), lab->caCertificate(), 0, 30});
-    ServiceDriver driver(facility);
+    TunnelLabBench bench(*lab);
+    ViciVpnFacility &facility = bench.facility;
+    ServiceDriver &driver = bench.driver;
     VpnService &service = driver.service();
 
     QObject listener;
@@ -60,9 +56,8 @@ int main(int argc, char **argv)
     if (!QCoro::waitFor(ok(monitor.open(lab->clientVici())))
         || !QCoro::waitFor(ok(monitor.registerEvent("child-updown"))))
         return 1;
-    if (!QCoro::waitFor(ok(service.init())))
+    if (!driver.start(lab->server(1)))
         return 1;
-    service.setServer(lab->server(1));
 
     const auto waitStatus = [&](VpnStatus status) { return driver.waitStatus(status); };
     const auto disconnect = [&] { return driver.disconnect(); };

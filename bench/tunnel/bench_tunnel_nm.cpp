@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     NetworkManagerVpnFacility &facility = bench.facility;
     ServiceDriver &driver = bench.driver;
     VpnService &service = driver.service();
-    if (!bench.start(lab->server()))
+    if (!bench.driver.start(lab->server()))
         return 1;
     // The tunnel alone, as nmcli brings it up; the kill switch's cost is bench_kill_switch_nm's.
     QCoro::waitFor(service.setBlockOutsideTunnel(false));

@@ -6,8 +6,6 @@
 #include "service_driver.h"
 #include "support/network_manager_lab.h"
 
-#include <QCoroTask>
-
 #include <cstdio>
 #include <optional>
 
@@ -25,15 +23,6 @@ inline std::optional<test::NetworkManagerLab> networkManagerLab()
 struct NetworkManagerBench
 {
     explicit NetworkManagerBench(const test::NetworkManagerLab &lab) : facility(options(lab)), driver(facility) { }
-
-    // The service initialised, the lab's server chosen.
-    bool start(const ServerModel &server)
-    {
-        if (!QCoro::waitFor(ok(driver.service().init())))
-            return false;
-        driver.service().setServer(server);
-        return true;
-    }
 
     NetworkManagerVpnFacility facility;
     ServiceDriver driver;

@@ -41,6 +41,15 @@ public:
     }
 
     VpnService &service() { return m_service; }
+
+    // The service initialised, the given server chosen.
+    bool start(const ServerModel &server)
+    {
+        if (!QCoro::waitFor(ok(m_service.init())))
+            return false;
+        m_service.setServer(server);
+        return true;
+    }
     // When the last connected broadcast reached a listener.
     Clock::time_point broadcastAt() const { return m_broadcastAt; }
 
