@@ -243,6 +243,16 @@ private:
         QVERIFY(waitFor(FacilityState::Disconnected));
     }
 
+    // The outside host is reached through the gateway (not charon-nm's table into the tunnel,
+    // nor a blackhole of the block).
+    bool routedThroughGateway(const QString &address) const
+    {
+        QByteArray route;
+        return run(QStringLiteral("ip"),
+                   {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address}, &route)
+               && route.contains(" via " + lab("GATEWAY_ADDR").toUtf8() + ' ');
+    }
+
     void connectTo(const QString &server)
     {
         await(m_facility->connect(config(server)));
@@ -314,6 +324,12 @@ private Q_SLOTS:
     void droppedWithoutTheBlock()
     {
         dropTunnel();
+        // The facility hears that the tunnel is gone a moment before charon-nm has taken its
+        // routes away (longer on a busy machine): a probe sent in between goes into the dying
+        // tunnel and is dropped, neither in clear nor through it. The row starts once the
+        // outside host is routed through the gateway again.
+        QVERIFY2(QTest::qWaitFor([this] { return routedThroughGateway(lab("OUTSIDE4")); }, kSettleMs),
+                 "the tunnel's route outlived the tunnel");
         const Row seen = row("dropped, no block", lab("SERVER_ADDR"));
         QVERIFY2(seen.everyProbeInClear(), qPrintable(seen.text()));
         QVERIFY(seen.atNetwork > 0);
