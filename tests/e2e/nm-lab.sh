@@ -28,12 +28,16 @@
 # In either mode the command asks root for what it may not do itself by creating
 # DIR/switch/NAME.request (SWITCH_DIR in lab.env); DIR/switch/NAME.done answers: kill-responder
 # (SIGKILL, a server that vanishes without a word), start-responder (the responder again, with
-# none of its SAs), ipv6-off.
+# none of its SAs), ipv6-off, logind (python3-dbusmock's logind template on the lab's system bus,
+# as root, as logind runs), sleep and wake (its PrepareForSleep true and false, which
+# NetworkManager and the command both hear), move-address and restore-address (the uplink's
+# address replaced in place through NetworkManager, as a new lease would, and put back).
 set -u
 
 GATEWAY_ADDR=192.168.78.1
 SERVER_ADDR=$GATEWAY_ADDR
 CLIENT_ADDR=192.168.78.2
+MOVED_ADDR=192.168.78.3
 INSIDE_ADDR=10.79.0.1
 POOL_PREFIX=10.80.0.
 POOL6_PREFIX=fd00:80::
@@ -105,6 +109,7 @@ teardown() {
   [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon
   # a responder the command had started again (by the control loop, a subshell)
   [ -s "$LAB/server/charon.pid" ] && stop_pid "$(cat "$LAB/server/charon.pid")" charon
+  [ -s "$LAB/logind.pid" ] && stop_pid "$(cat "$LAB/logind.pid")" dbusmock
   [ -n "${POLKIT_PID:-}" ] && stop_pid "$POLKIT_PID" polkitd
   [ -n "${DBUS_PID:-}" ] && stop_pid "$DBUS_PID" dbus-daemon
   ip netns del "$CLI_NS" 2>/dev/null
@@ -194,6 +199,19 @@ charon-nm {
     }
   }
 }
+C
+  # logind's stand-in is owned by root, as logind is (systemd's own bus policy says the same where
+  # it is installed); everyone may call it, as the mock's interface has no policy of its own.
+  mkdir -p /etc/dbus-1/system.d
+  cat > /etc/dbus-1/system.d/veln-nm-lab-logind.conf <<C
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <policy user="root">
+    <allow own="org.freedesktop.login1"/>
+    <allow send_destination="org.freedesktop.login1"/>
+  </policy>
+</busconfig>
 C
   mkdir -p /etc/polkit-1/rules.d
   cat > /etc/polkit-1/rules.d/50-veln-nm-lab.rules <<C
@@ -335,6 +353,15 @@ control_loop() {
         kill-responder) [ -n "${CHARON_PID:-}" ] && kill -KILL "$CHARON_PID" 2>/dev/null ;;
         start-responder) rm -f "$LAB/server/charon.vici"
                          start_responder >> "$LAB/server/restart.log" 2>&1 && echo "$CHARON_PID" > "$LAB/server/charon.pid" ;;
+        logind) start_logind >> "$LAB/logind.log" 2>&1 || continue ;;
+        sleep|wake) local sleeping=True; [ "$name" = wake ] && sleeping=False
+                    /usr/bin/python3 -c "import dbus
+dbus.SystemBus().get_object('org.freedesktop.login1', '/org/freedesktop/login1').EmitSignal(
+    'org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [dbus.Boolean($sleeping)],
+    dbus_interface='org.freedesktop.DBus.Mock')" >> "$LAB/logind.log" 2>&1 || continue ;;
+        move-address|restore-address) local address=$CLIENT_ADDR; [ "$name" = move-address ] && address=$MOVED_ADDR
+                    { nmcli connection modify uplink ipv4.addresses "$address/24" \
+                        && nmcli device reapply veth-c; } >> "$LAB/address.log" 2>&1 || continue ;;
         ipv6-off) ip netns exec "$CLI_NS" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 \
                     net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.veth-c.disable_ipv6=1 ;;
         *) continue ;;
@@ -342,6 +369,15 @@ control_loop() {
       touch "$LAB/switch/$name.done"
     done
   done
+}
+
+# logind's stand-in, once: NetworkManager follows its PrepareForSleep as it follows logind's.
+start_logind() {
+  [ -s "$LAB/logind.pid" ] && return 0
+  /usr/bin/python3 -m dbusmock --system --template logind < /dev/null &
+  echo $! > "$LAB/logind.pid"
+  wait_for 15 dbus-send --system --print-reply --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+    org.freedesktop.DBus.Peer.Ping
 }
 
 nm_state() {
@@ -385,6 +421,7 @@ do_inner() {
   # The inside address answers only through the tunnel: its replies to the client's own
   # address (outside the tunnel) are refused, so a ping that gets through went through the tunnel.
   ip -n "$SRV_NS" rule add from $INSIDE_ADDR to $CLIENT_ADDR prohibit
+  ip -n "$SRV_NS" rule add from $INSIDE_ADDR to $MOVED_ADDR prohibit
   ip -n "$CLI_NS" link set lo up
   # nobody pings through the tunnel with an unprivileged ICMP socket
   ip netns exec "$CLI_NS" sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
@@ -414,6 +451,7 @@ SERVER_VICI=$LAB/server/charon.vici
 SERVER_CONNECTION=rw
 DENY_FILE=$LAB/switch/deny
 SWITCH_DIR=$LAB/switch
+CHARON_NM_LOG=$LAB/charon-nm.log
 ENV
   if [ $LEAK = 1 ]; then
     cat >> "$LAB/lab.env" <<ENV

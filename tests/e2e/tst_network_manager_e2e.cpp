@@ -4,6 +4,7 @@
 #include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/reconnect/network_monitor.h"
+#include "services/reconnect/sleep_monitor.h"
 #include "services/vpn_service.h"
 #include "utils/system_clock.h"
 #include "utils/clock.h"
@@ -22,7 +23,9 @@
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -398,6 +401,198 @@ private Q_SLOTS:
         forget();
         await(m_service->disconnect(true));
         QVERIFY(waitFor(VpnStatus::Disconnected));
+    }
+
+    // Sleep and resume, told by logind's stand-in on the lab's system bus. NetworkManager hears it
+    // too and sleeps (its state reads asleep) but keeps the uplink and the VPN, so on resume the
+    // tunnel is checked: after a sleep in which the server forgot it, it is found dead and made
+    // anew, the status reading connecting (never disconnected) meanwhile; after one without, it
+    // is left alone.
+    void resumeChecksTheTunnelAndMendsADeadOne_data()
+    {
+        QTest::addColumn<bool>("serverForgot");
+        QTest::newRow("the server forgot the tunnel") << true;
+        QTest::newRow("nothing happened meanwhile") << false;
+    }
+    void resumeChecksTheTunnelAndMendsADeadOne()
+    {
+        QFETCH(bool, serverForgot);
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("python3-dbusmock is not installed (scripts/setup installs it)");
+        QVERIFY2(askLab(QStringLiteral("logind")), "logind's stand-in did not come up");
+        const auto watch = watchTheTunnel();
+        const auto disconnected = endDisconnected();
+        QVERIFY(watch->sleep.isFollowing());
+        QVERIFY(connectAndSettle());
+        forget();
+
+        QVERIFY(askLab(QStringLiteral("sleep")));
+        if (serverForgot) {
+            QVERIFY(askLab(QStringLiteral("kill-responder")));
+            QVERIFY(askLab(QStringLiteral("start-responder")));
+        }
+        QTest::qWait(2000); // asleep
+        QElapsedTimer sinceResume;
+        sinceResume.start();
+        QVERIFY(askLab(QStringLiteral("wake")));
+        const QString verdict = serverForgot ? QStringLiteral("AutoReconnect: the tunnel is dead after sleep")
+                                             : QStringLiteral("AutoReconnect: the tunnel is alive after sleep");
+        QVERIFY2(QTest::qWaitFor([&] { return m_lines.contains(verdict); }, kSettleMs),
+                 qPrintable(m_lines.join(QLatin1Char('\n'))));
+        QVERIFY2(QTest::qWaitFor([&] { return watch->reconnect.state() == AutoReconnect::State::Up; }, kSettleMs),
+                 "the tunnel did not come back after resume");
+        if (serverForgot)
+            QVERIFY(waitFor(VpnStatus::Connected));
+        QCOMPARE(m_service->status(), VpnStatus::Connected);
+        const qint64 toConnected = sinceResume.elapsed();
+        QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
+        qInfo("from resume to connected: %lld ms, to traffic through the tunnel: %lld ms (%d attempt(s))", toConnected,
+              sinceResume.elapsed(), watch->reconnect.attempts());
+        QCOMPARE(watch->reconnect.attempts(), serverForgot ? 1 : 0);
+        QCOMPARE(m_seen, serverForgot ? (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected})
+                                      : QList<VpnStatus>{});
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+    }
+
+    // The server refuses the credentials while the tunnel is wanted (it restarted, and the
+    // password the app holds, the catalogue's too, is no longer the one it knows): one attempt,
+    // one fetch of the catalogue, one more attempt, then it stops and the status reads
+    // disconnected with the refusal as the reason; charon-nm starts no IKE_SA after that.
+    // charon-nm now and then reports a refusal only as a failed connection (the login failure
+    // never coming before NetworkManager ends the attempt, as refusedAttemptsEndDisconnected
+    // notes): that attempt counts as failed, and one more is made.
+    void refusedCredentialsStopWithoutARetryStorm()
+    {
+        const auto watch = watchTheTunnel();
+        const auto disconnected = endDisconnected();
+        QVERIFY(connectAndSettle());
+        ServerModel stale = m_lab->server();
+        stale.password = QStringLiteral("not-the-password");
+        m_service->setServer(stale);
+        watch->catalogue = stale;
+        forget();
+        const qint64 logMark = QFileInfo(m_lab->value(QStringLiteral("CHARON_NM_LOG"))).size();
+
+        QVERIFY(askLab(QStringLiteral("kill-responder")));
+        QVERIFY(askLab(QStringLiteral("start-responder")));
+        QVERIFY2(QTest::qWaitFor([&] { return watch->reconnect.state() == AutoReconnect::State::Stopped; },
+                                 int(AutoReconnect::kLivenessInterval.count()) + 2 * kSettleMs),
+                 "the reconnect never stopped");
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+        const int initiatesAtStop = ikeInitiatesSince(logMark);
+        QTest::qWait(40000); // a storm would show here
+        const int initiates = ikeInitiatesSince(logMark);
+        qInfo("after the refusal: %d IKE_SA initiated by charon-nm (%d of them after the stop), %d attempt(s), "
+              "%d catalogue fetch(es); failure reported: %s",
+              initiates, initiates - initiatesAtStop, watch->reconnect.attempts(), watch->catalogueFetches,
+              qPrintable(m_facility->lastFailure()));
+        QCOMPARE(watch->reconnect.stopReason(), ReconnectPolicy::StopReason::CredentialsRefused);
+        QVERIFY2(watch->reconnect.attempts() == 2 || watch->reconnect.attempts() == 3,
+                 qPrintable(QString::number(watch->reconnect.attempts())));
+        QCOMPARE(initiates, watch->reconnect.attempts());
+        QCOMPARE(initiates, initiatesAtStop);
+        QCOMPARE(watch->catalogueFetches, 1);
+        QCOMPARE(m_seen.count(VpnStatus::Disconnected), 1);
+        QCOMPARE(m_service->status(), VpnStatus::Disconnected);
+        QVERIFY2(m_facility->lastFailure().startsWith(QLatin1String("login failed")),
+                 qPrintable(m_facility->lastFailure()));
+        m_service->setServer(m_lab->server());
+    }
+
+    // The uplink's address is replaced in place (NetworkManager as root, as a new lease would do
+    // it): traffic passes through the tunnel again by itself, over the same SA.
+    void aChangedClientAddressIsFollowed()
+    {
+        const auto watch = watchTheTunnel();
+        const auto disconnected = endDisconnected();
+        QVERIFY(connectAndSettle());
+        forget();
+        const auto restore = qScopeGuard([this] { askLab(QStringLiteral("restore-address")); });
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        QVERIFY(askLab(QStringLiteral("move-address")));
+        QVERIFY2(QTest::qWaitFor([&] { return m_service->status() == VpnStatus::Connected && m_lab->ping(); },
+                                 int(AutoReconnect::kLivenessInterval.count()) + kSettleMs),
+                 "no traffic through the tunnel after the address changed");
+        qInfo("from the address change to traffic through the tunnel: %lld ms (%d attempt(s))", sinceMove.elapsed(),
+              watch->reconnect.attempts());
+        // charon-nm moves the SA to the new address (MOBIKE): nothing dropped, nothing to show.
+        QCOMPARE(watch->reconnect.attempts(), 0);
+        QCOMPARE(m_seen, QList<VpnStatus>{});
+        forget();
+        await(m_service->disconnect(true));
+        QVERIFY(waitFor(VpnStatus::Disconnected));
+    }
+
+private:
+    // The app's reconnect as the composition root wires it: network and sleep followed on this
+    // run's system bus, the lab's ping as the probe, a catalogue that answers `catalogue`.
+    struct Watch
+    {
+        SystemClock clock;
+        std::optional<ServerModel> catalogue;
+        int catalogueFetches = 0;
+        AutoReconnect reconnect;
+        NetworkMonitor network;
+        SleepMonitor sleep;
+
+        Watch(TestNetworkManagerE2e &test, const QDBusConnection &bus)
+            : reconnect(
+                  *test.m_service, *test.m_facility, clock,
+                  [this](qint64) -> QCoro::Task<std::optional<ServerModel>> {
+                      ++catalogueFetches;
+                      co_return catalogue;
+                  },
+                  [&test]() -> QCoro::Task<bool> { co_return test.m_lab->ping(); })
+            , network(bus, true)
+            , sleep(bus)
+        {
+            QObject::connect(&network, &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
+            QObject::connect(&sleep, &SleepMonitor::resumed, &reconnect, &AutoReconnect::resumed);
+        }
+    };
+
+    std::unique_ptr<Watch> watchTheTunnel()
+    {
+        return std::make_unique<Watch>(*this, QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName));
+    }
+
+    // Connects to the lab's server and lets the tunnel's own changes pass, so that what follows
+    // is the fault's.
+    bool connectAndSettle()
+    {
+        forget();
+        m_service->setServer(m_lab->server());
+        await(m_service->connect());
+        if (!waitFor(VpnStatus::Connected))
+            return false;
+        QTest::qWait(int(AutoReconnect::kOwnChanges.count()) + 2000);
+        return m_lab->ping();
+    }
+
+    // Whatever a row did, the next one starts with no tunnel (a row that failed half-way may
+    // have left its tunnel up).
+    QScopeGuard<std::function<void()>> endDisconnected()
+    {
+        return QScopeGuard<std::function<void()>>([this] {
+            if (m_service->status() == VpnStatus::Disconnected)
+                return;
+            await(m_service->disconnect(true));
+            waitFor(VpnStatus::Disconnected);
+        });
+    }
+
+    // IKE_SAs charon-nm set out to make since its log was `mark` bytes long.
+    int ikeInitiatesSince(qint64 mark) const
+    {
+        QFile log(m_lab->value(QStringLiteral("CHARON_NM_LOG")));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(mark))
+            return -1;
+        return int(log.readAll().count("initiating IKE_SA"));
     }
 };
 
