@@ -11,6 +11,13 @@ new_lab_id() { printf '%04x%02x' $((RANDOM)) $(($$ % 256)); }
 # A throwaway password for the lab's EAP users (letters and digits only).
 new_password() { head -c 12 /dev/urandom | base64 | tr -d '/+='; }
 
+# swanctl_secret PASSWORD: the value for a `secret =` line of swanctl.conf that swanctl hands
+# charon as exactly PASSWORD. swanctl decodes a value that begins with 0x (hex) or 0s (base64),
+# in any case, while the client gets the password as it is: written as it is, one lab in some
+# hundreds would get a password ("0sF3...") that the responder holds as other bytes, and every
+# login of that user fails the MSCHAPv2 check. Hex-encoded, every password arrives unchanged.
+swanctl_secret() { printf '0x%s' "$(printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n')"; }
+
 # The checks every lab makes first; each prints what is missing and fails.
 need_root() { [ "$(id -u)" -eq 0 ] || { echo "needs root ($1)"; return 1; }; }
 

@@ -5,6 +5,8 @@
 set -u
 cd "$(dirname "$(readlink -f "$0")")/../.."
 L=tests/e2e/leak-lab.sh
+# shellcheck source=lab-common.sh
+. tests/e2e/lab-common.sh
 D=$(mktemp -d /tmp/veln-leak.XXXXXX)
 trap "$L down $D; rm -rf $D" EXIT
 $L up $D >/dev/null || exit 1
@@ -50,7 +52,7 @@ cat <<EOF
 secrets {
   eap-a {
     id=$USER1
-    secret="$PASSWORD1"
+    secret=$(swanctl_secret "$PASSWORD1")
   }
 }
 EOF

@@ -302,7 +302,7 @@ pools { lab-pool { addrs = ${POOL_PREFIX}10-${POOL_PREFIX}50
         lab-pool6 { addrs = ${POOL6_PREFIX}10-${POOL6_PREFIX}50 } }
 secrets {
   eap-user { id = $VPN_USER
-             secret = "$VPN_PASSWORD" }
+             secret = $(swanctl_secret "$VPN_PASSWORD") }
 }
 C
   ip netns exec "$SRV_NS" env STRONGSWAN_CONF="$d/strongswan.conf" $CHARON > "$d/charon.stdout" 2>&1 < /dev/null &

@@ -158,11 +158,11 @@ pools {
 secrets {
     eap-user1 {
         id = $USER1
-        secret = "$PASSWORD1"
+        secret = $(swanctl_secret "$PASSWORD1")
     }
     eap-user2 {
         id = $USER2
-        secret = "$PASSWORD2"
+        secret = $(swanctl_secret "$PASSWORD2")
     }
 }
 CONF
