@@ -71,30 +71,40 @@ Rectangle {
                           + RichText.escape(qsTr("privacy_notice_part5"))
                     onLinkActivated: screen.openPrivacyPolicy()
 
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: Translator.format(qsTr("privacy_notice_part1"), {"app_name": "Veln VPN"})
-                                     + qsTr("privacy_notice_part2") + qsTr("privacy_notice_part3")
-                                     + qsTr("privacy_notice_part4") + qsTr("privacy_notice_part5")
-
                     HoverHandler {
                         cursorShape: notice.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
                     }
 
-                    // The two link runs as links for assistive technology (the paragraph itself is
-                    // one text); each opens the privacy policy like a click on the run.
-                    Column {
-                        Repeater {
-                            model: [qsTr("privacy_notice_part2"), qsTr("privacy_notice_part4")]
-                            Item {
-                                id: link
-                                required property string modelData
-                                required property int index
-                                objectName: "privacyNoticeLink" + index
-                                width: notice.width
-                                height: 1
-                                Accessible.role: Accessible.Link
-                                Accessible.name: modelData
-                                Accessible.onPressAction: if (link.enabled) screen.openPrivacyPolicy()
+                    // The paragraph for assistive technology, with the two link runs as pressable
+                    // links, each opening the privacy policy like a click on the run. Not the Text
+                    // itself: Qt 6.4 gives a Text with links a child per link that keeps a bare
+                    // pointer to the Text and outlives it, so a screen reader walking the tree as
+                    // this page slides out and is destroyed reaches freed memory. The Text carries
+                    // no Accessible at all (attaching one, even to ignore it, announces it).
+                    Item {
+                        objectName: "privacyNoticeAccessible"
+                        anchors.fill: parent
+                        // What the text interface reads: the paragraph without its markup.
+                        readonly property string text: Accessible.name
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: Translator.format(qsTr("privacy_notice_part1"), {"app_name": "Veln VPN"})
+                                         + qsTr("privacy_notice_part2") + qsTr("privacy_notice_part3")
+                                         + qsTr("privacy_notice_part4") + qsTr("privacy_notice_part5")
+
+                        Column {
+                            Repeater {
+                                model: [qsTr("privacy_notice_part2"), qsTr("privacy_notice_part4")]
+                                Item {
+                                    id: link
+                                    required property string modelData
+                                    required property int index
+                                    objectName: "privacyNoticeLink" + index
+                                    width: notice.width
+                                    height: 1
+                                    Accessible.role: Accessible.Link
+                                    Accessible.name: modelData
+                                    Accessible.onPressAction: if (link.enabled) screen.openPrivacyPolicy()
+                                }
                             }
                         }
                     }
