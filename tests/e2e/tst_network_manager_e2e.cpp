@@ -451,8 +451,8 @@ private Q_SLOTS:
         qInfo("from resume to connected: %lld ms, to traffic through the tunnel: %lld ms (%d attempt(s))", toConnected,
               sinceResume.elapsed(), watch->reconnect.attempts());
         QCOMPARE(watch->reconnect.attempts(), serverForgot ? 1 : 0);
-        QCOMPARE(m_seen, serverForgot ? (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected})
-                                      : QList<VpnStatus>{});
+        QCOMPARE(m_seen,
+                 serverForgot ? (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}) : QList<VpnStatus>{});
         forget();
         await(m_service->disconnect(true));
         QVERIFY(waitFor(VpnStatus::Disconnected));
@@ -542,12 +542,12 @@ private:
 
         Watch(TestNetworkManagerE2e &test, const QDBusConnection &bus)
             : reconnect(
-                  *test.m_service, *test.m_facility, clock,
-                  [this](qint64) -> QCoro::Task<std::optional<ServerModel>> {
-                      ++catalogueFetches;
-                      co_return catalogue;
-                  },
-                  [&test]() -> QCoro::Task<bool> { co_return test.m_lab->ping(); })
+                *test.m_service, *test.m_facility, clock,
+                [this](qint64) -> QCoro::Task<std::optional<ServerModel>> {
+                    ++catalogueFetches;
+                    co_return catalogue;
+                },
+                [&test]() -> QCoro::Task<bool> { co_return test.m_lab->ping(); })
             , network(bus, true)
             , sleep(bus)
         {
