@@ -21,11 +21,13 @@ std::optional<KeyValueStore::Value> FakeKeyValueStore::value(const QString &key)
 void FakeKeyValueStore::setValue(const QString &key, const Value &value)
 {
     values.insert(key, value);
+    ++changes;
 }
 
 void FakeKeyValueStore::remove(const QString &key)
 {
     values.remove(key);
+    ++changes;
 }
 
 } // namespace veln::test

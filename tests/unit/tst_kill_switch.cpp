@@ -253,6 +253,27 @@ private Q_SLOTS:
         QCOMPARE(last, notice.isEmpty() ? QString() : test::testTranslator().translate(notice));
     }
 
+    // The wish for the tunnel is what tells the next start to keep a block: while the preferences
+    // file has not stored it yet, a kill would leave a block taken for unwanted and lifted. So
+    // the tunnel reads connecting until the wish is stored as well as the block confirmed.
+    void connectedOnlyOnceTheWishIsStored()
+    {
+        Rig rig;
+        rig.start();
+        rig.store.setHoldBack(true);
+        auto connecting = rig.provider->connect();
+        Rig::settle();
+        rig.report(FacilityState::Connecting);
+        rig.report(FacilityState::Connected);
+        QTest::qWait(50);
+        QCOMPARE(rig.service->status(), VpnStatus::Connecting);
+        rig.store.setHoldBack(false);
+        await(std::move(connecting));
+        Rig::settle();
+        QCOMPARE(rig.service->status(), VpnStatus::Connected);
+        QVERIFY(rig.service->killSwitch().blocking());
+    }
+
     // A block left by an earlier run that nobody wants any more (the tunnel was not wanted, or the
     // setting is off now) is lifted at start, and nothing connects.
     void unwantedBlockLiftedAtStart_data()

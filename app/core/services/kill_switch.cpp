@@ -1,10 +1,13 @@
 #include "services/kill_switch.h"
 
+#include "platform/key_value_store.h"
 #include "platform/vpn_facility.h"
 #include "services/preferences_service.h"
 #include "utils/errors.h"
 #include "utils/log_category.h"
 
+#include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 
 namespace veln {
@@ -12,6 +15,10 @@ namespace veln {
 namespace {
 
 VELN_LOGGING_CATEGORY(lcKillSwitch, "KillSwitch")
+
+// How long a confirmed block waits for the preferences file to hold the wish for the tunnel: a
+// write that has not landed by then has failed (and said so), and the connect goes on.
+constexpr int kWantedStoredWaitMs = 2000;
 
 } // namespace
 
@@ -45,6 +52,7 @@ QCoro::Task<void> KillSwitch::engage(QString serverAddress)
     m_preferences.setTunnelWanted(true);
     if (!isEnabled())
         co_return;
+    const quint64 wantedMark = m_preferences.store().changeMark();
     const QPointer<KillSwitch> self(this);
     try {
         auto blocked = m_facility.blockOutsideTunnel(serverAddress);
@@ -56,8 +64,30 @@ QCoro::Task<void> KillSwitch::engage(QString serverAddress)
     }
     if (!self)
         co_return;
+    // The preferences file is written on a thread of its own after this turn of the event loop:
+    // a kill before that write lands would leave a block the next start takes for unwanted and
+    // lifts. The block counts as confirmed once the wish is stored too (the write normally ends
+    // while the tunnel's exchange still runs, so the connect is not longer for it).
+    auto stored = wantedStored(wantedMark);
+    co_await std::move(stored);
+    if (!self)
+        co_return;
     qCInfo(lcKillSwitch, "traffic outside the tunnel blocked");
     setBlocking(true);
+}
+
+QCoro::Task<void> KillSwitch::wantedStored(quint64 mark)
+{
+    const QPointer<KillSwitch> self(this);
+    QDeadlineTimer deadline(kWantedStoredWaitMs);
+    while (self && m_preferences.store().persistedMark() < mark) {
+        if (deadline.hasExpired()) {
+            qCWarning(lcKillSwitch, "the wish for the tunnel is not stored yet: a crash now would lift the block");
+            co_return;
+        }
+        auto paused = QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await std::move(paused);
+    }
 }
 
 QCoro::Task<void> KillSwitch::release()

@@ -47,6 +47,8 @@ Q_SIGNALS:
 
 private:
     void setBlocking(bool on);
+    // Until the preferences store holds change mark (or a short while has passed).
+    QCoro::Task<void> wantedStored(quint64 mark);
 
     PreferencesService &m_preferences;
     VpnFacility &m_facility;
