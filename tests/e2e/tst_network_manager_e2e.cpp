@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -431,6 +432,21 @@ private Q_SLOTS:
         }
         QTest::qWait(2000); // asleep
         QElapsedTimer sinceResume;
+        // Where the time goes: the reconnect's steps (its check, the teardown, the new attempt)
+        // and the facility's, NetworkManager's VPN states among them, each at its moment after
+        // resume.
+        QStringList steps;
+        const int stepObserver = test::testLogConsole().addObserver([&](const QString &line) {
+            if (sinceResume.isValid()
+                && (line.startsWith(QLatin1String("AutoReconnect:"))
+                    || line.startsWith(QLatin1String("NetworkManagerVpnFacility:"))))
+                steps << QStringLiteral("%1 ms %2").arg(sinceResume.elapsed(), 6).arg(line);
+        });
+        QLoggingCategory::setFilterRules(QStringLiteral("veln.networkmanagervpnfacility.debug=true"));
+        const auto stopSteps = qScopeGuard([stepObserver] {
+            test::testLogConsole().removeObserver(stepObserver);
+            QLoggingCategory::setFilterRules(QString());
+        });
         sinceResume.start();
         QVERIFY(askLab(QStringLiteral("wake")));
         const QString verdict = serverForgot ? QStringLiteral("AutoReconnect: the tunnel is dead after sleep")
@@ -446,6 +462,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
         qInfo("from resume to connected: %lld ms, to traffic through the tunnel: %lld ms (%d attempt(s))", toConnected,
               sinceResume.elapsed(), watch->reconnect.attempts());
+        qInfo("after resume:\n%s", qPrintable(steps.join(QLatin1Char('\n'))));
         QCOMPARE(watch->reconnect.attempts(), serverForgot ? 1 : 0);
         QCOMPARE(m_seen,
                  serverForgot ? (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}) : QList<VpnStatus>{});
