@@ -148,6 +148,9 @@ NetworkManagerVpnFacility::NetworkManagerVpnFacility(Options options, QObject *p
     // NetworkManager, so its unique name changes.
     m_options.bus.connect(QString(), kPluginPath, kPluginInterface, QStringLiteral("Failure"), this,
                           SLOT(onPluginFailure(uint)));
+    m_verdictHold = new QTimer(this);
+    m_verdictHold->setSingleShot(true);
+    QObject::connect(m_verdictHold, &QTimer::timeout, this, &NetworkManagerVpnFacility::concludeHeldAttempt);
     auto *watcher = new QDBusServiceWatcher(kService, m_options.bus, QDBusServiceWatcher::WatchForUnregistration, this);
     QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
                      &NetworkManagerVpnFacility::onNetworkManagerGone);
@@ -441,7 +444,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::disconnect()
         || m_state == FacilityState::Disconnecting)
         co_return;
     QPointer<NetworkManagerVpnFacility> self(this);
-    if (m_active.isEmpty()) {
+    // An attempt already ended (its verdict held, or nothing started): nothing to take down.
+    if (m_active.isEmpty() || m_verdictHold->isActive()) {
         settleDown();
         co_return;
     }
@@ -504,6 +508,9 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
         // A profile left by a run that ended without cleaning up carries no tunnel; drop it.
         m_background.start(deleteStaleProfile());
     }
+    // An attempt whose verdict is held is not over yet for the caller.
+    if (m_verdictHold->isActive())
+        state = FacilityState::Connecting;
     // The caller handles the answer as a report; follow it silently so later reports move on
     // from the state NetworkManager really has.
     if (m_state != FacilityState::Error)
@@ -603,8 +610,13 @@ void NetworkManagerVpnFacility::onActiveStateChanged(uint state, uint reason, co
 
 void NetworkManagerVpnFacility::onPluginFailure(uint failure)
 {
-    if (m_state != FacilityState::Connecting)
+    if (m_state != FacilityState::Connecting) {
+        if (failure == 0 && m_attemptEnded.isValid())
+            qCInfo(lcNetworkManagerVpnFacility).noquote()
+                << QStringLiteral("the VPN plug-in's login failure came %1 ms after the attempt ended, too late")
+                       .arg(m_attemptEnded.elapsed());
         return;
+    }
     // NMVpnPluginFailure. charon-nm may report a failed connection before the login failure it
     // ends in (measured with a wrong password); the login failure is the one that tells why.
     if (m_pluginFailure.startsWith(QLatin1String("login failed")))
@@ -624,6 +636,12 @@ void NetworkManagerVpnFacility::onPluginFailure(uint failure)
         break;
     }
     qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("VPN plug-in failure: ") + m_pluginFailure;
+    if (m_verdictHold->isActive() && failure == 0) {
+        qCInfo(lcNetworkManagerVpnFacility).noquote()
+            << QStringLiteral("the login failure came %1 ms after NetworkManager ended the attempt")
+                   .arg(m_attemptEnded.elapsed());
+        fail(m_pluginFailure);
+    }
 }
 
 void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
@@ -641,19 +659,42 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
         moveTo(FacilityState::Connected);
         break;
     case VpnFailed:
-        fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
+        endAttempt(reason);
         break;
     case VpnDisconnected:
         // NM_VPN_CONNECTION_STATE_REASON_USER_DISCONNECTED: this client, or the desktop's menu.
         m_downAskedFor = reason == 2;
         if (m_state == FacilityState::Connecting)
-            fail(reason <= 1 && !m_pluginFailure.isEmpty() ? m_pluginFailure : reasonInWords(reason));
+            endAttempt(reason);
         else
             settleDown();
         break;
     default:
         break;
     }
+}
+
+void NetworkManagerVpnFacility::endAttempt(uint reason)
+{
+    // A reason of NetworkManager's own, or the plug-in's login failure, tells why at once.
+    if (reason > 1 || m_pluginFailure.startsWith(QLatin1String("login failed"))) {
+        fail(reason <= 1 ? m_pluginFailure : reasonInWords(reason));
+        return;
+    }
+    // "Unknown reason" (a wrong password reads so too): the plug-in's word may still be on its
+    // way. The failed report and the disconnected one that follows it hold the same verdict.
+    if (m_verdictHold->isActive())
+        return;
+    m_heldReason = reason;
+    m_attemptEnded.start();
+    m_verdictHold->start(lateLoginFailure);
+}
+
+void NetworkManagerVpnFacility::concludeHeldAttempt()
+{
+    if (m_state != FacilityState::Connecting)
+        return;
+    fail(m_pluginFailure.isEmpty() ? reasonInWords(m_heldReason) : m_pluginFailure);
 }
 
 bool NetworkManagerVpnFacility::lastFailureRefusedCredentials() const
@@ -665,6 +706,9 @@ bool NetworkManagerVpnFacility::lastFailureRefusedCredentials() const
 
 void NetworkManagerVpnFacility::fail(const QString &why)
 {
+    if (!m_verdictHold->isActive())
+        m_attemptEnded.start();
+    m_verdictHold->stop();
     m_lastFailure = why;
     qCWarning(lcNetworkManagerVpnFacility).noquote() << QStringLiteral("connection attempt failed: ") + why;
     moveTo(FacilityState::Error);
@@ -673,6 +717,7 @@ void NetworkManagerVpnFacility::fail(const QString &why)
 
 void NetworkManagerVpnFacility::settleDown()
 {
+    m_verdictHold->stop();
     m_active.clear();
     moveTo(FacilityState::Disconnected);
     m_background.start(deleteProfile(std::exchange(m_profile, QString())));
@@ -681,6 +726,7 @@ void NetworkManagerVpnFacility::settleDown()
 void NetworkManagerVpnFacility::onNetworkManagerGone()
 {
     m_initialised = false;
+    m_verdictHold->stop();
     if (m_state == FacilityState::Disconnected)
         return;
     m_active.clear();

@@ -6,13 +6,16 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 namespace veln {
@@ -50,7 +53,8 @@ namespace veln {
 // States: NetworkManager's VPN states prepare, need-auth, connect and ip-config-get are
 // connecting; activated is connected; disconnect() is disconnecting until the disconnected
 // report; failed, or disconnected while connecting, is error (with lastFailure() in words)
-// followed by disconnected.
+// followed by disconnected. An attempt NetworkManager ends without a reason stays connecting
+// for up to lateLoginFailure, until the plug-in's login failure for it may have come.
 class NetworkManagerVpnFacility : public VpnFacility
 {
     Q_OBJECT
@@ -69,6 +73,10 @@ public:
     static inline const QString blockName = QStringLiteral("Veln VPN kill switch");
     // The block's routing rules: after charon-nm's (220), before the main table's (32766).
     static constexpr uint blockRulePriority = 30100;
+    // How long an attempt NetworkManager ended without a reason waits for the plug-in's word on
+    // it: charon-nm now and then sends its login failure only after NetworkManager has already
+    // failed the attempt, and a refusal read as an ordinary failure is tried again in vain.
+    static constexpr std::chrono::milliseconds lateLoginFailure{1000};
 
     explicit NetworkManagerVpnFacility(Options options, QObject *parent = nullptr);
 
@@ -133,6 +141,8 @@ private:
     QCoro::Task<void> waitUntilActivated(QString active);
     void checkPlugin() const;
     void applyVpnState(uint state, uint reason);
+    void endAttempt(uint reason);
+    void concludeHeldAttempt();
     void fail(const QString &why);
     void settleDown();
     void moveTo(FacilityState state);
@@ -168,8 +178,13 @@ private:
     QHostAddress m_blockedAddress;
     QString m_resolvingFor; // the server whose addresses a block is looking up now
     QString m_lastFailure;
-    bool m_downAskedFor = false;                     // the last VPN disconnected came with "disconnected by the user"
-    QString m_pluginFailure;                         // what the VPN plug-in itself said went wrong, this attempt
+    bool m_downAskedFor = false; // the last VPN disconnected came with "disconnected by the user"
+    QString m_pluginFailure;     // what the VPN plug-in itself said went wrong, this attempt
+    // An attempt NetworkManager ended without a reason, its verdict held for the plug-in's word
+    // (lateLoginFailure); the facility reads connecting meanwhile.
+    QTimer *m_verdictHold = nullptr;
+    uint m_heldReason = 0;
+    QElapsedTimer m_attemptEnded;                    // since NetworkManager ended the last attempt
     bool m_activating = false;                       // between ActivateConnection and its answer
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
     BackgroundTasks m_background;                    // profile clean-ups nobody waits for

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -289,15 +290,11 @@ private Q_SLOTS:
             std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &line) { return line.startsWith(logged); });
         QVERIFY2(found, qPrintable(m_lines.join(QLatin1Char('\n'))));
         if (kind == QLatin1String("password")) {
-            // What charon-nm says: mostly the login failure (after a failed connection); but
-            // now and then it reports only the failed connection, the login failure never
-            // coming before NetworkManager ends the attempt (seen once in a CI run). Either is
-            // passed on as the plug-in said it, never a reason of our own.
+            // What charon-nm says: the login failure, mostly after a failed connection and now
+            // and then only after NetworkManager has ended the attempt; the facility waits for it.
             const QString failure = m_facility->lastFailure();
             qInfo("failure reported: %s", qPrintable(failure));
-            QVERIFY2(failure.startsWith(QLatin1String("login failed"))
-                         || failure == QLatin1String("the connection to the server failed"),
-                     qPrintable(failure));
+            QVERIFY2(failure.startsWith(QLatin1String("login failed")), qPrintable(failure));
         }
         QVERIFY(m_lab->setPermitted(true));
         QVERIFY(QTest::qWaitFor([&] { return !profileExists(m_facility->profileUuid()); }, kSettleMs));
@@ -435,6 +432,21 @@ private Q_SLOTS:
         }
         QTest::qWait(2000); // asleep
         QElapsedTimer sinceResume;
+        // Where the time goes: the reconnect's steps (its check, the teardown, the new attempt)
+        // and the facility's, NetworkManager's VPN states among them, each at its moment after
+        // resume.
+        QStringList steps;
+        const int stepObserver = test::testLogConsole().addObserver([&](const QString &line) {
+            if (sinceResume.isValid()
+                && (line.startsWith(QLatin1String("AutoReconnect:"))
+                    || line.startsWith(QLatin1String("NetworkManagerVpnFacility:"))))
+                steps << QStringLiteral("%1 ms %2").arg(sinceResume.elapsed(), 6).arg(line);
+        });
+        QLoggingCategory::setFilterRules(QStringLiteral("veln.networkmanagervpnfacility.debug=true"));
+        const auto stopSteps = qScopeGuard([stepObserver] {
+            test::testLogConsole().removeObserver(stepObserver);
+            QLoggingCategory::setFilterRules(QString());
+        });
         sinceResume.start();
         QVERIFY(askLab(QStringLiteral("wake")));
         const QString verdict = serverForgot ? QStringLiteral("AutoReconnect: the tunnel is dead after sleep")
@@ -450,6 +462,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_lab->ping(); }, kSettleMs));
         qInfo("from resume to connected: %lld ms, to traffic through the tunnel: %lld ms (%d attempt(s))", toConnected,
               sinceResume.elapsed(), watch->reconnect.attempts());
+        qInfo("after resume:\n%s", qPrintable(steps.join(QLatin1Char('\n'))));
         QCOMPARE(watch->reconnect.attempts(), serverForgot ? 1 : 0);
         QCOMPARE(m_seen,
                  serverForgot ? (QList<VpnStatus>{VpnStatus::Connecting, VpnStatus::Connected}) : QList<VpnStatus>{});
@@ -461,10 +474,9 @@ private Q_SLOTS:
     // The server refuses the credentials while the tunnel is wanted (it restarted, and the
     // password the app holds, the catalogue's too, is no longer the one it knows): one attempt,
     // one fetch of the catalogue, one more attempt, then it stops and the status reads
-    // disconnected with the refusal as the reason; charon-nm starts no IKE_SA after that.
-    // charon-nm now and then reports a refusal only as a failed connection (the login failure
-    // never coming before NetworkManager ends the attempt, as refusedAttemptsEndDisconnected
-    // notes): that attempt counts as failed, and one more is made.
+    // disconnected with the refusal as the reason; charon-nm starts no IKE_SA after that. A
+    // login failure charon-nm reports only after NetworkManager has ended the attempt still
+    // counts as the refusal it is (no third attempt).
     void refusedCredentialsStopWithoutARetryStorm()
     {
         const auto watch = watchTheTunnel();
@@ -491,8 +503,7 @@ private Q_SLOTS:
               initiates, initiates - initiatesAtStop, watch->reconnect.attempts(), watch->catalogueFetches,
               qPrintable(m_facility->lastFailure()));
         QCOMPARE(watch->reconnect.stopReason(), ReconnectPolicy::StopReason::CredentialsRefused);
-        QVERIFY2(watch->reconnect.attempts() == 2 || watch->reconnect.attempts() == 3,
-                 qPrintable(QString::number(watch->reconnect.attempts())));
+        QCOMPARE(watch->reconnect.attempts(), 2);
         QCOMPARE(initiates, watch->reconnect.attempts());
         QCOMPARE(initiates, initiatesAtStop);
         QCOMPARE(watch->catalogueFetches, 1);

@@ -1,0 +1,182 @@
+// NetworkManagerVpnFacility against python3-dbusmock's NetworkManager on a private bus: how the
+// end of an attempt is read from NetworkManager's VPN states and the plug-in's Failure signal,
+// in the orders charon-nm sends them (its login failure now and then after NetworkManager has
+// already ended the attempt).
+#include "plugins/network_manager_vpn_facility.h"
+#include "support/await.h"
+#include "support/dbus_mock_service.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace veln;
+using namespace veln::test;
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
+const QString kPluginInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Plugin");
+const QString kVpnInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
+} // namespace
+
+// The stand-in, completed with what its template lacks and the facility uses (AddConnection2,
+// charon-nm's object), and a facility on it with one attempt under way.
+struct Rig
+{
+    DbusMockService mock{QStringLiteral("networkmanager"), kService};
+    QTemporaryDir plugins;
+    std::unique_ptr<NetworkManagerVpnFacility> facility;
+    QList<FacilityState> reports;
+    QString active;
+
+    bool start()
+    {
+        QDBusMessage addMethod =
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager/Settings"), kMock,
+                                           QStringLiteral("AddMethod"));
+        addMethod << QStringLiteral("org.freedesktop.NetworkManager.Settings") << QStringLiteral("AddConnection2")
+                  << QStringLiteral("a{sa{sv}}ua{sv}") << QStringLiteral("oa{sv}")
+                  << QStringLiteral("ret = (self.SettingsAddConnection(args[0]), {})");
+        QDBusMessage addPlugin =
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager"), kMock,
+                                           QStringLiteral("AddObject"));
+        QDBusArgument noMethods; // a(ssss)
+        noMethods.beginArray(QMetaType::fromType<QDBusVariant>());
+        noMethods.endArray();
+        addPlugin.setArguments({kPluginPath, kPluginInterface, QVariantMap(), QVariant::fromValue(noMethods)});
+        for (const QDBusMessage &call : {addMethod, addPlugin}) {
+            const QDBusMessage reply = mock.connection().call(call);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                qWarning("%s: %s", qPrintable(call.member()), qPrintable(reply.errorMessage()));
+                return false;
+            }
+        }
+        QFile name(plugins.filePath(QStringLiteral("strongswan.name")));
+        if (!name.open(QIODevice::WriteOnly))
+            return false;
+        name.write("[VPN Connection]\nservice=org.freedesktop.NetworkManager.strongswan\nprogram=/bin/true\n");
+        name.close();
+
+        NetworkManagerVpnFacility::Options options;
+        options.bus = mock.connection();
+        options.pluginDirectories = {plugins.path()};
+        facility = std::make_unique<NetworkManagerVpnFacility>(options);
+        QObject::connect(facility.get(), &VpnFacility::stateChanged, facility.get(),
+                         [this](FacilityState state) { reports << state; });
+        IkeEapConfig config;
+        config.serverAddress = QStringLiteral("192.0.2.1");
+        config.username = QStringLiteral("user");
+        config.password = QStringLiteral("not-the-password");
+        await(facility->connect(config));
+        active = facility->activeConnectionPath();
+        return !active.isEmpty();
+    }
+
+    // "state S R": the attempt's VpnStateChanged; "failure F": the plug-in's Failure (0 login
+    // failed, 1 connection failed); "pause": a moment passes.
+    bool send(const QString &event)
+    {
+        const QStringList words = event.split(QLatin1Char(' '));
+        if (words[0] == QLatin1String("pause")) {
+            QTest::qWait(100);
+            return true;
+        }
+        if (words[0] == QLatin1String("state"))
+            return mock.emitSignal(active, kVpnInterface, QStringLiteral("VpnStateChanged"), QStringLiteral("uu"),
+                                   {QVariant::fromValue(words[1].toUInt()), QVariant::fromValue(words[2].toUInt())});
+        return mock.emitSignal(kPluginPath, kPluginInterface, QStringLiteral("Failure"), QStringLiteral("u"),
+                               {QVariant::fromValue(words[1].toUInt())});
+    }
+};
+
+class TestNetworkManagerFacility : public QObject
+{
+    Q_OBJECT
+    bool m_skipped = false;
+
+    bool skipWithout(const Rig &rig)
+    {
+        if (rig.mock.isRunning())
+            return false;
+        qWarning("%s", qPrintable(rig.mock.why()));
+        m_skipped = true;
+        return true;
+    }
+
+private Q_SLOTS:
+    void cleanupTestCase()
+    {
+        if (m_skipped)
+            ::exit(77);
+    }
+
+    void theEndOfAnAttemptIsReadForWhatItWas_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("failure");
+        const QString login = QStringLiteral("login failed");
+        const QString connection = QStringLiteral("the connection to the server failed");
+        QTest::newRow("login failure before the end")
+            << QStringList{"failure 1", "failure 0", "state 6 0", "state 7 0"} << true << login;
+        QTest::newRow("login failure after the end")
+            << QStringList{"failure 1", "state 6 0", "state 7 0", "pause", "failure 0"} << true << login;
+        QTest::newRow("login failure after the end, nothing before")
+            << QStringList{"state 6 0", "pause", "failure 0"} << true << login;
+        QTest::newRow("connection failed, no login failure")
+            << QStringList{"failure 1", "state 6 0", "state 7 0"} << false << connection;
+        QTest::newRow("NetworkManager's own reason")
+            << QStringList{"state 6 6", "state 7 6"} << false << QStringLiteral("time-out");
+    }
+    void theEndOfAnAttemptIsReadForWhatItWas()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, refused);
+        QFETCH(QString, failure);
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start());
+        for (const QString &event : std::as_const(events))
+            QVERIFY(rig.send(event));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.facility->state(), FacilityState::Disconnected, 5000);
+        // One verdict: the disconnected report after the failed one decides nothing again.
+        QCOMPARE(rig.reports,
+                 (QList<FacilityState>{FacilityState::Connecting, FacilityState::Error, FacilityState::Disconnected}));
+        QVERIFY2(rig.facility->lastFailure().startsWith(failure), qPrintable(rig.facility->lastFailure()));
+        QCOMPARE(rig.facility->lastFailureRefusedCredentials(), refused);
+        QTRY_COMPARE(rig.facility->cleanUpsRunning(), 0);
+    }
+
+    // A Disconnect while an ended attempt waits for the plug-in's word is down at once, as asked
+    // (no error of an attempt the user gave up on).
+    void disconnectWhileTheVerdictIsHeld()
+    {
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start());
+        QVERIFY(rig.send(QStringLiteral("state 6 0")));
+        // NetworkManager still lists the failed attempt for a moment.
+        QDBusMessage failed = QDBusMessage::createMethodCall(kService, rig.active, kMock, QStringLiteral("AddProperty"));
+        failed << kVpnInterface << QStringLiteral("VpnState") << QVariant::fromValue(QDBusVariant(6u));
+        QCOMPARE(rig.mock.connection().call(failed).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(rig.send(QStringLiteral("pause")));
+        QCOMPARE(await(rig.facility->currentState()), FacilityState::Connecting);
+        await(rig.facility->disconnect());
+        QCOMPARE(rig.facility->state(), FacilityState::Disconnected);
+        QCOMPARE(rig.reports, (QList<FacilityState>{FacilityState::Connecting, FacilityState::Disconnected}));
+        QTRY_COMPARE(rig.facility->cleanUpsRunning(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkManagerFacility)
+#include "tst_network_manager_facility.moc"
