@@ -253,6 +253,16 @@ private:
                && route.contains(" via " + lab("GATEWAY_ADDR").toUtf8() + ' ');
     }
 
+    // The facility hears that the tunnel is gone a moment before charon-nm has taken its routes
+    // away (longer on a busy machine): a probe sent in between goes into the dying tunnel and is
+    // dropped, neither in clear nor through it. A row that shows traffic in clear again starts
+    // once the outside host is routed through the gateway again.
+    void waitForTheTunnelsRoutesToGo()
+    {
+        QVERIFY2(QTest::qWaitFor([this] { return routedThroughGateway(lab("OUTSIDE4")); }, kSettleMs),
+                 "the tunnel's route outlived the tunnel");
+    }
+
     void connectTo(const QString &server)
     {
         await(m_facility->connect(config(server)));
@@ -324,12 +334,7 @@ private Q_SLOTS:
     void droppedWithoutTheBlock()
     {
         dropTunnel();
-        // The facility hears that the tunnel is gone a moment before charon-nm has taken its
-        // routes away (longer on a busy machine): a probe sent in between goes into the dying
-        // tunnel and is dropped, neither in clear nor through it. The row starts once the
-        // outside host is routed through the gateway again.
-        QVERIFY2(QTest::qWaitFor([this] { return routedThroughGateway(lab("OUTSIDE4")); }, kSettleMs),
-                 "the tunnel's route outlived the tunnel");
+        waitForTheTunnelsRoutesToGo();
         const Row seen = row("dropped, no block", lab("SERVER_ADDR"));
         QVERIFY2(seen.everyProbeInClear(), qPrintable(seen.text()));
         QVERIFY(seen.atNetwork > 0);
@@ -375,6 +380,7 @@ private Q_SLOTS:
         disconnectTunnel();
         await(m_facility->liftBlock());
         QVERIFY(!await(m_facility->blockInForce()));
+        waitForTheTunnelsRoutesToGo();
         const Row seen = row("after disconnect", lab("SERVER_ADDR"));
         QVERIFY2(seen.everyProbeInClear(), qPrintable(seen.text()));
         QVERIFY(seen.atNetwork > 0);
