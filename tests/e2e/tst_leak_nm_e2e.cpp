@@ -254,7 +254,8 @@ private:
     }
 
     // The facility hears that the tunnel is gone a moment before charon-nm has taken its routes
-    // away (longer on a busy machine): a probe sent in between goes into the dying tunnel and is
+    // away, and that the block's bridge is down a moment before its rules are gone (longer on a
+    // busy machine): a probe sent in between goes into the dying tunnel or the blackhole and is
     // dropped, neither in clear nor through it. A row that shows traffic in clear again starts
     // once the outside host is routed through the gateway again.
     void waitForTheTunnelsRoutesToGo()
@@ -451,6 +452,7 @@ private Q_SLOTS:
         QVERIFY(await(m_facility->blockInForce()));
         await(m_facility->liftBlock());
         QVERIFY(!await(m_facility->blockInForce()));
+        waitForTheTunnelsRoutesToGo();
         const Row lifted = row("lifted by a later run", server);
         QVERIFY2(lifted.everyProbeInClear(), qPrintable(lifted.text()));
     }
