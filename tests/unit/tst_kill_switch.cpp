@@ -8,6 +8,7 @@
 #include "services/notice_messenger.h"
 #include "services/preferences_service.h"
 #include "services/snack_bar_service.h"
+#include "support/test_server.h"
 #include "support/test_translator.h"
 #include "support/fake_clock.h"
 #include "support/fake_user_state.h"
@@ -22,19 +23,6 @@ using namespace veln;
 using namespace veln::test;
 
 namespace {
-
-ServerModel server(qint64 id)
-{
-    return ServerModel{id,
-                       QStringLiteral("Server %1").arg(id),
-                       QStringLiteral("de"),
-                       QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id),
-                       QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id),
-                       true,
-                       std::nullopt};
-}
 
 // One run of the app over a store and a facility that outlive it (the preferences file and the
 // system's firewall survive a crash; the app's objects do not).

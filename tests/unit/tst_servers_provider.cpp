@@ -1,6 +1,7 @@
 // The server catalogue: cache first, then the backend on real TLS, with every state change.
 #include "providers/servers_provider.h"
 #include "services/preferences_service.h"
+#include "support/test_server.h"
 #include "support/fake_key_value_store.h"
 #include "support/fake_secure_store.h"
 #include "support/log_capture.h"
@@ -19,19 +20,6 @@ using namespace veln::test;
 using State = ServersProvider::LoadingState;
 
 namespace {
-
-ServerModel server(qint64 id)
-{
-    return ServerModel{id,
-                       QStringLiteral("Server %1").arg(id),
-                       QStringLiteral("de"),
-                       QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id),
-                       QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id),
-                       true,
-                       std::nullopt};
-}
 
 QList<ServerModel> servers(qint64 first, qint64 count)
 {

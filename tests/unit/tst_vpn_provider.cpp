@@ -9,6 +9,7 @@
 #include "services/preferences_service.h"
 #include "services/reconnect/auto_reconnect.h"
 #include "services/snack_bar_service.h"
+#include "support/test_server.h"
 #include "support/test_translator.h"
 #include "support/test_log_console.h"
 #include "support/fake_clock.h"
@@ -27,19 +28,6 @@ using namespace veln::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-ServerModel server(qint64 id)
-{
-    return ServerModel{id,
-                       QStringLiteral("Server %1").arg(id),
-                       QStringLiteral("de"),
-                       QStringLiteral("Germany"),
-                       QStringLiteral("vpn%1.example.org").arg(id),
-                       QStringLiteral("user%1").arg(id),
-                       QStringLiteral("secret%1").arg(id),
-                       true,
-                       std::nullopt};
-}
 
 QString translated(const char *key)
 {
