@@ -209,15 +209,18 @@ private:
             QStringLiteral("dst host %1 and (udp port 500 or udp port 4500 or ip proto 50)").arg(server);
         seen.ike = captured(since, tunnel);
         // From the client, neither the probes above nor the tunnel, nor the link's own chatter;
-        // the ping to the gateway is local traffic, which the block lets through.
+        // the ping to the gateway is local traffic, which the block lets through. The kernel's
+        // "port unreachable" to the server's own link address answers IKE the responder sent to
+        // the client's IPv6 address (MOBIKE trying its other addresses): the tunnel's, not a leak.
         const QList<QByteArray> other =
             capturedLines(since,
                           QStringLiteral("(src host %1 or src host %2 or ip6 src net fe80::/10) and not arp"
                                          " and not ip6 multicast and not (icmp6 and ip6[40] >= 133 and ip6[40] <= 137)"
                                          " and not (%3) and not dst host %4 and not dst host %5"
-                                         " and not (udp and dst host %6 and dst port 53) and not dst host %7")
+                                         " and not (udp and dst host %6 and dst port 53) and not dst host %7"
+                                         " and not (icmp6 and ip6[40] == 1 and dst host %8)")
                               .arg(lab("CLIENT_ADDR"), lab("CLIENT_LINK6"), tunnel, out4, out6, lab("NETWORK_DNS"),
-                                   lab("GATEWAY_ADDR")));
+                                   lab("GATEWAY_ADDR"), lab("SERVER_LINK6")));
         seen.other = int(other.size());
         for (const QByteArray &line : other)
             qInfo("  in clear: %s", line.constData());
