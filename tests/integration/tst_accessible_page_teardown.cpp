@@ -108,12 +108,19 @@ void AccessiblePageTeardownTest::leavingPageLeavesNoInterface()
     QTRY_COMPARE(world.currentScreen(), QStringLiteral("SecurityWarningScreen"));
     QTRY_VERIFY(page.isNull());
 
-    // Looked up by id only: an interface left behind would point at freed items.
-    QStringList left;
-    for (const Node &n : nodes) {
-        if (QAccessible::accessibleInterface(n.id))
-            left << QStringLiteral("%1 (role %2) '%3'").arg(n.id).arg(int(n.role)).arg(n.name);
-    }
+    // Looked up by id only: an interface left behind would point at freed items. Items of the
+    // page whose deletion is still queued (deleteLater) drop their interfaces when they go, so
+    // the lookups are given a moment; an interface with no object of its own never goes.
+    const auto leftBehind = [&nodes] {
+        QStringList left;
+        for (const Node &n : nodes) {
+            if (QAccessible::accessibleInterface(n.id))
+                left << QStringLiteral("%1 (role %2) '%3'").arg(n.id).arg(int(n.role)).arg(n.name);
+        }
+        return left;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), 5000);
+    const QStringList left = leftBehind();
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left behind: ") + left.join(QStringLiteral(", "))));
 }
 
