@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 
@@ -369,6 +370,13 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
         throw VpnFacilityError(
             QStringLiteral("The VPN CA certificate %1 does not exist").arg(m_options.caCertificateFile));
     QPointer<NetworkManagerVpnFacility> self(this);
+    // While it runs, what NetworkManager lists may be the tunnel being replaced or nothing yet:
+    // currentState() neither adopts nor cleans up meanwhile.
+    ++m_connectsRunning;
+    const auto connectEnded = qScopeGuard([this, self] {
+        if (self)
+            --m_connectsRunning;
+    });
     if (!m_initialised)
         co_await initialise();
     if (!self)
@@ -393,7 +401,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     // A profile of ours may be left from an earlier run (or be up to another server): deleting
     // it also takes down whatever runs on it.
     const QString previousActive = std::exchange(m_active, QString());
-    co_await deleteStaleProfile();
+    auto deletingStale = deleteStaleProfile(StaleProfile::Delete);
+    co_await std::move(deletingStale);
     if (!self)
         co_return;
     if (!previousActive.isEmpty() && m_state != FacilityState::Disconnected)
@@ -401,6 +410,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
 
     m_lastFailure.clear();
     m_pluginFailure.clear();
+    m_downAskedFor = false;
     m_serverAddress = config.serverAddress;
     const QDBusMessage add = request(kSettingsPath, kSettingsInterface, QStringLiteral("AddConnection2"),
                                      {settings(config), kAddInMemory | kAddBlockAutoconnect, QVariantMap()});
@@ -489,9 +499,18 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
         co_await initialise();
     if (!self)
         co_return FacilityState::Disconnected;
+    const quint64 changesBefore = m_changes;
     const std::optional<ActiveVpn> found = co_await findOwnActive();
     if (!self)
         co_return FacilityState::Disconnected;
+    // An attempt or a teardown of this facility's own is under way, or a report moved it on
+    // while NetworkManager was asked: what the answer lists may be the tunnel being replaced.
+    // The facility's own view answers, and nothing is adopted from the answer.
+    if (m_connectsRunning > 0 || m_activating || m_changes != changesBefore || m_state == FacilityState::Disconnecting) {
+        if (m_verdictHold->isActive() || m_connectsRunning > 0 || m_activating)
+            co_return FacilityState::Connecting;
+        co_return m_state;
+    }
     FacilityState state = FacilityState::Disconnected;
     if (found) {
         m_active = found->active;
@@ -502,11 +521,11 @@ QCoro::Task<FacilityState> NetworkManagerVpnFacility::currentState()
             state = FacilityState::Connecting;
         qCDebug(lcNetworkManagerVpnFacility).noquote()
             << QStringLiteral("found this user's VPN connection %1 (VPN state %2)").arg(m_active).arg(found->vpnState);
-    } else if (m_activating || m_state == FacilityState::Connecting) {
+    } else if (m_state == FacilityState::Connecting) {
         state = FacilityState::Connecting;
     } else if (m_profile.isEmpty()) {
         // A profile left by a run that ended without cleaning up carries no tunnel; drop it.
-        m_background.start(deleteStaleProfile());
+        m_background.start(deleteStaleProfile(StaleProfile::DeleteUnlessConnecting));
     }
     // An attempt whose verdict is held is not over yet for the caller.
     if (m_verdictHold->isActive())
@@ -543,14 +562,19 @@ QCoro::Task<std::optional<NetworkManagerVpnFacility::ActiveVpn>> NetworkManagerV
             continue;
         ActiveVpn found;
         found.active = active.path();
-        const QDBusMessage getProfile = propertyRequest(active.path(), kActiveInterface, QStringLiteral("Connection"));
-        auto propertyRead3 = property(getProfile);
-        const QVariant profile = co_await std::move(propertyRead3);
-        found.profile = profile.value<QDBusObjectPath>().path();
-        const QDBusMessage getVpnState = propertyRequest(active.path(), kVpnInterface, QStringLiteral("VpnState"));
-        auto propertyRead4 = property(getVpnState);
-        const QVariant vpnState = co_await std::move(propertyRead4);
-        found.vpnState = vpnState.toUInt();
+        try {
+            const QDBusMessage getProfile =
+                propertyRequest(active.path(), kActiveInterface, QStringLiteral("Connection"));
+            auto propertyRead3 = property(getProfile);
+            const QVariant profile = co_await std::move(propertyRead3);
+            found.profile = profile.value<QDBusObjectPath>().path();
+            const QDBusMessage getVpnState = propertyRequest(active.path(), kVpnInterface, QStringLiteral("VpnState"));
+            auto propertyRead4 = property(getVpnState);
+            const QVariant vpnState = co_await std::move(propertyRead4);
+            found.vpnState = vpnState.toUInt();
+        } catch (const VpnFacilityError &) {
+            continue; // went down while being read
+        }
         co_return found;
     }
     co_return std::nullopt;
@@ -572,7 +596,7 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
     }
 }
 
-QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
+QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile(StaleProfile how)
 {
     QPointer<NetworkManagerVpnFacility> self(this);
     const QDBusMessage find = request(kSettingsPath, kSettingsInterface, QStringLiteral("GetConnectionByUuid"), {m_uuid});
@@ -585,6 +609,9 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile()
         co_return; // none
     }
     if (!self)
+        co_return;
+    // A connect that started meanwhile may have made the profile just found.
+    if (how == StaleProfile::DeleteUnlessConnecting && (m_connectsRunning > 0 || !m_profile.isEmpty()))
         co_return;
     if (m_profile == profile)
         m_profile.clear();
@@ -742,6 +769,7 @@ void NetworkManagerVpnFacility::moveTo(FacilityState state)
     if (state == m_state)
         return;
     m_state = state;
+    ++m_changes;
     Q_EMIT stateChanged(state);
 }
 

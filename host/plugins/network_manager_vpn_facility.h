@@ -132,7 +132,8 @@ private:
     QCoro::Task<QVariant> property(QDBusMessage getter);
     QCoro::Task<std::optional<ActiveVpn>> findOwnActive();
     QCoro::Task<void> deleteProfile(QString profile);
-    QCoro::Task<void> deleteStaleProfile();
+    enum class StaleProfile { Delete, DeleteUnlessConnecting };
+    QCoro::Task<void> deleteStaleProfile(StaleProfile how);
     QVariant settings(const IkeEapConfig &config) const;
     QVariant blockSettings(const QList<QHostAddress> &servers) const;
     QCoro::Task<QList<QHostAddress>> resolve(QString host);
@@ -186,6 +187,8 @@ private:
     uint m_heldReason = 0;
     QElapsedTimer m_attemptEnded;                    // since NetworkManager ended the last attempt
     bool m_activating = false;                       // between ActivateConnection and its answer
+    int m_connectsRunning = 0;                       // connect() calls not yet returned
+    quint64 m_changes = 0;                           // bumped by every move of m_state
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
     BackgroundTasks m_background;                    // profile clean-ups nobody waits for
     StepTimes m_blockSteps;

@@ -37,7 +37,7 @@ struct Rig
     QList<FacilityState> reports;
     QString active;
 
-    bool start()
+    bool start(bool connecting = true)
     {
         QDBusMessage addMethod =
             QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager/Settings"), kMock,
@@ -71,13 +71,20 @@ struct Rig
         facility = std::make_unique<NetworkManagerVpnFacility>(options);
         QObject::connect(facility.get(), &VpnFacility::stateChanged, facility.get(),
                          [this](FacilityState state) { reports << state; });
+        if (!connecting)
+            return true;
+        await(facility->connect(config()));
+        active = facility->activeConnectionPath();
+        return !active.isEmpty();
+    }
+
+    static IkeEapConfig config()
+    {
         IkeEapConfig config;
         config.serverAddress = QStringLiteral("192.0.2.1");
         config.username = QStringLiteral("user");
         config.password = QStringLiteral("not-the-password");
-        await(facility->connect(config));
-        active = facility->activeConnectionPath();
-        return !active.isEmpty();
+        return config;
     }
 
     // "state S R": the attempt's VpnStateChanged; "failure F": the plug-in's Failure (0 login
@@ -175,6 +182,56 @@ private Q_SLOTS:
         QCOMPARE(rig.facility->state(), FacilityState::Disconnected);
         QCOMPARE(rig.reports, (QList<FacilityState>{FacilityState::Connecting, FacilityState::Disconnected}));
         QTRY_COMPARE(rig.facility->cleanUpsRunning(), 0);
+    }
+
+    // A look at NetworkManager while a connect runs (the automatic reconnect's checks do that)
+    // sees no tunnel of this user's yet. It must neither take the new profile for one left
+    // behind and delete it, nor follow what it read in place of the attempt.
+    void aLookWhileConnectingLeavesTheAttemptAlone()
+    {
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start(false));
+        QCoro::Task<void> connecting = rig.facility->connect(Rig::config());
+        QCOMPARE(await(rig.facility->currentState()), FacilityState::Connecting);
+        await(std::move(connecting));
+        QVERIFY(!rig.facility->activeConnectionPath().isEmpty());
+        QTest::qWait(200); // any clean-up started by the look has had its answers
+        QCOMPARE(rig.facility->cleanUpsRunning(), 0);
+        const QDBusMessage byUuid = rig.mock.connection().call(
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+                                           QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                                           QStringLiteral("GetConnectionByUuid"))
+            << rig.facility->profileUuid());
+        QVERIFY2(byUuid.type() == QDBusMessage::ReplyMessage, qPrintable(byUuid.errorMessage()));
+        QCOMPARE(rig.facility->state(), FacilityState::Connecting);
+        QCOMPARE(rig.reports, QList<FacilityState>{FacilityState::Connecting});
+    }
+
+    // A tunnel goes down while a look at NetworkManager is on its way: the look's answer still
+    // lists it, and must not make the facility follow it again (its late reports would then
+    // be taken for those of the next attempt).
+    void aLookOvertakenByTheDownReportAdoptsNothing()
+    {
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start());
+        QDBusMessage up = QDBusMessage::createMethodCall(kService, rig.active, kMock, QStringLiteral("AddProperty"));
+        up << kVpnInterface << QStringLiteral("VpnState") << QVariant::fromValue(QDBusVariant(5u));
+        QCOMPARE(rig.mock.connection().call(up).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(rig.send(QStringLiteral("state 5 1")));
+        QTRY_COMPARE(rig.facility->state(), FacilityState::Connected);
+        QCoro::Task<FacilityState> looking = rig.facility->currentState();
+        QVERIFY(rig.send(QStringLiteral("state 7 2")));
+        QCOMPARE(await(std::move(looking)), FacilityState::Disconnected);
+        QCOMPARE(rig.facility->activeConnectionPath(), QString());
+        QVERIFY(rig.send(QStringLiteral("state 5 1")));
+        QVERIFY(rig.send(QStringLiteral("pause")));
+        QCOMPARE(rig.facility->state(), FacilityState::Disconnected);
+        QCOMPARE(rig.reports, (QList<FacilityState>{FacilityState::Connecting, FacilityState::Connected,
+                                                    FacilityState::Disconnected}));
     }
 };
 
