@@ -82,6 +82,11 @@ enum : uint {
     VpnDisconnected = 7,
 };
 
+// NMActiveConnectionStateReason: "none" comes with the steps up; what is above it says why a
+// connection goes down.
+constexpr uint kReasonNone = 1;
+constexpr uint kReasonUserDisconnected = 2;
+
 using StringMap = QMap<QString, QString>;
 using SettingsMap = QMap<QString, QVariantMap>;
 using MapList = QList<QVariantMap>;
@@ -683,6 +688,10 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
             moveTo(FacilityState::Connecting);
         break;
     case VpnActivated:
+        // NetworkManager shows a VPN it is taking down as activated, with the reason it goes
+        // down for (seen when an attempt that was not up yet is deactivated): that is no tunnel.
+        if (reason > kReasonNone)
+            break;
         moveTo(FacilityState::Connected);
         break;
     case VpnFailed:
@@ -690,7 +699,7 @@ void NetworkManagerVpnFacility::applyVpnState(uint state, uint reason)
         break;
     case VpnDisconnected:
         // NM_VPN_CONNECTION_STATE_REASON_USER_DISCONNECTED: this client, or the desktop's menu.
-        m_downAskedFor = reason == 2;
+        m_downAskedFor = reason == kReasonUserDisconnected;
         if (m_state == FacilityState::Connecting)
             endAttempt(reason);
         else

@@ -184,6 +184,25 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.facility->cleanUpsRunning(), 0);
     }
 
+    // Deactivating an attempt that is not up yet, NetworkManager reports it activated (with the
+    // reason it goes down for) before disconnected: the facility never reads connected.
+    void aTeardownShownAsActivatedIsNoTunnel()
+    {
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start());
+        QVERIFY(rig.send(QStringLiteral("state 2 1")));
+        QCoro::Task<void> disconnecting = rig.facility->disconnect();
+        QVERIFY(rig.send(QStringLiteral("state 5 2")));
+        QVERIFY(rig.send(QStringLiteral("state 7 2")));
+        await(std::move(disconnecting));
+        QTRY_COMPARE(rig.facility->state(), FacilityState::Disconnected);
+        QCOMPARE(rig.reports, (QList<FacilityState>{FacilityState::Connecting, FacilityState::Disconnecting,
+                                                    FacilityState::Disconnected}));
+        QVERIFY(rig.facility->lastDownAskedFor());
+    }
+
     // A look at NetworkManager while a connect runs (the automatic reconnect's checks do that)
     // sees no tunnel of this user's yet. It must neither take the new profile for one left
     // behind and delete it, nor follow what it read in place of the attempt.
