@@ -27,6 +27,8 @@ qml6-module-qtquick-shapes, qml6-module-qtquick-window, qml6-module-qtqml, qml6-
 qml6-module-qt5compat-graphicaleffects, qt6-qpa-plugins, qt6-wayland, \
 charon-systemd | strongswan-charon, strongswan-swanctl, libcharon-extauth-plugins, libcharon-extra-plugins, \
 libstrongswan-standard-plugins")
+# The one file under /etc (charon-nm's retransmits): the administrator's to change.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 # The keychain (Secret Service) the session is kept in.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 include(CPack)

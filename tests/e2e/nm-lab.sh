@@ -60,6 +60,8 @@ SILENT_ADDR=198.51.100.9
 SERVER_NAME=vpn.nm-lab.example
 NM_PLUGINS="random nonce openssl pem pkcs1 pkcs8 x509 revocation constraints pubkey sha1 sha2 hmac kdf gmp aes kernel-libipsec kernel-netlink socket-default eap-identity eap-mschapv2"
 
+# The settings the package installs come from the source tree.
+SOURCE_DIR=$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)
 # shellcheck disable=SC2034 # lab-common.sh's die reads it
 LAB_NAME=nm-lab
 # shellcheck source=lab-common.sh
@@ -180,14 +182,14 @@ C
     printf '[VPN Connection]\nname=strongswan\nservice=org.freedesktop.NetworkManager.strongswan\nprogram=%s\n' \
       "$CHARON_NM" > /usr/lib/NetworkManager/VPN/nm-strongswan-service.name
   fi
+  # charon-nm's retransmits as the package installs them (strongswan.conf includes strongswan.d).
+  grep -q '^include strongswan.d/\*.conf' /etc/strongswan.conf || echo 'include strongswan.d/*.conf' >> /etc/strongswan.conf
+  mkdir -p /etc/strongswan.d
+  cp "$SOURCE_DIR/dist/linux/charon-nm-veln-vpn.conf" /etc/strongswan.d/
   # charon-nm ignores load_modular: name its plug-ins (kernel-libipsec for kernels without ESP).
-  # Short retransmits so that an unanswered attempt ends within seconds.
   cat >> /etc/strongswan.conf <<C
 charon-nm {
   load = $NM_PLUGINS
-  retransmit_timeout = 1.0
-  retransmit_base = 1.4
-  retransmit_tries = 2
   filelog {
     nmlab {
       path = $LAB/charon-nm.log

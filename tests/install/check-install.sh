@@ -81,6 +81,10 @@ for path in ./usr/bin/veln-vpn "./usr/share/applications/$app_id.desktop" "./usr
   grep -qx "$path" <<<"$contents" || fail "the package lacks $path"
 done
 grep -q '/libVelnApp.so$' <<<"$contents" || fail "the package lacks libVelnApp.so"
+# charon-nm's retransmits, where strongSwan reads them, kept through upgrades as the administrator's
+grep -qx ./etc/strongswan.d/charon-nm-veln-vpn.conf <<<"$contents" || fail "the package lacks /etc/strongswan.d/charon-nm-veln-vpn.conf"
+[ "$(dpkg-deb --info "$deb" conffiles)" = /etc/strongswan.d/charon-nm-veln-vpn.conf ] \
+  || fail "the charon-nm settings are not the package's one conffile"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6quick6 libqt6network6 strongswan-swanctl libcharon-extauth-plugins qml6-module-qtquick-controls qt6-wayland; do
