@@ -25,6 +25,7 @@ VELN_LOGGING_CATEGORY(lcApplication, "Application")
 
 int Application::run(int argc, char *argv[])
 {
+    markMainEntered(argc, argv);
     // veln-vpn --status and the other commands: no window, no tray.
     if (CommandLineClient::isCommand(argc, argv))
         return CommandLineClient::run(argc, argv);

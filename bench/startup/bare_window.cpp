@@ -38,6 +38,7 @@ void mark(const char *step)
 
 int main(int argc, char *argv[])
 {
+    mark("main");
     QApplication app(argc, argv);
     mark("application-object");
     QQuickWindow window;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace veln {
@@ -108,10 +109,10 @@ void reportStartupFailed(const char *reason)
     QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
 }
 
-void markStartup(const char *step)
+namespace {
+
+void printMark(const char *step)
 {
-    if (!probing())
-        return;
     static const qint64 zero = [] {
         bool given = false;
         const qint64 launch = qEnvironmentVariable("VELN_BENCH_LAUNCH_NS").toLongLong(&given);
@@ -119,6 +120,25 @@ void markStartup(const char *step)
     }();
     std::printf("startup-mark %.2f %s\n", double(monotonicNs() - zero) / 1e6, step);
     std::fflush(stdout);
+}
+
+} // namespace
+
+void markMainEntered(int argc, char **argv)
+{
+    // No application object yet to read the arguments from.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--benchmark-first-frame") == 0) {
+            printMark("main");
+            return;
+        }
+    }
+}
+
+void markStartup(const char *step)
+{
+    if (probing())
+        printMark(step);
 }
 
 } // namespace veln

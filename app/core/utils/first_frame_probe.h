@@ -19,5 +19,8 @@ void reportStartupFailed(const char *reason);
 // nanoseconds) so that the timeline and its own first-frame figure share a zero; without it the
 // zero is the first mark. Inert unless armed; `step` is a literal without spaces.
 void markStartup(const char *step);
+// The timeline's first step, "main": what the process took to load before its own code ran.
+// Called first thing in main(), before the application object exists.
+void markMainEntered(int argc, char **argv);
 
 } // namespace veln
