@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +202,32 @@ private Q_SLOTS:
         QCOMPARE(rig.reports, (QList<FacilityState>{FacilityState::Connecting, FacilityState::Disconnecting,
                                                     FacilityState::Disconnected}));
         QVERIFY(rig.facility->lastDownAskedFor());
+    }
+
+    // Two clean-ups of one profile (an attempt's own and the next attempt's look for one left
+    // behind) are a normal race: the one that comes second finds it gone, and says nothing.
+    void aProfileAlreadyGoneIsNoFault()
+    {
+        Rig rig;
+        if (skipWithout(rig))
+            QSKIP("no python3-dbusmock");
+        QVERIFY(rig.start());
+        const QDBusMessage byUuid = rig.mock.connection().call(
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
+                                           QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+                                           QStringLiteral("GetConnectionByUuid"))
+            << rig.facility->profileUuid());
+        const QString profile = byUuid.arguments().value(0).value<QDBusObjectPath>().path();
+        QVERIFY(!profile.isEmpty());
+        const QDBusMessage removed = rig.mock.connection().call(
+            QDBusMessage::createMethodCall(kService, profile,
+                                           QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+                                           QStringLiteral("Delete")));
+        QCOMPARE(removed.type(), QDBusMessage::ReplyMessage);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("could not delete")));
+        QVERIFY(rig.send(QStringLiteral("state 7 2")));
+        QTRY_COMPARE(rig.facility->state(), FacilityState::Disconnected);
+        QTRY_COMPARE(rig.facility->cleanUpsRunning(), 0);
     }
 
     // A look at NetworkManager while a connect runs (the automatic reconnect's checks do that)
