@@ -5,6 +5,7 @@
 #include "plugins/network_manager_vpn_facility.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
+#include "support/mock_skips.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -108,23 +109,12 @@ struct Rig
 class TestNetworkManagerFacility : public QObject
 {
     Q_OBJECT
-    bool m_skipped = false;
+    MockSkips m_skips;
 
-    bool skipWithout(const Rig &rig)
-    {
-        if (rig.mock.isRunning())
-            return false;
-        qWarning("%s", qPrintable(rig.mock.why()));
-        m_skipped = true;
-        return true;
-    }
+    bool skipWithout(const Rig &rig) { return m_skips.missing(rig.mock); }
 
 private Q_SLOTS:
-    void cleanupTestCase()
-    {
-        if (m_skipped)
-            ::exit(77);
-    }
+    void cleanupTestCase() { m_skips.endRun(); }
 
     void theEndOfAnAttemptIsReadForWhatItWas_data()
     {

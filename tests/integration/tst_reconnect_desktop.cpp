@@ -10,6 +10,7 @@
 #include "support/test_log_console.h"
 #include "support/await.h"
 #include "support/dbus_mock_service.h"
+#include "support/mock_skips.h"
 #include "support/fake_key_value_store.h"
 #include "support/log_capture.h"
 #include "utils/log_console.h"
@@ -25,23 +26,12 @@ class TestReconnectDesktop : public QObject
 {
     Q_OBJECT
     FakeKeyValueStore m_languageStore;
-    bool m_skipped = false;
+    MockSkips m_skips;
 
-    bool skipWithout(const DbusMockService &mock)
-    {
-        if (mock.isRunning())
-            return false;
-        qWarning("%s", qPrintable(mock.why()));
-        m_skipped = true;
-        return true;
-    }
+    bool skipWithout(const DbusMockService &mock) { return m_skips.missing(mock); }
 
 private Q_SLOTS:
-    void cleanupTestCase()
-    {
-        if (m_skipped)
-            ::exit(77);
-    }
+    void cleanupTestCase() { m_skips.endRun(); }
 
     void notificationsReachTheServerTranslated()
     {
