@@ -39,6 +39,14 @@ struct Rig
     QList<FacilityState> reports;
     QString active;
 
+    // The facility's clean-ups (profile deletions nobody waits for) have their answers from this
+    // rig's bus before it goes, so that none is left waiting when the test binary ends.
+    ~Rig()
+    {
+        if (facility)
+            QTest::qWaitFor([this] { return facility->cleanUpsRunning() == 0; }, 5000);
+    }
+
     bool start(bool connecting = true)
     {
         QDBusMessage addMethod =
