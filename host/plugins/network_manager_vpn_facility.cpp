@@ -378,9 +378,13 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     // While it runs, what NetworkManager lists may be the tunnel being replaced or nothing yet:
     // currentState() neither adopts nor cleans up meanwhile.
     ++m_connectsRunning;
+    m_tunnelRequestsPending = true;
     const auto connectEnded = qScopeGuard([this, self] {
-        if (self)
-            --m_connectsRunning;
+        if (!self)
+            return;
+        --m_connectsRunning;
+        if (std::exchange(m_tunnelRequestsPending, false))
+            Q_EMIT tunnelRequestsSent();
     });
     if (!m_initialised)
         co_await initialise();
@@ -434,6 +438,8 @@ QCoro::Task<void> NetworkManagerVpnFacility::connect(IkeEapConfig config)
     QDBusMessage activated;
     try {
         auto dbusCall2 = call(activate);
+        if (std::exchange(m_tunnelRequestsPending, false))
+            Q_EMIT tunnelRequestsSent();
         activated = co_await std::move(dbusCall2);
     } catch (const VpnFacilityError &) {
         if (self) {
@@ -991,6 +997,25 @@ QCoro::Task<void> NetworkManagerVpnFacility::blockOutsideTunnel(QString serverAd
     Q_EMIT blockResolved();
     if (!self)
         co_return;
+    // NetworkManager handles one request at a time: the block's (its profile added and
+    // activated) would hold up the tunnel's by their own length. So a tunnel asked for together
+    // with this block sends its requests first, and the block's follow while charon-nm runs the
+    // IKE exchange; the tunnel counts as connected only once the block is confirmed.
+    QTimer tunnelFirst;
+    tunnelFirst.setSingleShot(true);
+    QObject::connect(this, &NetworkManagerVpnFacility::tunnelRequestsSent, &tunnelFirst,
+                     [&tunnelFirst] { tunnelFirst.start(0); });
+    tunnelFirst.start(0); // a connect asked for beside this block begins meanwhile
+    co_await tunnelFirst;
+    if (!self)
+        co_return;
+    if (m_tunnelRequestsPending) {
+        tunnelFirst.start(tunnelRequestsWait);
+        co_await tunnelFirst;
+        if (!self)
+            co_return;
+    }
+    m_blockSteps.mark("the tunnel's requests sent");
     const QVariant wanted = blockSettings(servers);
     m_blockSteps.mark("server address known, profile written");
 

@@ -77,6 +77,8 @@ public:
     // it: charon-nm now and then sends its login failure only after NetworkManager has already
     // failed the attempt, and a refusal read as an ordinary failure is tried again in vain.
     static constexpr std::chrono::milliseconds lateLoginFailure{1000};
+    // The longest a block waits for the tunnel asked for beside it to send its requests first.
+    static constexpr std::chrono::milliseconds tunnelRequestsWait{2000};
 
     explicit NetworkManagerVpnFacility(Options options, QObject *parent = nullptr);
 
@@ -151,6 +153,8 @@ private:
 Q_SIGNALS:
     // The addresses of the server a block is being put up for are known (m_blockedAddress).
     void blockResolved();
+    // A connect has sent NetworkManager its last request (or ended before it).
+    void tunnelRequestsSent();
     // NetworkManager reported a new state of an active connection (NMActiveConnectionState).
     void activeStateChanged(QString activePath, uint state);
 
@@ -188,6 +192,7 @@ private:
     QElapsedTimer m_attemptEnded;                    // since NetworkManager ended the last attempt
     bool m_activating = false;                       // between ActivateConnection and its answer
     int m_connectsRunning = 0;                       // connect() calls not yet returned
+    bool m_tunnelRequestsPending = false;            // a connect's requests not all sent yet
     quint64 m_changes = 0;                           // bumped by every move of m_state
     QHash<QString, QPair<uint, uint>> m_earlyStates; // reports that overtook that answer
     BackgroundTasks m_background;                    // profile clean-ups nobody waits for
