@@ -596,27 +596,31 @@ QCoro::Task<void> NetworkManagerVpnFacility::deleteProfile(QString profile)
     if (profile.isEmpty())
         co_return;
     QPointer<NetworkManagerVpnFacility> self(this);
-    QDBusMessage remove = request(profile, kProfileInterface, QStringLiteral("Delete"), {});
-    remove.setInteractiveAuthorizationAllowed(false);
-    QDBusPendingCall pending = m_options.bus.asyncCall(remove, kCallTimeoutMs);
-    const QDBusMessage reply = co_await pending;
-    if (!self || reply.type() != QDBusMessage::ErrorMessage)
+    QString refusal;
+    try {
+        auto dbusCall = call(request(profile, kProfileInterface, QStringLiteral("Delete"), {}));
+        co_await std::move(dbusCall);
+        co_return;
+    } catch (const VpnFacilityError &error) {
+        refusal = error.message();
+    }
+    if (!self)
         co_return;
     // Gone already: a clean-up of the same profile (the attempt's own, or the next attempt's
     // look for one left behind) came first, and that is what was asked for. Its refusal then
     // reads one of several ways ("does not exist", "was deleted" while polkit was asked), so
     // NetworkManager's list of profiles decides.
-    QDBusPendingCall listing =
-        m_options.bus.asyncCall(request(kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections"), {}),
-                                kCallTimeoutMs);
-    const QDBusMessage listed = co_await listing;
-    if (!self)
-        co_return;
-    if (listed.type() == QDBusMessage::ReplyMessage
-        && !qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0)).contains(QDBusObjectPath(profile)))
-        co_return;
-    qCWarning(lcNetworkManagerVpnFacility).noquote()
-        << QStringLiteral("could not delete the VPN profile: ") + errorInWords(QStringLiteral("Delete"), reply);
+    try {
+        auto listing = call(request(kSettingsPath, kSettingsInterface, QStringLiteral("ListConnections"), {}));
+        const QDBusMessage listed = co_await std::move(listing);
+        if (!self || !qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0)).contains(QDBusObjectPath(profile)))
+            co_return;
+    } catch (const VpnFacilityError &) {
+        // Not known either way: the refusal is told.
+    }
+    if (self)
+        qCWarning(lcNetworkManagerVpnFacility).noquote()
+            << QStringLiteral("could not delete the VPN profile: ") + refusal;
 }
 
 QCoro::Task<void> NetworkManagerVpnFacility::deleteStaleProfile(StaleProfile how)
