@@ -352,8 +352,10 @@ control_loop() {
       name=$(basename "$request" .request)
       rm -f "$request"
       case $name in
-        kill-responder) [ -n "${CHARON_PID:-}" ] && kill -KILL "$CHARON_PID" 2>/dev/null ;;
-        start-responder) rm -f "$LAB/server/charon.vici"
+        # Gone before the answer, and its pid file with it: a responder started while the killed
+        # one is still exiting (a loaded machine) would take it for running and not start.
+        kill-responder) [ -n "${CHARON_PID:-}" ] && stop_pid "$CHARON_PID" charon KILL ;;
+        start-responder) rm -f "$LAB/server/charon.vici" /var/run/charon.pid
                          start_responder >> "$LAB/server/restart.log" 2>&1 && echo "$CHARON_PID" > "$LAB/server/charon.pid" ;;
         logind) start_logind >> "$LAB/logind.log" 2>&1 || continue ;;
         sleep|wake) local sleeping=True; [ "$name" = wake ] && sleeping=False
