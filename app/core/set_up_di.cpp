@@ -22,17 +22,15 @@
 #include "services/reconnect/desktop_notifier.h"
 #include "services/reconnect/network_monitor.h"
 #include "services/reconnect/sleep_monitor.h"
+#include "services/reconnect/tunnel_liveness_probe.h"
 #include "services/snack_bar_service.h"
 #include "services/services.h"
 #include "services/vpn_service.h"
 
 #include "utils/clock.h"
 
-#include <QCoroNetworkReply>
 #include <QGuiApplication>
 #include <QCoroTask>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace veln {
 
@@ -50,30 +48,6 @@ QCoro::Task<std::optional<ServerModel>> freshServer(std::function<std::unique_pt
             co_return server;
     }
     co_return std::nullopt;
-}
-
-// Whether the tunnel carries traffic: while it is up every route goes through it (and with the
-// kill switch nothing goes around it), so any answer of the IP-information service means yes.
-// A dead tunnel is found within two short tries (its new tunnel is due within seconds of the
-// network's return); the second try keeps one lost packet from tearing down a live tunnel.
-QCoro::Task<bool> probeThroughTunnel(QUrl ipInfoUrl)
-{
-    if (!ipInfoUrl.isValid() || ipInfoUrl.isEmpty())
-        co_return true; // nothing to ask: no verdict against the tunnel
-    constexpr int kTries = 2;
-    constexpr int kTryTimeoutMs = 1500;
-    for (int tries = 0; tries < kTries; ++tries) {
-        QNetworkAccessManager manager;
-        manager.setTransferTimeout(kTryTimeoutMs);
-        QNetworkRequest request(ipInfoUrl);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        std::unique_ptr<QNetworkReply> reply(manager.head(request));
-        co_await reply.get();
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied)
-            co_return true;
-    }
-    co_return false;
 }
 
 } // namespace
@@ -143,7 +117,10 @@ QCoro::Task<std::unique_ptr<Services>> setUpDI(Engine &engine, AppConfig config,
             [newNetworkService = services->newNetworkService](qint64 serverId) {
                 return freshServer(newNetworkService, serverId);
             },
-            [ipInfoUrl = configuration.ipInfoUrl] { return probeThroughTunnel(ipInfoUrl); });
+            // The IP-information service: reached through the tunnel whenever it is up.
+            [probe = TunnelLivenessProbe::forUrl(configuration.ipInfoUrl)](std::chrono::milliseconds patience) {
+                return probe.answers(patience);
+            });
         auto network = std::make_unique<NetworkMonitor>(QDBusConnection::systemBus());
         auto sleep = std::make_unique<SleepMonitor>(QDBusConnection::systemBus());
         auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), translator);

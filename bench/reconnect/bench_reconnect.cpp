@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     Timeline timeline;
     AutoReconnect reconnect(
         service, facility, clock, {},
-        [&]() -> QCoro::Task<bool> {
+        [&](std::chrono::milliseconds) -> QCoro::Task<bool> {
             timeline.mark(QStringLiteral("probe"));
             auto pinging = lab->runAsync(QStringLiteral("ping"));
             const bool alive = co_await std::move(pinging);

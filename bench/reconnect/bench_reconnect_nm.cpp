@@ -46,7 +46,10 @@ int main(int argc, char **argv)
     NetworkManagerVpnFacility facility(options);
     VpnService service(preferences, analytics, facility);
     SystemClock clock;
-    AutoReconnect reconnect(service, facility, clock, {}, [&]() -> QCoro::Task<bool> { co_return lab->ping(); });
+    AutoReconnect reconnect(service, facility, clock, {},
+                            [probe = lab->tunnelProbe()](std::chrono::milliseconds patience) {
+                                return probe.answers(patience);
+                            });
     NetworkMonitor network(QDBusConnection::systemBus(), true);
     QObject::connect(&network, &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
     try {

@@ -24,7 +24,7 @@ using namespace veln;
 using namespace veln::test;
 
 namespace {
-// Generous bounds for waits (not assertions of speed): charon-nm retransmits for 4.4 s.
+// Generous bounds for waits (not assertions of speed): charon-nm retransmits for 3 s.
 constexpr int kSettleMs = 30000;
 constexpr quint16 kTcpPort = 7001;
 constexpr quint16 kUdpPort = 7002;

@@ -38,7 +38,7 @@ using namespace veln;
 using namespace veln::test;
 
 namespace {
-// Generous bounds for waits (not assertions of speed): charon-nm retransmits for 4.4 s.
+// Generous bounds for waits (not assertions of speed): charon-nm retransmits for 3 s.
 constexpr int kSettleMs = 30000;
 } // namespace
 
@@ -331,7 +331,9 @@ private Q_SLOTS:
         const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_busName);
         SystemClock clock;
         AutoReconnect reconnect(*m_service, *m_facility, clock, {},
-                                [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
+                                [probe = m_lab->tunnelProbe()](std::chrono::milliseconds patience) {
+                                    return probe.answers(patience);
+                                });
         NetworkMonitor network(bus, true);
         QVERIFY(network.followsNetworkManager());
         QObject::connect(&network, &NetworkMonitor::changed, &reconnect, &AutoReconnect::networkChanged);
@@ -374,7 +376,9 @@ private Q_SLOTS:
     {
         SystemClock clock;
         AutoReconnect reconnect(*m_service, *m_facility, clock, {},
-                                [this]() -> QCoro::Task<bool> { co_return m_lab->ping(); });
+                                [probe = m_lab->tunnelProbe()](std::chrono::milliseconds patience) {
+                                    return probe.answers(patience);
+                                });
         connectWithTraffic();
         if (QTest::currentTestFailed())
             return;
@@ -541,7 +545,7 @@ private Q_SLOTS:
 
 private:
     // The app's reconnect as the composition root wires it: network and sleep followed on this
-    // run's system bus, the lab's ping as the probe, a catalogue that answers `catalogue`.
+    // run's system bus, the app's probe aimed at the lab's inside address, a catalogue that answers `catalogue`.
     struct Watch
     {
         SystemClock clock;
@@ -558,7 +562,9 @@ private:
                     ++catalogueFetches;
                     co_return catalogue;
                 },
-                [&test]() -> QCoro::Task<bool> { co_return test.m_lab->ping(); })
+                [probe = test.m_lab->tunnelProbe()](std::chrono::milliseconds patience) {
+                    return probe.answers(patience);
+                })
             , network(bus, true)
             , sleep(bus)
         {

@@ -91,7 +91,8 @@ struct App
                   ++catalogueFetches;
                   co_return catalogue;
               },
-              [this]() -> QCoro::Task<bool> { co_return this->lab.run(QStringLiteral("ping")); }, ReconnectPolicy(),
+              [this](std::chrono::milliseconds) -> QCoro::Task<bool> { co_return this->lab.run(QStringLiteral("ping")); },
+              ReconnectPolicy(),
               // The route as the client's namespace has it (this process lives outside it).
               [this](const QString &) { return this->lab.run(QStringLiteral("has-route")); })
         , sleep(logind.connection())

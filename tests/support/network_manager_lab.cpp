@@ -68,6 +68,11 @@ bool NetworkManagerLab::ping() const
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+TunnelLivenessProbe NetworkManagerLab::tunnelProbe() const
+{
+    return TunnelLivenessProbe(value(QStringLiteral("INSIDE_ADDR")), 9);
+}
+
 bool NetworkManagerLab::setPermitted(bool permitted) const
 {
     QFile deny(value(QStringLiteral("DENY_FILE")));

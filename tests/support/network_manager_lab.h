@@ -2,6 +2,7 @@
 
 #include "records/server_model.h"
 #include "plugins/vici/vici_message.h"
+#include "services/reconnect/tunnel_liveness_probe.h"
 
 #include <QHash>
 #include <QString>
@@ -30,6 +31,9 @@ public:
     QString virtualAddress() const;
     // Two pings to the address behind the responder; true when they were answered.
     bool ping() const;
+    // The application's own probe, aimed at the address behind the responder (a port nobody
+    // listens on: the refusal is the answer).
+    TunnelLivenessProbe tunnelProbe() const;
     // Takes this user's polkit permission away (false) or gives it back (true).
     bool setPermitted(bool permitted) const;
 

@@ -83,6 +83,7 @@ struct Rig : BasicVpnServiceRig<Facility>
     bool probeAnswers = true;
     bool routeToServer = true;
     int probes = 0;
+    std::chrono::milliseconds lastPatience{0};
     AutoReconnect reconnect{makeService(),
                             facility,
                             clock,
@@ -90,8 +91,9 @@ struct Rig : BasicVpnServiceRig<Facility>
                                 ++freshFetches;
                                 co_return id == 7 ? fresh : std::nullopt;
                             },
-                            [this]() -> QCoro::Task<bool> {
+                            [this](std::chrono::milliseconds patience) -> QCoro::Task<bool> {
                                 ++probes;
+                                lastPatience = patience;
                                 co_return probeAnswers;
                             },
                             ReconnectPolicy([] { return 0.5; }),
@@ -328,6 +330,7 @@ private Q_SLOTS:
         rig.reconnect.networkChanged();
         rig.advance(1min);
         QCOMPARE(rig.probes, 1);
+        QCOMPARE(rig.lastPatience, AutoReconnect::kQuickProbe);
         QCOMPARE(rig.attempts(), 3);
         QCOMPARE(rig.facility.disconnectCalls, 0);
     }
@@ -374,6 +377,9 @@ private Q_SLOTS:
         rig.advance(0ms);
         const bool dead = route && !probeAnswers;
         QCOMPARE(rig.probes, route ? 1 : 0);
+        // After sleep a dead tunnel must be found quickly.
+        if (route)
+            QCOMPARE(rig.lastPatience, AutoReconnect::kQuickProbe);
         // Dead, the server is gone: no orderly goodbye that would wait for its answer.
         QCOMPARE(rig.facility.dropDeadCalls, dead ? 1 : 0);
         QCOMPARE(rig.facility.disconnectCalls, 0);
@@ -411,6 +417,9 @@ private Q_SLOTS:
         rig.advance(1ms);
         rig.advance(0ms);
         QCOMPARE(rig.probes, detection ? 0 : 1);
+        // A tunnel in use may sit behind a busy link's queues: the periodic check waits longer.
+        if (!detection)
+            QCOMPARE(rig.lastPatience, AutoReconnect::kPatientProbe);
         const bool dead = !detection && !probeAnswers;
         QCOMPARE(rig.facility.dropDeadCalls, dead ? 1 : 0);
         QCOMPARE(rig.attempts(), dead ? 1 : 0);

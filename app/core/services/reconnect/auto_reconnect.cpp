@@ -56,14 +56,14 @@ AutoReconnect::AutoReconnect(VpnService &service, VpnFacility &facility, Clock &
     m_checkTimer->setSingleShot(true);
     QObject::connect(m_checkTimer.get(), &Timer::timeout, this, [this] {
         if (m_state == State::Up)
-            m_background.start(checkTunnel(QStringLiteral("the network changed")));
+            m_background.start(checkTunnel(QStringLiteral("the network changed"), kQuickProbe));
     });
 
     m_livenessTimer = m_clock.createTimer();
     m_livenessTimer->setSingleShot(false);
     QObject::connect(m_livenessTimer.get(), &Timer::timeout, this, [this] {
         if (m_state == State::Up && !m_checkTimer->isActive())
-            m_background.start(checkTunnel(QStringLiteral("at the periodic check")));
+            m_background.start(checkTunnel(QStringLiteral("at the periodic check"), kPatientProbe));
     });
 
     // The hooks outlive this object in the service when the two go in either order at exit.
@@ -321,7 +321,7 @@ void AutoReconnect::resumed()
 {
     qCInfo(lcAutoReconnect, "resumed from sleep");
     if (m_state == State::Up)
-        m_background.start(checkTunnel(QStringLiteral("after sleep")));
+        m_background.start(checkTunnel(QStringLiteral("after sleep"), kQuickProbe));
     else if (m_state == State::Waiting || m_state == State::Attempting)
         networkChanged();
 }
@@ -357,7 +357,7 @@ bool AutoReconnect::routeToServerExists(const QString &serverAddress)
     return routed;
 }
 
-QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
+QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion, std::chrono::milliseconds patience)
 {
     const QPointer<AutoReconnect> self(this);
     const quint64 generation = m_generation;
@@ -371,7 +371,7 @@ QCoro::Task<void> AutoReconnect::checkTunnel(QString occasion)
         auto current = m_facility.currentState();
         alive = co_await std::move(current) == FacilityState::Connected;
         if (alive && m_probe && self && generation == m_generation) {
-            auto probed = m_probe();
+            auto probed = m_probe(patience);
             alive = co_await std::move(probed);
         }
     } catch (const std::exception &error) {

@@ -42,9 +42,10 @@ public:
     // Where fresh credentials come from when the server refused the saved ones: the catalogue's
     // record of the server with this id (none when it no longer lists it).
     using FreshServer = std::function<QCoro::Task<std::optional<ServerModel>>(qint64 serverId)>;
-    // Whether the tunnel carries traffic (a probe through it); asked on resume from sleep and
-    // after a change of network.
-    using TunnelProbe = std::function<QCoro::Task<bool>()>;
+    // Whether the tunnel carries traffic (a probe through it, an answer within patience); asked on
+    // resume from sleep, after a change of network and, where the facility has no dead-peer
+    // detection, periodically.
+    using TunnelProbe = std::function<QCoro::Task<bool>(std::chrono::milliseconds patience)>;
     // Whether this machine has a route to the server now. Without one a probe tells nothing
     // (the link is away): the SA is left to the facility, which resumes it when a route is
     // back (MOBIKE), and the next change checks again. Default: routeToServerExists().
@@ -63,6 +64,12 @@ public:
     // How often a tunnel that is up is probed when the facility has no dead-peer detection of
     // its own (a server that restarted is found within this time).
     static constexpr std::chrono::milliseconds kLivenessInterval{20000};
+    // How long a probe waits for an answer. After sleep or a change of network a dead tunnel must
+    // be found quickly: its new one is due within seconds of the network's return. The periodic
+    // check of a tunnel in use can wait out a busy link, whose queues may hold an answer back
+    // for more than a second.
+    static constexpr std::chrono::milliseconds kQuickProbe{1500};
+    static constexpr std::chrono::milliseconds kPatientProbe{3000};
 
     AutoReconnect(VpnService &service, VpnFacility &facility, Clock &clock, FreshServer freshServer,
                   TunnelProbe probe = {}, ReconnectPolicy policy = ReconnectPolicy(), RouteCheck routeCheck = {},
@@ -102,7 +109,7 @@ private:
     void moveTo(State state);
     void cancelTimers();
     QCoro::Task<void> attempt(bool refreshCredentials);
-    QCoro::Task<void> checkTunnel(QString occasion);
+    QCoro::Task<void> checkTunnel(QString occasion, std::chrono::milliseconds patience);
     QCoro::Task<void> restart();
     void onAttemptTimeout();
 
