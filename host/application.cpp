@@ -15,11 +15,39 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace veln {
 
 namespace {
 
 VELN_LOGGING_CATEGORY(lcApplication, "Application")
+
+// Before the first window Qt's GLX integration makes a context of its own and reads the driver's
+// names, to keep rendering off a thread for two kinds of driver: VirtualBox's old "Chromium"
+// renderer (gone since VirtualBox 6.0, 2018) and Mesa before 17 (2017). Neither runs the Qt 6 this
+// client is built on, and the check costs every start a context and a switch to it (2-3 ms) after
+// the driver has loaded, before the window can be made. Qt reads the variable once, as the first
+// window is made; it is taken away again after that, so that programs started from here (a
+// browser) do not inherit it. The user's own QT_OPENGL_NO_SANITY_CHECK or QSG_RENDER_LOOP stands.
+class ThreadedOpenGlSanityCheckSkipped
+{
+public:
+    ThreadedOpenGlSanityCheckSkipped() : m_set(!qEnvironmentVariableIsSet(kName))
+    {
+        if (m_set)
+            qputenv(kName, "1");
+    }
+    void windowMade()
+    {
+        if (std::exchange(m_set, false))
+            qunsetenv(kName);
+    }
+
+private:
+    static constexpr const char *kName = "QT_OPENGL_NO_SANITY_CHECK";
+    bool m_set;
+};
 
 } // namespace
 
@@ -33,6 +61,7 @@ int Application::run(int argc, char *argv[])
     // (platform plug-in, fonts) already join the client's stream.
     LogConsole console;
     console.install();
+    ThreadedOpenGlSanityCheckSkipped sanityCheckSkipped;
     // QApplication (not QGuiApplication): the tray icon lives in Qt Widgets.
     QApplication app(argc, argv);
     markStartup("application-object");
@@ -67,6 +96,7 @@ int Application::run(int argc, char *argv[])
     int result = 0;
     {
         MainWindow window(translator);
+        sanityCheckSkipped.windowMade();
         markStartup("window-and-engine");
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window](const QByteArray &token) { window.bringToFront(token); });
