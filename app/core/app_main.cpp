@@ -14,6 +14,7 @@
 #include "utils/errors.h"
 #include "utils/first_frame_probe.h"
 #include "utils/frame_presentation.h"
+#include "theme/launch_picture.h"
 #include "utils/log_category.h"
 #include "set_up_di.h"
 
@@ -57,6 +58,11 @@ const QUrl kRoutedInterface(QStringLiteral("qrc:/qt/qml/Veln/ui/RoutedInterface.
 // Start-up goes on once the window has presented it, so that its work does not hold the frame.
 QCoro::Task<void> showLaunchFrame(Engine &engine)
 {
+    // Painted here, before the frame is built, while the graphics driver still loads.
+    const QQuickWindow *shown = engine.window();
+    engine.qmlEngine()->addImageProvider(LaunchPicture::kProviderId,
+                                         new LaunchPicture(shown ? shown->size() : LaunchPicture::kDesignFrame,
+                                                           shown ? shown->devicePixelRatio() : 1.0));
     engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
     markStartup("launch-frame-built");
     const QPointer<QQuickWindow> window = engine.window();
@@ -89,6 +95,8 @@ void showRoutedInterface(Engine &engine)
 {
     if (QQuickItem *root = engine.root())
         root->setProperty("launching", false);
+    // The launch picture's memory goes with the launch frame.
+    engine.qmlEngine()->removeImageProvider(LaunchPicture::kProviderId);
     reportStartupFinished();
 }
 
@@ -137,11 +145,11 @@ void prepareClientBeforeWindow()
 {
     AppTheme::install();
     markStartup("fonts-registered");
-    // What building the launch frame would do first, done while this thread has nothing else to
+    // What painting the launch picture would do first, done while this thread has nothing else to
     // do until the graphics driver is loaded (the window waits for it): the title's font matched
     // against the font configuration, its file opened and the title shaped, and the GIF reader's
-    // plug-in looked up and loaded. Both are kept per process, so the splash's text and picture
-    // find them ready; the decoded frame itself is dropped.
+    // plug-in looked up and loaded. Both are kept per process, so the picture's title and
+    // capybara find them ready; the decoded frame itself is dropped.
     QFontMetricsF(VelnVpnStyles::titleMedium().font()).horizontalAdvance(QStringLiteral("Veln VPN"));
     QImageReader(QStringLiteral(":/assets/images/capybara_with_oranges.gif")).read();
     markStartup("launch-frame-warmed");

@@ -57,13 +57,20 @@ Item {
                 color: AppTheme.pageBackground
             }
 
-            // While the services start, the frame shows the splash's artwork by itself; the
-            // routed interface (whose first page is the splash) takes its place in one step.
+            // While the services start, the frame shows the splash's artwork by itself, as one
+            // picture painted before the first frame (LaunchPicture); the routed interface (whose
+            // first page is the splash, drawn by Qt Quick) takes its place in one step.
             Loader {
                 objectName: "launchSplash"
                 anchors.fill: parent
                 active: root.launching
-                sourceComponent: SplashArtwork { }
+                sourceComponent: Image {
+                    objectName: "launchPicture"
+                    source: "image://launch/splash"
+                    cache: false
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Veln VPN"
+                }
             }
 
             Loader {

@@ -2,6 +2,7 @@
 #include "app_main.h"
 #include "config/app_config.h"
 #include "engine/engine.h"
+#include "theme/launch_picture.h"
 #include "services/analytics/analytics_service.h"
 #include "services/auth/auth_service.h"
 #include "services/preferences_service.h"
@@ -161,8 +162,11 @@ private Q_SLOTS:
         QTRY_VERIFY(engine.root());
         QQuickItem *root = engine.root();
         QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("designFrame")));
-        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("splashImage")));
-        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("splashTitleBar")));
+        // The artwork as one picture, painted before the frame was built.
+        auto *picture = root->findChild<QQuickItem *>(QStringLiteral("launchPicture"));
+        QVERIFY(picture);
+        QCOMPARE(picture->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(picture->property("sourceSize").toSize(), LaunchPicture::kDesignFrame);
         QVERIFY(!root->findChild<QObject *>(QStringLiteral("routerView")));
         QTest::qWait(50);
         QVERIFY(!finished);
@@ -178,6 +182,7 @@ private Q_SLOTS:
         // One splash on screen: the artwork alone is gone.
         QVERIFY(!root->findChild<QObject *>(QStringLiteral("launchSplash"))->property("item").value<QObject *>());
         QCOMPARE(root->findChildren<QQuickItem *>(QStringLiteral("splashImage")).size(), 1);
+        QVERIFY(!engine.qmlEngine()->imageProvider(LaunchPicture::kProviderId));
     }
 
     // In a window, the services start only once the frame with the splash artwork is on screen.

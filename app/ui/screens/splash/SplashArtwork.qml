@@ -2,9 +2,8 @@ import QtQuick
 import Veln
 
 // What the splash shows: a title bar with the application's name in the app bar's title style
-// and, centred, the animated capybara, on the splash's near-white page. Plain Qt Quick only,
-// so that the application frame can show it on the very first frame, before the services and
-// the routed interface (Qt Quick Controls) exist.
+// and, centred, the animated capybara, on the splash's near-white page. The launch frame shows
+// the same, painted as one picture (LaunchPicture, whose tests compare the two): keep them alike.
 Rectangle {
     color: AppColors.nearWhite
 
