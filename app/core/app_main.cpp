@@ -64,6 +64,9 @@ QCoro::Task<void> showLaunchFrame(Engine &engine)
                                          new LaunchPicture(shown ? shown->size() : LaunchPicture::kDesignFrame,
                                                            shown ? shown->devicePixelRatio() : 1.0));
     engine.setRoot(kRootComponent, {{QStringLiteral("launching"), true}});
+    // The frame's image has taken the picture (an image provider's picture loads as the frame is
+    // built); from here its memory goes with the launch frame.
+    engine.qmlEngine()->removeImageProvider(LaunchPicture::kProviderId);
     markStartup("launch-frame-built");
     const QPointer<QQuickWindow> window = engine.window();
     if (!window || !window->isVisible())
@@ -95,8 +98,6 @@ void showRoutedInterface(Engine &engine)
 {
     if (QQuickItem *root = engine.root())
         root->setProperty("launching", false);
-    // The launch picture's memory goes with the launch frame.
-    engine.qmlEngine()->removeImageProvider(LaunchPicture::kProviderId);
     reportStartupFinished();
 }
 
